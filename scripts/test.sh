@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the sanitizer test build and runs every test (unit, fixture, headless-window and tmux end-to-end).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh" --test
+cmake --preset debug -S "$top" >/dev/null
+cmake --build "$top/build/debug"
+cd "$top"
+ctest --preset debug "$@"
