@@ -1,0 +1,65 @@
+// File-system operations: the current directory, directory scans by pattern, existence
+// tests, deletion and environment variables. Failures set the caller's ErrorState with the
+// errno number and the C library's English message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_state.h"
+
+namespace quillet {
+
+// The current directory as an absolute path, without a trailing "/" (the root is "/").
+// On failure returns an empty text and sets `error`.
+std::string CurrentDirectory(ErrorState& error);
+
+// Makes `path` the current directory.
+bool ChangeDirectory(std::string_view path, ErrorState& error);
+
+// Whether anything, a dangling symbolic link included, has the name `path`.
+bool FileExists(std::string_view path);
+
+// Removes the file `path`.
+bool DeleteFile(std::string_view path, ErrorState& error);
+
+// The value of an environment variable; empty when it is not set.
+std::string EnvironmentVariable(std::string_view name);
+
+// Wildcard match of a file name against a mask, ignoring the case of a to z: "*" matches any
+// run of characters, "?" one character. "*.*" matches every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// What a directory scan asks for.
+enum ScanAttributes : std::uint8_t {
+  kNormalFiles = 0x00,                 // regular files (a link counts as what it points to)
+  kFilesAndDirectories = 0x10,         // regular files and directories
+};
+
+struct DirectoryEntry {
+  static constexpr std::uint8_t kDirectoryAttribute = 0x10;
+  std::uint8_t attributes = 0;  // kDirectoryAttribute for a directory
+  std::string name;
+
+  bool IsDirectory() const { return (attributes & kDirectoryAttribute) != 0; }
+};
+
+// A scan of one directory for a pattern such as "/home/me/src/*.cla" or "/home/me/*.*".
+// Hidden names (starting with ".") are left out, and so are devices, FIFOs, sockets and
+// links that lead nowhere; "." and ".." are left out too. Entries come in no set order.
+class DirectoryScan {
+ public:
+  // Starts the scan; false (with `error` set) when the directory cannot be read or nothing
+  // matches (code 2, "No such file or directory").
+  bool First(std::string_view pattern, std::uint8_t attributes, ErrorState& error, DirectoryEntry& entry);
+  // The next entry; false when there is none left.
+  bool Next(DirectoryEntry& entry);
+
+ private:
+  std::vector<DirectoryEntry> found_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace quillet
