@@ -1,0 +1,18 @@
+// The program's two ways in: the interactive program and the batch report command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// `quillet [DIR]`: the interactive program, started in DIR or the current directory.
+// Returns the exit status.
+int RunInteractive(const std::vector<std::string>& args);
+
+// `quillet report [OPTIONS] PATH...`: writes the report without windows. `args` are the words
+// after "report". Returns the exit status (0 all read, 1 a file could not be opened, 2 usage or
+// output error).
+int RunReportCommand(const std::vector<std::string>& args);
+
+}  // namespace quillet
