@@ -148,6 +148,22 @@ TEST_F(FormTest, EntryTakesTypedLettersAndCompletesWhenLeftEdited) {
   EXPECT_EQ(window.Accept().field, 4);
 }
 
+TEST_F(FormTest, PromptHotKeyFocusesItsFieldWithoutCompletingIt) {
+  window.Open();
+  h.backend.Key('n');  // the check box takes no typed text: the letter alone works
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 2); });
+  h.backend.Key('s');  // typed into the entry now
+  h.backend.Key(key::Alt('S'));
+  const AcceptResult r = window.Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(name, "sabc");  // leaving the edited entry stored it
+  window.Disable(2);
+  h.backend.Key(key::Alt('N'));  // a disabled field's prompt does nothing
+  h.backend.Key(key::kEnter);
+  EXPECT_EQ(window.Accept().field, 3);
+}
+
 TEST_F(FormTest, MouseClicksPressToggleAndFocus) {
   window.Open();
   h.backend.Mouse(MouseAction::kClick, 5, 7);  // the check box

@@ -15,94 +15,73 @@ FieldColours FieldColours::Resolved() const {
 
 namespace item {
 
-ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows) {
+namespace {
+ItemSpec At(ItemKind kind, int row, int column, FieldColours colours) {
   ItemSpec s;
-  s.kind = ItemKind::kText;
+  s.kind = kind;
   s.row = row;
   s.column = column;
+  s.colours = colours;
+  return s;
+}
+}  // namespace
+
+ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows) {
+  ItemSpec s = At(ItemKind::kText, row, column, FieldColours(colour));
   s.text = std::move(text);
   s.height = rows;
-  s.colours = FieldColours(colour);
   return s;
 }
 
 ItemSpec Prompt(int row, int column, std::string text, FieldColours colours) {
-  ItemSpec s;
-  s.kind = ItemKind::kPrompt;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kPrompt, row, column, colours);
   s.text = std::move(text);
-  s.colours = colours;
   return s;
 }
 
 ItemSpec Entry(int row, int column, int width, FieldColours colours) {
-  ItemSpec s;
-  s.kind = ItemKind::kEntry;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kEntry, row, column, colours);
   s.width = width;
-  s.colours = colours;
   return s;
 }
 
 ItemSpec Display(int row, int column, int width, FieldColours colours) {
-  ItemSpec s = Entry(row, column, width, colours);
-  s.kind = ItemKind::kDisplay;
+  ItemSpec s = At(ItemKind::kDisplay, row, column, colours);
+  s.width = width;
   s.focusable = false;
   return s;
 }
 
 ItemSpec CheckBox(int row, int column, std::string caption, FieldColours colours) {
-  ItemSpec s;
-  s.kind = ItemKind::kCheckBox;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kCheckBox, row, column, colours);
   s.text = std::move(caption);
-  s.colours = colours;
   return s;
 }
 
 ItemSpec RadioGroup(int row, int column, std::vector<RadioSpec> radios, FieldColours colours) {
-  ItemSpec s;
-  s.kind = ItemKind::kRadioGroup;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kRadioGroup, row, column, colours);
   s.radios = std::move(radios);
-  s.colours = colours;
   return s;
 }
 
 ItemSpec Button(int row, int column, std::string caption, FieldColours colours, KeyCode key) {
-  ItemSpec s;
-  s.kind = ItemKind::kButton;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kButton, row, column, colours);
   s.text = std::move(caption);
-  s.colours = colours;
   s.key = key;
   return s;
 }
 
 ItemSpec List(int row, int column, int rows, int columns, FieldColours colours) {
-  ItemSpec s;
-  s.kind = ItemKind::kList;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kList, row, column, colours);
   s.height = rows;
   s.width = columns;
-  s.colours = colours;
   return s;
 }
 
 ItemSpec Box(int row, int column, int rows, int columns, std::uint8_t colour) {
-  ItemSpec s;
-  s.kind = ItemKind::kBox;
-  s.row = row;
-  s.column = column;
+  ItemSpec s = At(ItemKind::kBox, row, column, FieldColours(colour));
   s.height = rows;
   s.width = columns;
-  s.colours = FieldColours(colour);
   return s;
 }
 
