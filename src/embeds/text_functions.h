@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/fixed_text.h"
@@ -25,6 +26,7 @@ struct TextView {
   TextView() = default;
   TextView(std::string_view text) : chars(text), length(static_cast<long>(text.size())) {}  // NOLINT
   TextView(const char* text) : TextView(std::string_view(text)) {}                          // NOLINT
+  TextView(const std::string& text) : TextView(std::string_view(text)) {}                   // NOLINT
   template <std::size_t N>
   TextView(const FixedText<N>& text) : chars(text.Clip()), length(static_cast<long>(N)) {}  // NOLINT
 

@@ -111,6 +111,8 @@ TEST(SkipPastTextAndFindText, PatternWithTrailingBlankMatchesIntoThePadding) {
 struct Token {
   std::string text;
   long kind;
+  friend bool operator==(const Token& a, const Token& b) { return a.text == b.text && a.kind == b.kind; }
+  friend std::ostream& operator<<(std::ostream& os, const Token& t) { return os << "{" << t.text << "," << t.kind << "}"; }
 };
 
 std::vector<Token> Tokens(const TextView& line) {
@@ -126,8 +128,6 @@ std::vector<Token> Tokens(const TextView& line) {
   return out;
 }
 
-bool operator==(const Token& a, const Token& b) { return a.text == b.text && a.kind == b.kind; }
-std::ostream& operator<<(std::ostream& os, const Token& t) { return os << "{" << t.text << "," << t.kind << "}"; }
 
 TEST(NextToken, Cases) {
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "platform/fixed_text.h"
 #include "platform/queues.h"
+#include "platform/text_file.h"
 
 namespace quillet {
 
@@ -20,6 +21,7 @@ struct GlobalState {
   Queue<std::string> TaggedFiles;           // full paths of the tagged files, in order; buffer = entry buffer
   std::uint8_t SkipEmpty = 0;               // "Skip procedures with no embeds"; Main sets it to 1
   std::string SourceName;                   // path of the file being scanned (whole path)
+  TextFile SourceFile{LineMode::kSource};   // the source file being scanned; never written
   FixedText<6> DefaultPort{"LPT1"};
   FixedText<32> DefaultPrinter{"GENERIC PRINTER"};
   std::int16_t SpinnerInterval = 10;
