@@ -16,7 +16,9 @@ ReportLayout EmbedReportRun::MakeLayout(EmbedReportRun& run) {
     return ReportField{row, column, width, FieldKind::kText, [get] { return FieldValue{get()}; }};
   };
   auto number = [](int row, int column, int width, std::function<long()> get) {
-    return ReportField{row, column, width, FieldKind::kNumber, [get] { return FieldValue{{}, get()}; }};
+    return ReportField{row, column, width, FieldKind::kNumber, [get] {
+                         return FieldValue{{}, get()};
+                       }};
   };
   GlobalState& g = run.globals_;
   ReportLayout layout;
@@ -29,22 +31,25 @@ ReportLayout EmbedReportRun::MakeLayout(EmbedReportRun& run) {
       5,
       {text(1, 1, 1, [&run] { return run.PageEject.View(); }),
        ConstantField(2, 1, "Procedure Name:"),
-       text(2, 17, 54, [&g] { return g.ProcedureTitle.View(); }),
-       ConstantField(2, 71, " Page"),
+       text(2, 17, 54, [&g] { return g.ProcedureTitle.View(); }), ConstantField(2, 71, " Page"),
        number(2, 77, 3, [&run] { return run.report_.PageNo(); }),
        ConstantField(3, 1, "     File Name:"),
        text(3, 17, 64, [&g] { return std::string_view(g.SourceName); }),
        ConstantField(4, 1, kRule)}};
   layout.sections[kLineDetail - 1] = {1, {text(1, 1, 80, [&run] { return run.line_text_; })}};
   layout.sections[kEndOfReport - 1] = {2, {ConstantField(2, 1, "    **** End of Report ****")}};
-  layout.sections[kEmbedTotal - 1] = {
-      2, {ConstantField(2, 1, "*** Total number of embeds:"), number(2, 29, 3, [&run] { return run.total_count_; })}};
+  layout.sections[kEmbedTotal - 1] = {2,
+                                      {ConstantField(2, 1, "*** Total number of embeds:"),
+                                       number(2, 29, 3, [&run] { return run.total_count_; })}};
   layout.sections[kBlankLine - 1] = {1, {text(1, 1, 1, [&run] { return run.GapChar.View(); })}};
   return layout;
 }
 
 EmbedReportRun::EmbedReportRun(GlobalState& globals, ReportProgress& progress)
-    : globals_(globals), progress_(progress), scanner_(globals, *this), report_(MakeLayout(*this)) {}
+    : globals_(globals),
+      progress_(progress),
+      scanner_(globals, *this),
+      report_(MakeLayout(*this)) {}
 
 EmbedReportRun::~EmbedReportRun() {
   if (report_.IsOpen()) Close();
@@ -87,9 +92,13 @@ bool EmbedReportRun::Close() {
   return report_.Close();
 }
 
-void EmbedReportRun::ShowStatus(std::string_view status_text) { progress_.ShowStatus(status_text); }
+void EmbedReportRun::ShowStatus(std::string_view status_text) {
+  progress_.ShowStatus(status_text);
+}
 
-void EmbedReportRun::SpinnerTurned() { progress_.SpinnerTurned(); }
+void EmbedReportRun::SpinnerTurned() {
+  progress_.SpinnerTurned();
+}
 
 void EmbedReportRun::StartProcedurePage() {
   report_.Print(kPageHeader);
@@ -101,7 +110,9 @@ void EmbedReportRun::PrintLineDetail(std::string_view line_text) {
   report_.Print(kLineDetail);
 }
 
-void EmbedReportRun::PrintBlankLine() { report_.Print(kBlankLine); }
+void EmbedReportRun::PrintBlankLine() {
+  report_.Print(kBlankLine);
+}
 
 void EmbedReportRun::PrintEmbedTotal(long embed_count) {
   total_count_ = embed_count;

@@ -33,8 +33,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs the report over `files` (paths relative to this folder, as SourceName prints them).
-std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty, ReportProgress& progress,
-                   RunStatus* status = nullptr) {
+std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty,
+                   ReportProgress& progress, RunStatus* status = nullptr) {
   auto globals = std::make_unique<GlobalState>();
   globals->SkipEmpty = skip_empty;
   for (const auto& f : files) {
@@ -143,7 +143,8 @@ class StopAfter : public ReportProgress {
 TEST_F(EmbedReportFixture, AStopClosesTheReportWithItsLastPageFilled) {
   StopAfter progress(3);
   RunStatus status = RunStatus::kDone;
-  const std::string bytes = Report({"testdata/pages.cla", "testdata/omit.cla"}, 1, progress, &status);
+  const std::string bytes =
+      Report({"testdata/pages.cla", "testdata/omit.cla"}, 1, progress, &status);
   EXPECT_EQ(status, RunStatus::kStopped);
   const std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 60u);

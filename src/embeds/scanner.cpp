@@ -8,7 +8,9 @@
 namespace quillet {
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Whether `token`, cut to `width` and upper-cased, is `word` (an upper-case keyword).
 bool IsKeyword(std::string_view token, std::size_t width, std::string_view word) {
@@ -32,7 +34,9 @@ bool EmbedScanner::ReadLine() {
   return true;
 }
 
-std::string_view EmbedScanner::Token() { return NextToken(globals_.SourceLine, ScanPos, TokenKind); }
+std::string_view EmbedScanner::Token() {
+  return NextToken(globals_.SourceLine, ScanPos, TokenKind);
+}
 
 ScanResult EmbedScanner::ScanFile() {
   TextFile& file = globals_.SourceFile;
@@ -42,8 +46,8 @@ ScanResult EmbedScanner::ScanFile() {
   Spin();
   if (!file.Open(globals_.SourceName)) {
     host_.StartProcedurePage();
-    LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) + ": " +
-               file.Error().message;
+    LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
+               ": " + file.Error().message;
     host_.PrintLineDetail(LineText.Clip());
     return ScanResult::kOpenFailed;
   }
@@ -105,8 +109,9 @@ bool EmbedScanner::SkipOmitted() {
     // The token ends with the closing quote; an empty one gives -1, which never matches.
     OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
     const std::string_view terminator =
-        OmitMark.OmitLength > 0 ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
-                                : std::string_view();
+        OmitMark.OmitLength > 0
+            ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
+            : std::string_view();
     while (ReadLine()) {
       if (!terminator.empty() && line.View().find(terminator) != std::string_view::npos) break;
     }
@@ -147,7 +152,8 @@ bool EmbedScanner::TestEmbedStart() {
   const long p = FindText("~", line, ScanPos, length);
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
-  const FixedText<60> name(line.View().substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
+  const FixedText<60> name(line.View().substr(static_cast<std::size_t>(from - 1),
+                                              static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
   const std::string key(name.Clip());
   const auto at = std::lower_bound(EmbedNames.begin(), EmbedNames.end(), key);

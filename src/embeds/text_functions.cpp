@@ -5,8 +5,12 @@
 namespace quillet {
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The limit of the searches: the given one when it is positive and shorter than the text.
 long SearchLimit(const TextView& text, Limit limit) {
@@ -29,7 +33,9 @@ long FindUpper(std::string_view pattern, const TextView& text, long from) {
   for (long f = from; f <= last; ++f) {
     if (UpperAscii(text.At(f)) != first) continue;
     long i = 1;
-    while (i < size && UpperAscii(text.At(f + i)) == UpperAscii(pattern[static_cast<std::size_t>(i)])) ++i;
+    while (i < size &&
+           UpperAscii(text.At(f + i)) == UpperAscii(pattern[static_cast<std::size_t>(i)]))
+      ++i;
     if (i == size) return f;
   }
   return 0;
@@ -172,12 +178,14 @@ void TurnSpinner(GlobalState& globals, const std::function<void()>& redraw_curre
   static constexpr std::string_view kSpinnerChars = "-\\|/";
   if (globals.SpinnerInterval <= 0) globals.SpinnerInterval = 2;
   if (globals.SpinnerCount % globals.SpinnerInterval == 0) {
-    globals.SpinnerStep = (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
+    globals.SpinnerStep =
+        (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
     globals.SpinnerChar = kSpinnerChars.substr(globals.SpinnerStep - 1, 1);
     if (redraw_current_window) redraw_current_window();
   }
   // The counter wraps instead of overflowing on an endless run.
-  globals.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(globals.SpinnerCount) + 1u);
+  globals.SpinnerCount =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(globals.SpinnerCount) + 1u);
 }
 
 }  // namespace quillet

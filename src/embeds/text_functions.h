@@ -24,15 +24,18 @@ struct TextView {
   long length = 0;
 
   TextView() = default;
-  TextView(std::string_view text) : chars(text), length(static_cast<long>(text.size())) {}  // NOLINT
-  TextView(const char* text) : TextView(std::string_view(text)) {}                          // NOLINT
-  TextView(const std::string& text) : TextView(std::string_view(text)) {}                   // NOLINT
+  TextView(std::string_view text)
+      : chars(text), length(static_cast<long>(text.size())) {}             // NOLINT
+  TextView(const char* text) : TextView(std::string_view(text)) {}         // NOLINT
+  TextView(const std::string& text) : TextView(std::string_view(text)) {}  // NOLINT
   template <std::size_t N>
-  TextView(const FixedText<N>& text) : chars(text.Clip()), length(static_cast<long>(N)) {}  // NOLINT
+  TextView(const FixedText<N>& text)
+      : chars(text.Clip()), length(static_cast<long>(N)) {}  // NOLINT
 
   // The character at 1-based `pos`; a space in the padding. `pos` must be 1..length.
   char At(long pos) const {
-    return static_cast<std::size_t>(pos) <= chars.size() ? chars[static_cast<std::size_t>(pos - 1)] : ' ';
+    return static_cast<std::size_t>(pos) <= chars.size() ? chars[static_cast<std::size_t>(pos - 1)]
+                                                         : ' ';
   }
 };
 
@@ -55,11 +58,13 @@ void SkipBlanks(const TextView& text, long& pos, Limit limit = std::nullopt);
 
 // Moves `pos` just past the next occurrence of `pattern` (ignoring letter case) that ends
 // within the limit, or to limit + 1. An empty pattern skips blanks instead.
-void SkipPastText(std::string_view pattern, const TextView& text, long& pos, Limit limit = std::nullopt);
+void SkipPastText(std::string_view pattern, const TextView& text, long& pos,
+                  Limit limit = std::nullopt);
 
 // Where the next occurrence of `pattern` (ignoring letter case) at or after `start` begins,
 // when it ends within the limit; otherwise 0. An empty pattern finds the next blank.
-long FindText(std::string_view pattern, const TextView& text, long start, Limit limit = std::nullopt);
+long FindText(std::string_view pattern, const TextView& text, long start,
+              Limit limit = std::nullopt);
 
 // The next word, number, quoted string or symbol at or after `pos`; moves `pos` past it and
 // sets `kind`. The view points into `line`. A string token runs from after the opening quote

@@ -35,14 +35,14 @@ struct SkipBlanksCase {
 
 TEST(SkipBlanks, Cases) {
   const std::vector<SkipBlanksCase> cases = {
-      {"   ", 1, {}, 0},           // all blank
-      {" \0 x"s, 1, {}, 4},       // NULs are blanks
-      {"  \tx", 1, {}, 3},        // a tab stops it
-      {"ab", 5, {}, 0},           // beyond the text
-      {"   x", 1, 3, 0},          // x lies beyond the limit
-      {"   x", 1, 0, 4},          // a zero limit means the whole text
-      {"   x", -3, 99, 4},        // a limit past the end stops at the end
-      {"x", 0, {}, 1},            // 0 becomes 1
+      {"   ", 1, {}, 0},     // all blank
+      {" \0 x"s, 1, {}, 4},  // NULs are blanks
+      {"  \tx", 1, {}, 3},   // a tab stops it
+      {"ab", 5, {}, 0},      // beyond the text
+      {"   x", 1, 3, 0},     // x lies beyond the limit
+      {"   x", 1, 0, 4},     // a zero limit means the whole text
+      {"   x", -3, 99, 4},   // a limit past the end stops at the end
+      {"x", 0, {}, 1},       // 0 becomes 1
   };
   for (const auto& c : cases) {
     long pos = c.pos;
@@ -71,18 +71,16 @@ struct SearchCase {
 
 TEST(SkipPastTextAndFindText, Cases) {
   const std::vector<SearchCase> cases = {
-      {"embed", "x EMBED(", 1, {}, 8, 3},   // case is ignored
-      {"embed", "x EMBED(", 1, 6, 7, 0},    // the match would end at 7, beyond the limit
-      {"~", "abc", 1, {}, 4, 0},            // missing: limit + 1
-      {"~", "a~c~", 3, 3, 4, 0},            // next one beyond the limit
-      {"~", "a~c~", 0, {}, 3, 2},           // 0 becomes 1
-      {"~", "a~c", 9, {}, 9, 0},            // starting beyond the end
-      {"", "ab cd", 1, {}, 1, 3},           // empty pattern: next non-blank / next blank
-      {"", "   cd", 1, {}, 4, 1},
-      {"", "abcd", 1, {}, 1, 0},
-      {"", "    ", 2, {}, 5, 2},
-      {"b ", "ab", 1, {}, 3, 0},            // the pattern's blank needs a real character
-      {"[", "a[b", 1, 8, 3, 2},             // a limit past the end is the length
+      {"embed", "x EMBED(", 1, {}, 8, 3},  // case is ignored
+      {"embed", "x EMBED(", 1, 6, 7, 0},   // the match would end at 7, beyond the limit
+      {"~", "abc", 1, {}, 4, 0},           // missing: limit + 1
+      {"~", "a~c~", 3, 3, 4, 0},           // next one beyond the limit
+      {"~", "a~c~", 0, {}, 3, 2},          // 0 becomes 1
+      {"~", "a~c", 9, {}, 9, 0},           // starting beyond the end
+      {"", "ab cd", 1, {}, 1, 3},          // empty pattern: next non-blank / next blank
+      {"", "   cd", 1, {}, 4, 1},         {"", "abcd", 1, {}, 1, 0}, {"", "    ", 2, {}, 5, 2},
+      {"b ", "ab", 1, {}, 3, 0},  // the pattern's blank needs a real character
+      {"[", "a[b", 1, 8, 3, 2},   // a limit past the end is the length
   };
   for (const auto& c : cases) {
     long pos = c.pos;
@@ -111,8 +109,12 @@ TEST(SkipPastTextAndFindText, PatternWithTrailingBlankMatchesIntoThePadding) {
 struct Token {
   std::string text;
   long kind;
-  friend bool operator==(const Token& a, const Token& b) { return a.text == b.text && a.kind == b.kind; }
-  friend std::ostream& operator<<(std::ostream& os, const Token& t) { return os << "{" << t.text << "," << t.kind << "}"; }
+  friend bool operator==(const Token& a, const Token& b) {
+    return a.text == b.text && a.kind == b.kind;
+  }
+  friend std::ostream& operator<<(std::ostream& os, const Token& t) {
+    return os << "{" << t.text << "," << t.kind << "}";
+  }
 };
 
 std::vector<Token> Tokens(const TextView& line) {
@@ -128,14 +130,14 @@ std::vector<Token> Tokens(const TextView& line) {
   return out;
 }
 
-
 TEST(NextToken, Cases) {
   struct Case {
     std::string line;
     std::vector<Token> tokens;
   };
   const std::vector<Case> cases = {
-      {"MyProc  PROCEDURE(LONG)", {{"MyProc", 1}, {"PROCEDURE", 1}, {"(", 4}, {"LONG", 1}, {")", 4}}},
+      {"MyProc  PROCEDURE(LONG)",
+       {{"MyProc", 1}, {"PROCEDURE", 1}, {"(", 4}, {"LONG", 1}, {")", 4}}},
       {"a-1", {{"a", 1}, {"-1", 2}}},
       {"a - 1", {{"a", 1}, {"-", 4}, {"1", 2}}},
       {"12h 0FFh", {{"12h", 2}, {"0", 2}, {"FFh", 1}}},

@@ -72,11 +72,16 @@ class StandardOutputSink : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> MakeFileSink(std::string path) { return std::make_unique<FileSink>(std::move(path)); }
-std::unique_ptr<OutputSink> MakeStandardOutputSink() { return std::make_unique<StandardOutputSink>(); }
+std::unique_ptr<OutputSink> MakeFileSink(std::string path) {
+  return std::make_unique<FileSink>(std::move(path));
+}
+std::unique_ptr<OutputSink> MakeStandardOutputSink() {
+  return std::make_unique<StandardOutputSink>();
+}
 
 ReportField ConstantField(int row, int column, std::string_view text) {
-  return {row, column, static_cast<int>(text.size()), FieldKind::kText, [text] { return FieldValue{text}; }};
+  return {row, column, static_cast<int>(text.size()), FieldKind::kText,
+          [text] { return FieldValue{text}; }};
 }
 
 ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {}
@@ -122,7 +127,8 @@ void ReportWriter::PrintPageHeader() {
   ++page_no_;
   line_no_ = 0;
   page_open_ = true;
-  if (layout_.page_header > 0) WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
+  if (layout_.page_header > 0)
+    WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
 }
 
 void ReportWriter::WriteSection(const ReportSection& section) {
@@ -144,7 +150,9 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         text = text.substr(0, std::min(width, line_width - column));
       }
       // A number too wide for its field starts at the field's first column.
-      const std::size_t at = (field.kind == FieldKind::kNumber && text.size() < width) ? column + width - text.size() : column;
+      const std::size_t at = (field.kind == FieldKind::kNumber && text.size() < width)
+                                 ? column + width - text.size()
+                                 : column;
       if (line_.size() < at + text.size()) line_.resize(at + text.size(), ' ');
       line_.replace(at, text.size(), text);
     }

@@ -40,9 +40,18 @@ ReportLayout TestLayout(int page_length, std::string& text, long& number, Report
   layout.page_length = page_length;
   layout.page_header = 1;
   layout.sections = {
-      {2, {ConstantField(1, 1, "H"), {1, 2, 3, FieldKind::kNumber, [&self] { return FieldValue{{}, self->PageNo()}; }}}},
-      {1, {{1, 1, 4, FieldKind::kText, [&text] { return FieldValue{text}; }},
-           {1, 6, 3, FieldKind::kNumber, [&number] { return FieldValue{{}, number}; }}}},
+      {2,
+       {ConstantField(1, 1, "H"),
+        {1, 2, 3, FieldKind::kNumber,
+         [&self] {
+           return FieldValue{{}, self->PageNo()};
+         }}}},
+      {1,
+       {{1, 1, 4, FieldKind::kText, [&text] { return FieldValue{text}; }},
+        {1, 6, 3, FieldKind::kNumber,
+         [&number] {
+           return FieldValue{{}, number};
+         }}}},
       {3, {}},
   };
   return layout;

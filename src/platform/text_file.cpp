@@ -19,7 +19,9 @@ constexpr char kEndOfFileMark = 0x1A;
 TextFile::TextFile(LineMode mode)
     : mode_(mode), width_(mode == LineMode::kSource ? 200 : 255), line_(width_) {}
 
-TextFile::~TextFile() { Close(); }
+TextFile::~TextFile() {
+  Close();
+}
 
 bool TextFile::Open(std::string_view name) {
   Close();

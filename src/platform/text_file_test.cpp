@@ -51,10 +51,12 @@ TEST_F(TextFileTest, SourceLineEnds) {
   const std::vector<Case> cases = {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},                    // LF-only files
-      {"a\r\n\r\nb", {"a", "", "b"}},            // a last line without a line end
-      {"a\rb\r\n\r", {"a\rb", "\r"}},            // a lone CR is a character
-      {"ab\x1A" "cd\r\n", {"ab"}},               // 1Ah ends the file
+      {"a\nb\n", {"a", "b"}},          // LF-only files
+      {"a\r\n\r\nb", {"a", "", "b"}},  // a last line without a line end
+      {"a\rb\r\n\r", {"a\rb", "\r"}},  // a lone CR is a character
+      {"ab\x1A"
+       "cd\r\n",
+       {"ab"}},  // 1Ah ends the file
       {"ab\r\n\x1A\r\nzz\r\n", {"ab"}},
       {"x\0y\r\n"s, {"x\0y"s}},
       {"a\tb\r\n\tc\r\n12345678\td\r\n", {"a       b", "        c", "12345678        d"}},

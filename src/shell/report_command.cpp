@@ -36,7 +36,9 @@ constexpr const char* kReportUsage =
     "is in the report and on standard error), 2 a usage error or an output that cannot be\n"
     "written.\n";
 
-void Say(const std::string& text) { std::fputs(("quillet report: " + text + "\n").c_str(), stderr); }
+void Say(const std::string& text) {
+  std::fputs(("quillet report: " + text + "\n").c_str(), stderr);
+}
 
 int UsageError(const std::string& text) {
   Say(text);
@@ -96,11 +98,13 @@ bool ExpandPath(const std::string& path, std::vector<std::string>& files) {
   DirectoryEntry entry;
   ErrorState error;
   std::vector<std::string> names;
-  for (bool more = scan.First(prefix + "*.cla", kNormalFiles, error, entry); more; more = scan.Next(entry)) {
+  for (bool more = scan.First(prefix + "*.cla", kNormalFiles, error, entry); more;
+       more = scan.Next(entry)) {
     names.push_back(entry.name);
   }
   if (names.empty()) {
-    Say(path + ": " + (error.code == 2 ? std::string("no *.cla files in the directory") : error.message));
+    Say(path + ": " +
+        (error.code == 2 ? std::string("no *.cla files in the directory") : error.message));
     return false;
   }
   std::sort(names.begin(), names.end());  // byte order
@@ -123,7 +127,8 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (!to_stdout) {
     for (const std::string& file : files) {
       if (SameFile(file, options.output)) {
-        Say("'" + options.output + "' is also an input file; it would be emptied before it is read");
+        Say("'" + options.output +
+            "' is also an input file; it would be emptied before it is read");
         return kUsageOrOutputError;
       }
     }
@@ -135,12 +140,14 @@ int RunReportCommand(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     globals->TaggedFiles.buffer = file;
     if (!globals->TaggedFiles.Append()) {
-      Say("too many files: at most " + std::to_string(Queue<std::string>::kMaxEntries) + " in one report");
+      Say("too many files: at most " + std::to_string(Queue<std::string>::kMaxEntries) +
+          " in one report");
       return kUsageOrOutputError;
     }
   }
 
-  std::unique_ptr<OutputSink> output = to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  std::unique_ptr<OutputSink> output =
+      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
   ReportProgress progress;  // nothing to show or poll without windows
   EmbedReportRun run(*globals, progress);
   if (!run.Open(*output)) {
