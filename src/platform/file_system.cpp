@@ -78,6 +78,7 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
                           DirectoryEntry& entry) {
   found_.clear();
   next_ = 0;
+  directory_read_ = false;
   const std::size_t slash = pattern.rfind('/');
   std::string directory = slash == std::string_view::npos ? "." : std::string(pattern.substr(0, slash));
   if (directory.empty()) directory = "/";
@@ -92,8 +93,10 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
     return false;
   }
   const int dir_fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* d = readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir.get());
+    if (!d) break;
     const std::string_view name = d->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, "." and ".."
     if (!MatchesMask(name, mask)) continue;
@@ -105,6 +108,12 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
       found_.push_back({DirectoryEntry::kDirectoryAttribute, std::string(name)});
     }
   }
+  if (errno != 0) {  // a read error is no end of the directory
+    error.SetFromErrno(errno, directory);
+    found_.clear();
+    return false;
+  }
+  directory_read_ = true;
   if (found_.empty()) {
     error.SetFromErrno(ENOENT, std::string(pattern));
     return false;
