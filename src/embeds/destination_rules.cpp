@@ -10,9 +10,13 @@ namespace {
 
 constexpr std::size_t kMessageWidth = 45;
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\0';
+}
 
-std::string MessageLine(std::string_view text) { return std::string(text.substr(0, kMessageWidth)); }
+std::string MessageLine(std::string_view text) {
+  return std::string(text.substr(0, kMessageWidth));
+}
 
 }  // namespace
 
@@ -80,12 +84,13 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
   resolved.ReportDevice = std::string(destination);
   // A port mapped to a file is checked as that file.
   const std::string written = kind == DestinationKind::kFile ? std::string(Clipped(destination))
-                                                            : PortDevicePath(destination);
+                                                             : PortDevicePath(destination);
   if (!written.empty()) {
     for (long i = 1; i <= tagged_files.Count(); ++i) {
       if (services.same_file(written, tagged_files[i])) {
         resolved.end_report = true;
-        resolved.message = {MessageLine(kDestinationIsSource), "", MessageLine(kChooseAnotherDestination)};
+        resolved.message = {MessageLine(kDestinationIsSource), "",
+                            MessageLine(kChooseAnotherDestination)};
         return resolved;
       }
     }

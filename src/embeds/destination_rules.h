@@ -34,14 +34,16 @@ inline constexpr std::string_view kNoTempReport = "Cannot Create the Temporary R
 
 // What ResolveDestination leaves for the report.
 struct ResolvedDestination {
-  bool end_report = false;            // the report ends now (Cancel, refusal, printer not ready)
+  bool end_report = false;             // the report ends now (Cancel, refusal, printer not ready)
   std::array<std::string, 3> message;  // shown in the message window first when not all blank
-  std::string ReportDevice;           // port name, file path or blank (blank: default printer)
-  std::string Destination;            // the file the viewer shows afterwards, or blank
-  std::string TempReportPath;         // the temporary report file to delete, or blank
-  OutputDevice output;                // for "SCREEN": open on the created temporary file
+  std::string ReportDevice;            // port name, file path or blank (blank: default printer)
+  std::string Destination;             // the file the viewer shows afterwards, or blank
+  std::string TempReportPath;          // the temporary report file to delete, or blank
+  OutputDevice output;                 // for "SCREEN": open on the created temporary file
 
-  bool HasMessage() const { return !message[0].empty() || !message[1].empty() || !message[2].empty(); }
+  bool HasMessage() const {
+    return !message[0].empty() || !message[1].empty() || !message[2].empty();
+  }
 };
 
 // The platform services the decision asks, replaceable in tests.
@@ -59,8 +61,8 @@ struct DestinationServices {
 // The steps of ResolveDestination after the dialog, for `destination` as the dialog left it.
 // A file destination (or a port mapped to a file) that is one of `tagged_files` is refused:
 // the report would empty a source file.
-ResolvedDestination ResolveDestinationRules(std::string_view destination,
-                                            const Queue<std::string>& tagged_files,
-                                            const DestinationServices& services = DestinationServices::Platform());
+ResolvedDestination ResolveDestinationRules(
+    std::string_view destination, const Queue<std::string>& tagged_files,
+    const DestinationServices& services = DestinationServices::Platform());
 
 }  // namespace quillet

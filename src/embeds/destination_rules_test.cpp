@@ -16,18 +16,29 @@ TEST(ClassifyDestination, TellsChoicesPortsAndFilesApart) {
     const char* text;
     DestinationKind kind;
   } cases[] = {
-      {"CANCEL", DestinationKind::kCancel},   {"CANCEL   ", DestinationKind::kCancel},
-      {"cancel", DestinationKind::kFile},     {" CANCEL", DestinationKind::kFile},
-      {"SCREEN", DestinationKind::kScreen},   {"SCREEN ", DestinationKind::kScreen},
-      {"Screen", DestinationKind::kFile},     {"LPT1", DestinationKind::kParallelPort},
-      {"lpt2", DestinationKind::kParallelPort}, {"Lpt3  ", DestinationKind::kParallelPort},
-      {"LPT1.TXT", DestinationKind::kParallelPort}, {" lpt2", DestinationKind::kFile},
-      {"LPTX.TXT", DestinationKind::kFile},   {"COM.TXT", DestinationKind::kFile},
-      {"COM1", DestinationKind::kSerialPort}, {"com4", DestinationKind::kSerialPort},
-      {"LPT", DestinationKind::kFile},        {"", DestinationKind::kFile},
-      {"    ", DestinationKind::kFile},       {"/home/me/embeds.txt", DestinationKind::kFile},
+      {"CANCEL", DestinationKind::kCancel},
+      {"CANCEL   ", DestinationKind::kCancel},
+      {"cancel", DestinationKind::kFile},
+      {" CANCEL", DestinationKind::kFile},
+      {"SCREEN", DestinationKind::kScreen},
+      {"SCREEN ", DestinationKind::kScreen},
+      {"Screen", DestinationKind::kFile},
+      {"LPT1", DestinationKind::kParallelPort},
+      {"lpt2", DestinationKind::kParallelPort},
+      {"Lpt3  ", DestinationKind::kParallelPort},
+      {"LPT1.TXT", DestinationKind::kParallelPort},
+      {" lpt2", DestinationKind::kFile},
+      {"LPTX.TXT", DestinationKind::kFile},
+      {"COM.TXT", DestinationKind::kFile},
+      {"COM1", DestinationKind::kSerialPort},
+      {"com4", DestinationKind::kSerialPort},
+      {"LPT", DestinationKind::kFile},
+      {"", DestinationKind::kFile},
+      {"    ", DestinationKind::kFile},
+      {"/home/me/embeds.txt", DestinationKind::kFile},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClassifyDestination(c.text), c.kind) << "'" << c.text << "'";
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassifyDestination(c.text), c.kind) << "'" << c.text << "'";
 }
 
 // Services that record what was asked and answer as told.
@@ -91,7 +102,8 @@ TEST(ResolveDestinationRules, LeavesDeviceDestinationAndTempPathAsTheTableSays) 
 TEST(ResolveDestinationRules, PrinterNotReadyShowsTheOffLineMessage) {
   FakeServices fake;
   fake.ready = false;
-  const ResolvedDestination r = ResolveDestinationRules("lpt3", Queue<std::string>{}, fake.Services());
+  const ResolvedDestination r =
+      ResolveDestinationRules("lpt3", Queue<std::string>{}, fake.Services());
   EXPECT_TRUE(r.end_report);
   EXPECT_EQ(fake.asked_port, "lpt3");
   EXPECT_EQ(r.message[0], "The Printer is OffLine!");
@@ -102,7 +114,8 @@ TEST(ResolveDestinationRules, PrinterNotReadyShowsTheOffLineMessage) {
 TEST(ResolveDestinationRules, OnlyParallelPortsAreChecked) {
   for (const char* chosen : {"COM2", "file.txt", "SCREEN", "LPTX.TXT", ""}) {
     FakeServices fake;
-    const ResolvedDestination r = ResolveDestinationRules(chosen, Queue<std::string>{}, fake.Services());
+    const ResolvedDestination r =
+        ResolveDestinationRules(chosen, Queue<std::string>{}, fake.Services());
     EXPECT_EQ(fake.asked_port, "") << chosen;
     EXPECT_FALSE(r.HasMessage()) << chosen;
   }
@@ -111,7 +124,8 @@ TEST(ResolveDestinationRules, OnlyParallelPortsAreChecked) {
 TEST(ResolveDestinationRules, TemporaryFileThatCannotBeMadeEndsTheReportWithAMessage) {
   FakeServices fake;
   fake.temp_made = false;
-  const ResolvedDestination r = ResolveDestinationRules("SCREEN", Queue<std::string>{}, fake.Services());
+  const ResolvedDestination r =
+      ResolveDestinationRules("SCREEN", Queue<std::string>{}, fake.Services());
   EXPECT_TRUE(r.end_report);
   EXPECT_EQ(r.message[0], "Cannot Create the Temporary Report File!");
   EXPECT_EQ(r.message[1], "Error 2: No such file or directory");
@@ -122,7 +136,8 @@ class DestinationOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           (std::string("quillet-dest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("quillet-dest-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const char* name : {"MAIN.CLA", "OTHER.CLA"}) {
@@ -150,7 +165,8 @@ TEST_F(DestinationOnDiskTest, TaggedSourceFileIsRefusedAsDestination) {
   }
   EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u);
 
-  const ResolvedDestination fine = ResolveDestinationRules((dir_ / "report.txt").string(), sources_);
+  const ResolvedDestination fine =
+      ResolveDestinationRules((dir_ / "report.txt").string(), sources_);
   EXPECT_FALSE(fine.end_report);
   EXPECT_FALSE(fine.HasMessage());
 }

@@ -26,7 +26,9 @@ namespace {
 
 constexpr unsigned kParallelPrinterMajor = 6;  // the Linux lp driver
 
-bool IsBlankName(std::string_view name) { return Clipped(name).empty(); }
+bool IsBlankName(std::string_view name) {
+  return Clipped(name).empty();
+}
 
 // "LPT" or "COM" and the digit; 0 when `name` is no port name.
 char PortDigit(std::string_view name, std::string_view prefix) {
@@ -74,7 +76,8 @@ class SigpipeBlocked {
 }  // namespace
 
 std::string PortDevicePath(std::string_view name) {
-  for (const auto& [prefix, device] : {std::pair{"LPT", "/dev/lp"}, std::pair{"COM", "/dev/ttyS"}}) {
+  for (const auto& [prefix, device] :
+       {std::pair{"LPT", "/dev/lp"}, std::pair{"COM", "/dev/ttyS"}}) {
     const char digit = PortDigit(name, prefix);
     if (digit == 0) continue;
     const std::string mapped = EnvironmentVariable(std::string("QUILLET_") + prefix + digit);
@@ -85,7 +88,9 @@ std::string PortDevicePath(std::string_view name) {
   return {};
 }
 
-bool IsParallelPortName(std::string_view name) { return PortDigit(name, "LPT") != 0; }
+bool IsParallelPortName(std::string_view name) {
+  return PortDigit(name, "LPT") != 0;
+}
 
 bool DeviceReady(std::string_view name, ErrorState& error) {
   std::string path = PortDevicePath(name);
@@ -102,7 +107,9 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
     if (err == ENOENT && !path.starts_with("/dev/")) {
       // A file the output would create: ready when its directory takes new files.
       const std::size_t slash = path.rfind('/');
-      const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      const std::string directory = slash == std::string::npos ? "."
+                                    : slash == 0               ? "/"
+                                                               : path.substr(0, slash);
       if (access(directory.c_str(), W_OK | X_OK) == 0) {
         error.Clear();
         return true;
@@ -138,7 +145,9 @@ bool SameFile(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-OutputDevice::OutputDevice(OutputDevice&& other) noexcept { *this = std::move(other); }
+OutputDevice::OutputDevice(OutputDevice&& other) noexcept {
+  *this = std::move(other);
+}
 
 OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
   if (this != &other) {
@@ -152,7 +161,9 @@ OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
   return *this;
 }
 
-OutputDevice::~OutputDevice() { Release(); }
+OutputDevice::~OutputDevice() {
+  Release();
+}
 
 void OutputDevice::Release() {
   ErrorState ignored;

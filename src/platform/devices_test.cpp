@@ -1,10 +1,9 @@
 #include "platform/devices.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +53,8 @@ class DevicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           (std::string("quillet-dev-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("quillet-dev-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -79,10 +79,20 @@ TEST(PortDevicePath, MapsPortNamesToLinuxDevices) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"LPT1", "/dev/lp0"},      {"lpt2", "/dev/lp1"},     {"LPT4", "/dev/lp3"},   {"COM1", "/dev/ttyS0"},
-      {"com4", "/dev/ttyS3"},    {"LPT1  ", "/dev/lp0"},   {"LPT1.TXT", "/dev/lp0"}, {"LPTX.TXT", ""},
-      {"COM.TXT", ""},           {"LPT", ""},              {"LPT0", ""},           {" LPT1", ""},
-      {"report.txt", ""},        {"", ""},
+      {"LPT1", "/dev/lp0"},
+      {"lpt2", "/dev/lp1"},
+      {"LPT4", "/dev/lp3"},
+      {"COM1", "/dev/ttyS0"},
+      {"com4", "/dev/ttyS3"},
+      {"LPT1  ", "/dev/lp0"},
+      {"LPT1.TXT", "/dev/lp0"},
+      {"LPTX.TXT", ""},
+      {"COM.TXT", ""},
+      {"LPT", ""},
+      {"LPT0", ""},
+      {" LPT1", ""},
+      {"report.txt", ""},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PortDevicePath(c.name), c.path) << "'" << c.name << "'";
 }
@@ -169,7 +179,8 @@ TEST_F(DevicesTest, PortMappedToAFifoDeliversEveryByteToItsReader) {
   std::thread drain([&] {
     char buffer[4096];
     ssize_t n;
-    while ((n = read(reader, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(reader, buffer, sizeof buffer)) > 0)
+      received.append(buffer, static_cast<std::size_t>(n));
   });
   // More than a pipe holds, so that the writer has to wait for the reader.
   std::string report;

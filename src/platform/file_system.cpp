@@ -80,8 +80,12 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   next_ = 0;
   directory_read_ = false;
   const std::size_t slash = pattern.rfind('/');
-  std::string directory = slash == std::string_view::npos ? "." : std::string(pattern.substr(0, slash));
-  if (directory.empty()) directory = "/";
+  std::string directory = ".";
+  if (slash == 0) {
+    directory = "/";
+  } else if (slash != std::string_view::npos) {
+    directory.assign(pattern.data(), slash);
+  }
   const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
 
   struct CloseDir {

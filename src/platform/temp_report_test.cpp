@@ -1,9 +1,8 @@
 #include "platform/temp_report.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,7 +26,8 @@ class TempReportTest : public ::testing::Test {
   void SetUp() override {
     saved_cwd_ = fs::current_path();
     dir_ = fs::temp_directory_path() /
-           (std::string("quillet-tmp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("quillet-tmp-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "work");
     fs::create_directories(dir_ / "shared");
@@ -65,7 +65,8 @@ TEST_F(TempReportTest, PlantedLinkIsNotFollowedAndTheNextNameIsUsed) {
   EXPECT_EQ(ReadAll(victim), "precious");
   EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "RPT00001.$$$"));
   EXPECT_EQ(ReadAll(file.path), "report\r\n");
-  EXPECT_EQ(fs::status(file.path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(file.path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::current_path(), dir_ / "work") << "the directory is put back";
 }
 
@@ -96,7 +97,8 @@ TEST_F(TempReportTest, PathIsFormedWithOneSlash) {
   for (const Case& c : cases) {
     TempReportFile file;
     ErrorState error;
-    ASSERT_TRUE(CreateTempReport(c.temp_dir, file, error)) << "'" << c.temp_dir << "': " << error.message;
+    ASSERT_TRUE(CreateTempReport(c.temp_dir, file, error))
+        << "'" << c.temp_dir << "': " << error.message;
     EXPECT_EQ(file.path, c.path) << "'" << c.temp_dir << "'";
     EXPECT_TRUE(fs::exists(file.path)) << "the path leads to the file from the current directory";
   }

@@ -9,14 +9,32 @@
 namespace quillet {
 namespace {
 
-bool NameLess(const std::string& a, const std::string& b) { return a < b; }
-bool NameSame(const std::string& a, const std::string& b) { return a == b; }
+bool NameLess(const std::string& a, const std::string& b) {
+  return a < b;
+}
 
 bool TaggedLess(const TaggedEntry& a, const TaggedEntry& b) {
   if (a.TagDir != b.TagDir) return a.TagDir < b.TagDir;
   return a.TagName < b.TagName;
 }
-bool TaggedSame(const TaggedEntry& a, const TaggedEntry& b) { return a == b; }
+
+// Whether the sorted `queue` holds an entry equal to `entry`, by binary search: the lists run
+// to thousands of entries and Tag All asks once per file.
+template <typename Entry, typename Less>
+bool SortedContains(const Queue<Entry>& queue, const Entry& entry, Less less) {
+  long low = 1, high = queue.Count();
+  while (low <= high) {
+    const long middle = low + (high - low) / 2;
+    if (less(queue[middle], entry)) {
+      low = middle + 1;
+    } else if (less(entry, queue[middle])) {
+      high = middle - 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
 
 // A directory as a path to change to: without the trailing "/", except for the root.
 std::string WithoutTrailingSlash(std::string path) {
@@ -41,7 +59,8 @@ bool TagLists::ListDirectory(std::string_view pattern, std::uint8_t attributes,
   entries.clear();
   DirectoryScan scan;
   DirectoryEntry entry;
-  for (bool found = scan.First(pattern, attributes, error, entry); found; found = scan.Next(entry)) {
+  for (bool found = scan.First(pattern, attributes, error, entry); found;
+       found = scan.Next(entry)) {
     entries.push_back(std::move(entry));
   }
   if (!scan.DirectoryRead()) return false;
@@ -49,7 +68,8 @@ bool TagLists::ListDirectory(std::string_view pattern, std::uint8_t attributes,
   return true;
 }
 
-TagLists::TagLists(Queue<std::string>& tagged_files, SearchingCallback searching, DirectoryLister lister)
+TagLists::TagLists(Queue<std::string>& tagged_files, SearchingCallback searching,
+                   DirectoryLister lister)
     : tagged_files_(tagged_files), searching_(std::move(searching)), lister_(std::move(lister)) {}
 
 TagLists::~TagLists() {
@@ -67,7 +87,9 @@ std::string TagLists::DialogTitle() {
   return title;
 }
 
-std::string TagLists::DirectoryShown() const { return current_dir_.substr(0, kDirectoryShownWidth); }
+std::string TagLists::DirectoryShown() const {
+  return current_dir_.substr(0, kDirectoryShownWidth);
+}
 
 std::string TagLists::TaggedRow(const TaggedEntry& entry) {
   std::string row = entry.TagName.substr(0, kTagNameWidth);
@@ -180,11 +202,9 @@ ActionResult TagLists::OpenDirectory() {
 }
 
 bool TagLists::AddToFileList(const std::string& name) {
-  FileList.buffer = name;
-  if (FileList.Find(NameSame)) return false;
+  if (SortedContains(FileList, name, NameLess)) return false;
   // A file that is back in the list is a match after all.
-  FileList.buffer = std::string(kNoMatchText);
-  if (FileList.Find(NameSame)) FileList.Delete();
+  if (FileList.Count() == 1 && FileList[1] == kNoMatchText) FileList.Free();
   FileList.buffer = name;
   return FileList.Insert(NameLess);
 }
@@ -205,8 +225,7 @@ ActionResult TagLists::Tag() {
   result.redisplay |= ActionResult::kFileList;
 
   const TaggedEntry tagged{name, current_dir_};
-  TaggedList.buffer = tagged;
-  if (!TaggedList.Find(TaggedSame)) {
+  if (!SortedContains(TaggedList, tagged, TaggedLess)) {
     TaggedList.buffer = tagged;
     if (TaggedList.Insert(TaggedLess)) {
       result.redisplay |= ActionResult::kTaggedList;
@@ -245,8 +264,7 @@ ActionResult TagLists::TagAll() {
     const std::string& name = FileList[i];
     if (name == kNoMatchText) continue;
     TaggedList.buffer = TaggedEntry{name, current_dir_};
-    if (TaggedList.Find(TaggedSame)) continue;
-    TaggedList.buffer = TaggedEntry{name, current_dir_};
+    if (SortedContains(TaggedList, TaggedList.buffer, TaggedLess)) continue;
     if (!TaggedList.Insert(TaggedLess)) {
       result.error = TaggedList.Error();
       left.push_back(name);

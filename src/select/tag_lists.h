@@ -66,7 +66,7 @@ struct ActionResult {
     kWindow = 0xFF,  // every field, "Directory:" included
   };
 
-  int focus = kNoField;     // field to give the focus to; kNoField: leave it
+  int focus = kNoField;  // field to give the focus to; kNoField: leave it
   std::uint8_t redisplay = kNothing;
   bool beep = false;        // the dialog's beep (150 Hz, 0.16 s)
   bool feed_enter = false;  // put an Enter key into the input, so the focused button runs at once
@@ -82,8 +82,9 @@ class TagLists {
 
   // Reads the entries of a directory scan into `entries` (empty when nothing matches); false,
   // with `error` set, when the directory cannot be read. The platform's scan by default.
-  using DirectoryLister = std::function<bool(std::string_view pattern, std::uint8_t attributes,
-                                             std::vector<DirectoryEntry>& entries, ErrorState& error)>;
+  using DirectoryLister =
+      std::function<bool(std::string_view pattern, std::uint8_t attributes,
+                         std::vector<DirectoryEntry>& entries, ErrorState& error)>;
   static bool ListDirectory(std::string_view pattern, std::uint8_t attributes,
                             std::vector<DirectoryEntry>& entries, ErrorState& error);
 
@@ -123,9 +124,9 @@ class TagLists {
   // Puts StartDir back as the current directory and empties the three lists.
   ActionResult Ending();
 
-  Queue<std::string> DirList;      // directory names, "../" for the parent
-  Queue<std::string> FileList;     // file names, or kSearchingText / kNoMatchText
-  Queue<TaggedEntry> TaggedList;   // ordered by TagDir, then TagName
+  Queue<std::string> DirList;     // directory names, "../" for the parent
+  Queue<std::string> FileList;    // file names, or kSearchingText / kNoMatchText
+  Queue<TaggedEntry> TaggedList;  // ordered by TagDir, then TagName
 
   // 1-based highlighted entries of the three lists.
   long DirChoice = 1;

@@ -41,7 +41,8 @@ class TagListsTest : public ::testing::Test {
     fs::current_path(saved_cwd_);
     std::error_code ignored;
     for (const auto& p : fs::recursive_directory_iterator(root_, ignored)) {
-      if (p.is_directory(ignored) && !p.is_symlink(ignored)) fs::permissions(p.path(), fs::perms::owner_all, ignored);
+      if (p.is_directory(ignored) && !p.is_symlink(ignored))
+        fs::permissions(p.path(), fs::perms::owner_all, ignored);
     }
     fs::remove_all(root_, ignored);
   }
@@ -180,7 +181,8 @@ TEST_F(TagListsTest, TagsAcrossDirectoriesInDirectoryThenNameOrder) {
   Enter(lists, "../");
   Enter(lists, "a");
   TagFile(lists, "x.cla");
-  EXPECT_EQ(Tagged(lists.TaggedList), (Names{Root() + "a/x.cla", Root() + "b/a.cla", Root() + "b/x.cla"}));
+  EXPECT_EQ(Tagged(lists.TaggedList),
+            (Names{Root() + "a/x.cla", Root() + "b/a.cla", Root() + "b/x.cla"}));
 
   // Back in b both files are listed again; tagging one again adds no second entry.
   Enter(lists, "../");
@@ -209,7 +211,8 @@ TEST_F(TagListsTest, UntagReturnsOnlyFilesOfTheCurrentDirectory) {
   Enter(lists, "b");
   TagFile(lists, "two.cla");
   TagFile(lists, "three.cla");
-  EXPECT_EQ(Tagged(lists.TaggedList), (Names{Root() + "a/one.cla", Root() + "b/three.cla", Root() + "b/two.cla"}));
+  EXPECT_EQ(Tagged(lists.TaggedList),
+            (Names{Root() + "a/one.cla", Root() + "b/three.cla", Root() + "b/two.cla"}));
 
   lists.TaggedChoice = 1;  // a/one.cla: leaves the tagged list only
   ActionResult untag = lists.Untag();
@@ -238,8 +241,8 @@ TEST_F(TagListsTest, TagAllAndUntagAll) {
   ActionResult all = lists.TagAll();
   EXPECT_EQ(all.focus, kTaggedListField);
   EXPECT_EQ(lists.FileList.Count(), 0);
-  EXPECT_EQ(Tagged(lists.TaggedList),
-            (Names{Root() + "a/one.cla", Root() + "b/x.cla", Root() + "b/y.cla", Root() + "b/z.cla"}));
+  EXPECT_EQ(Tagged(lists.TaggedList), (Names{Root() + "a/one.cla", Root() + "b/x.cla",
+                                             Root() + "b/y.cla", Root() + "b/z.cla"}));
 
   all = lists.UntagAll();
   EXPECT_EQ(all.focus, kFileListField);
@@ -299,7 +302,8 @@ TEST_F(TagListsTest, DirectoryIsPutBackWhenTheDialogIsLeftWithoutEnding) {
 }
 
 TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
-  const std::string long_dir = "a-directory-name-that-is-rather-long-for-the-old-limits-of-sixty-four";
+  const std::string long_dir =
+      "a-directory-name-that-is-rather-long-for-the-old-limits-of-sixty-four";
   const std::string long_name = "a_file_name_longer_than_thirteen.cla";
   MakeFiles(long_dir, {long_name, "short.cla"});
   TagLists lists(queue_);
@@ -321,7 +325,8 @@ TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
 }
 
 TEST_F(TagListsTest, TitleIsCentredInSixtyFourColumns) {
-  EXPECT_EQ(TagLists::DialogTitle(), std::string(20, ' ') + "Tag Files for Processing" + std::string(20, ' '));
+  EXPECT_EQ(TagLists::DialogTitle(),
+            std::string(20, ' ') + "Tag Files for Processing" + std::string(20, ' '));
 }
 
 TEST_F(TagListsTest, SymbolicLinkLoopsDoNotTrapTheBrowser) {
@@ -346,7 +351,8 @@ TEST_F(TagListsTest, UnreadableDirectoryKeepsTheDialogWhereItWas) {
   fs::permissions(root_ / "locked", fs::perms::owner_exec);
   std::error_code read_error;
   fs::directory_iterator probe(root_ / "locked", read_error);
-  if (!read_error) GTEST_SKIP() << "permission bits do not stop this user reading (root); see the faked case";
+  if (!read_error)
+    GTEST_SKIP() << "permission bits do not stop this user reading (root); see the faked case";
 
   TagLists lists(queue_);
   lists.Open();
@@ -367,8 +373,8 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
   MakeFiles(".", {"here.cla", "too.cla"});
   MakeFiles("locked", {"secret.cla"});
   const std::string locked = Root() + "locked/";
-  auto lister = [&](std::string_view pattern, std::uint8_t attributes, std::vector<DirectoryEntry>& entries,
-                    ErrorState& error) {
+  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
+                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
     if (pattern.starts_with(locked)) {
       error.SetFromErrno(13, locked);
       return false;
@@ -396,7 +402,8 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
 }
 
 TEST_F(TagListsTest, StartDirectoryThatFailsToReadIsReportedAndLeftOpen) {
-  auto lister = [](std::string_view, std::uint8_t, std::vector<DirectoryEntry>&, ErrorState& error) {
+  auto lister = [](std::string_view, std::uint8_t, std::vector<DirectoryEntry>&,
+                   ErrorState& error) {
     error.SetFromErrno(13, "start");
     return false;
   };
