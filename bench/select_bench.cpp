@@ -37,36 +37,39 @@ const fs::path& BigDirectory() {
   return tree.dir;
 }
 
-void BM_FillListsTenThousandFiles(benchmark::State& state) {
-  const fs::path saved = fs::current_path();
-  fs::current_path(BigDirectory());
+// The dialog opened in the big directory, for one benchmark.
+struct OpenInBigDirectory {
+  fs::path saved = fs::current_path();
   quillet::Queue<std::string> tagged;
-  quillet::TagLists lists(tagged);
-  lists.Open();
+  quillet::TagLists lists{tagged};
+  OpenInBigDirectory() {
+    fs::current_path(BigDirectory());
+    lists.Open();
+  }
+  ~OpenInBigDirectory() {
+    lists.Cancel();
+    fs::current_path(saved);
+  }
+};
+
+void BM_FillListsTenThousandFiles(benchmark::State& state) {
+  OpenInBigDirectory dialog;
   for (auto _ : state) {
-    const quillet::ActionResult result = lists.FillLists();
+    const quillet::ActionResult result = dialog.lists.FillLists();
     benchmark::DoNotOptimize(result.focus);
   }
-  state.counters["files"] = static_cast<double>(lists.FileList.Count());
-  lists.Cancel();
-  fs::current_path(saved);
+  state.counters["files"] = static_cast<double>(dialog.lists.FileList.Count());
 }
 BENCHMARK(BM_FillListsTenThousandFiles)->Unit(benchmark::kMillisecond);
 
 void BM_TagAllTenThousandFiles(benchmark::State& state) {
-  const fs::path saved = fs::current_path();
-  fs::current_path(BigDirectory());
-  quillet::Queue<std::string> tagged;
-  quillet::TagLists lists(tagged);
-  lists.Open();
+  OpenInBigDirectory dialog;
   for (auto _ : state) {
     state.PauseTiming();
-    lists.UntagAll();
+    dialog.lists.UntagAll();
     state.ResumeTiming();
-    lists.TagAll();
+    dialog.lists.TagAll();
   }
-  lists.Cancel();
-  fs::current_path(saved);
 }
 BENCHMARK(BM_TagAllTenThousandFiles)->Unit(benchmark::kMillisecond);
 

@@ -53,22 +53,22 @@ class TagListsTest : public ::testing::Test {
   }
   std::string Root() const { return root_.string() + "/"; }
 
+  // The position of `name` in a list; 0 (and a failure) when it is not there.
+  static long PositionOf(const Queue<std::string>& list, const std::string& name) {
+    for (long i = 1; i <= list.Count(); ++i) {
+      if (list[i] == name) return i;
+    }
+    ADD_FAILURE() << name << " is not in the list";
+    return 0;
+  }
   // Highlights the directory-list entry `name` and opens it.
   ActionResult Enter(TagLists& lists, const std::string& name) {
-    lists.DirChoice = 0;
-    for (long i = 1; i <= lists.DirList.Count(); ++i) {
-      if (lists.DirList[i] == name) lists.DirChoice = i;
-    }
-    EXPECT_NE(lists.DirChoice, 0) << name << " is not in the directory list";
+    lists.DirChoice = PositionOf(lists.DirList, name);
     return lists.OpenDirectory();
   }
   // Highlights the file-list entry `name` and tags it.
   ActionResult TagFile(TagLists& lists, const std::string& name) {
-    lists.FileChoice = 0;
-    for (long i = 1; i <= lists.FileList.Count(); ++i) {
-      if (lists.FileList[i] == name) lists.FileChoice = i;
-    }
-    EXPECT_NE(lists.FileChoice, 0) << name << " is not in the file list";
+    lists.FileChoice = PositionOf(lists.FileList, name);
     return lists.Tag();
   }
 
