@@ -128,14 +128,18 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
       error.SetFromErrno(errno, path);
       ready = false;
     } else {
-      // LP_PERRORP is active low: set means no error.
-      ready = (status & LP_PSELECD) && !(status & LP_POUTPA) && (status & LP_PERRORP);
+      ready = PrinterStatusReady(status);
       if (!ready) error.Set(EIO, "Printer not ready", path);
     }
   }
   close(fd);
   if (ready) error.Clear();
   return ready;
+}
+
+bool PrinterStatusReady(int status) {
+  // LP_PERRORP is active low: set means no error.
+  return (status & LP_PSELECD) && !(status & LP_POUTPA) && (status & LP_PERRORP);
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -29,6 +29,10 @@ bool IsParallelPortName(std::string_view name);
 // selected, with paper and without error. Not ready: false, with the reason in `error`.
 bool DeviceReady(std::string_view name, ErrorState& error);
 
+// Whether a parallel printer's status byte (as the lp driver reports it) says selected, with
+// paper and without error.
+bool PrinterStatusReady(int status);
+
 // Whether two names lead to the same file (same device and inode). False when either is missing.
 bool SameFile(std::string_view a, std::string_view b);
 

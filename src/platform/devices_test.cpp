@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,22 @@ TEST(PortDevicePath, EnvironmentNamesAnotherDevice) {
   EXPECT_EQ(PortDevicePath("lpt1"), "/dev/usb/lp0");
   EXPECT_EQ(PortDevicePath("COM2"), "/tmp/com2.out");
   EXPECT_EQ(PortDevicePath("LPT2"), "/dev/lp1");
+}
+
+TEST(PrinterStatusReady, NeedsSelectedPaperAndNoError) {
+  const int good = LP_PSELECD | LP_PERRORP;  // error is active low
+  EXPECT_TRUE(PrinterStatusReady(good));
+  EXPECT_TRUE(PrinterStatusReady(good | LP_PBUSY | LP_PACK));
+  EXPECT_FALSE(PrinterStatusReady(good & ~LP_PSELECD)) << "off line";
+  EXPECT_FALSE(PrinterStatusReady(good | LP_POUTPA)) << "out of paper";
+  EXPECT_FALSE(PrinterStatusReady(good & ~LP_PERRORP)) << "error";
+  EXPECT_FALSE(PrinterStatusReady(0));
+}
+
+TEST(IsParallelPortName, OnlyLptWithADigit) {
+  for (const char* yes : {"LPT1", "lpt4", "LPT2.TXT"}) EXPECT_TRUE(IsParallelPortName(yes)) << yes;
+  for (const char* no : {"COM1", "LPTX", "LPT", " LPT1", ""})
+    EXPECT_FALSE(IsParallelPortName(no)) << no;
 }
 
 TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
