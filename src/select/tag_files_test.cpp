@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen_testing.h"
+#include "viewer/message_window.h"
 
 namespace quillet {
 namespace {
@@ -242,6 +243,49 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
   h.backend.Key(key::Alt('O'));
   Run(h, lister);
   EXPECT_EQ(Entries(queue_), Names{Root() + "keep.cla"});
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+// Wired to the program's message window, as the shell does.
+TEST_F(TagFilesTest, UnreadableDirectoryMessageShowsOverTheDialog) {
+  MakeFiles("locked", {});
+  const std::string locked = Root() + "locked/";
+  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
+                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
+    if (pattern.starts_with(locked)) {
+      error.SetFromErrno(13, locked);
+      return false;
+    }
+    return TagLists::ListDirectory(pattern, attributes, entries, error);
+  };
+  HeadlessScreen h;
+  MessageLineGroup lines;
+  h.backend.Key(
+      key::kShiftTab);  // from Cancel (no match here) to Ok, ..., back to the directory list
+  h.backend.Step([] {});
+  h.backend.Key(key::Alt('F'));  // the "&Files" prompt's hot key: the file list
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("The Directory Cannot be Read!").first, 0);
+    EXPECT_NE(h.backend.Find("Error 13: Permission denied").first, 0);
+  });
+  h.backend.Key(key::kEnter);  // Ok in the message window
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.Find("The Directory Cannot be Read!").first, 0)
+        << "the dialog is back beneath";
+    EXPECT_EQ(h.backend.TextAt(9, 4, 6), "locked");
+  });
+  h.backend.Key(key::kEsc);
+  TagFiles(
+      h.screen, queue_,
+      [&](std::string_view a, std::string_view b, std::string_view c) {
+        lines = {FixedText<45>(a), FixedText<45>(b), FixedText<45>(c)};
+        ShowMessage(h.screen, lines, 150, 16);
+      },
+      lister);
+  EXPECT_TRUE(h.backend.ScriptDone());
   EXPECT_EQ(fs::current_path(), root_);
 }
 
