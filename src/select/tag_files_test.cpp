@@ -260,10 +260,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryMessageShowsOverTheDialog) {
   };
   HeadlessScreen h;
   MessageLineGroup lines;
-  h.backend.Key(
-      key::kShiftTab);  // from Cancel (no match here) to Ok, ..., back to the directory list
-  h.backend.Step([] {});
-  h.backend.Key(key::Alt('F'));  // the "&Files" prompt's hot key: the file list
+  h.backend.Key(key::Alt('F'));  // no match here, so Cancel has the focus: over to the file list
   h.backend.Key(key::kShiftTab);
   h.backend.Key(key::kDown);
   h.backend.Key(key::kEnter);
