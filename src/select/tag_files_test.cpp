@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen_testing.h"
+#include "select/select_testing.h"
 #include "viewer/message_window.h"
 
 namespace quillet {
@@ -218,14 +219,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
   MakeFiles(".", {"keep.cla"});
   MakeFiles("locked", {"secret.cla"});
   const std::string locked = Root() + "locked/";
-  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
-                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
-    if (pattern.starts_with(locked)) {
-      error.SetFromErrno(13, locked);
-      return false;
-    }
-    return TagLists::ListDirectory(pattern, attributes, entries, error);
-  };
+  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
   HeadlessScreen h;
   h.backend.Key(' ');  // tag keep.cla
   h.backend.Key(key::kShiftTab);
@@ -250,14 +244,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
 TEST_F(TagFilesTest, UnreadableDirectoryMessageShowsOverTheDialog) {
   MakeFiles("locked", {});
   const std::string locked = Root() + "locked/";
-  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
-                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
-    if (pattern.starts_with(locked)) {
-      error.SetFromErrno(13, locked);
-      return false;
-    }
-    return TagLists::ListDirectory(pattern, attributes, entries, error);
-  };
+  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
   HeadlessScreen h;
   MessageLineGroup lines;
   h.backend.Key(key::Alt('F'));  // no match here, so Cancel has the focus: over to the file list

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "select/select_testing.h"
+
 namespace quillet {
 namespace {
 
@@ -373,14 +375,7 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
   MakeFiles(".", {"here.cla", "too.cla"});
   MakeFiles("locked", {"secret.cla"});
   const std::string locked = Root() + "locked/";
-  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
-                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
-    if (pattern.starts_with(locked)) {
-      error.SetFromErrno(13, locked);
-      return false;
-    }
-    return TagLists::ListDirectory(pattern, attributes, entries, error);
-  };
+  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
   TagLists lists(queue_, {}, lister);
   lists.Open();
   TagFile(lists, "here.cla");
