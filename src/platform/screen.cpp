@@ -135,6 +135,7 @@ bool Screen::HandleEvent(const InputEvent& event) {
     case InputEvent::Kind::kResize:
       // While the terminal is too small the back end shows its notice; the layout waits.
       if (backend_.AvailableRows() > 0) Relayout(ClampLines(backend_.AvailableRows()));
+      dirty_ = true;
       return false;
     case InputEvent::Kind::kSignal:
       EndProgram(128 + event.signal, event.signal);

@@ -264,7 +264,7 @@ void Window::DrawItem(std::size_t index) {
 }
 
 void Window::DrawField(int field) {
-  const Field* f = FieldAt(field);
+  Field* f = FieldAt(field);
   if (!open_ || !f) return;
   const ItemSpec& item = ItemOf(*f);
   const FieldColours colours = ColoursOf(item, spec_.colour);
@@ -344,8 +344,7 @@ void Window::KeepHighlightVisible(Field& f) {
   f.top = std::clamp(f.top, 1L, std::max(1L, count - rows + 1));
 }
 
-void Window::DrawList(const Field& field, const ItemSpec& item) {
-  Field& f = const_cast<Field&>(field);
+void Window::DrawList(Field& f, const ItemSpec& item) {
   KeepHighlightVisible(f);
   const FieldColours colours = ColoursOf(item, spec_.colour);
   const Attribute normal = ItemColour(f.enabled ? colours.normal : colours.disabled);

@@ -155,7 +155,7 @@ class Window {
   void Unpaint();  // puts back what lay beneath
   void DrawItem(std::size_t index);
   void DrawField(int field);
-  void DrawList(const Field& f, const ItemSpec& item);
+  void DrawList(Field& f, const ItemSpec& item);
   void Put(int row, int column, std::uint8_t ch, Attribute colour);
   void PutText(int row, int column, std::string_view text, Attribute colour, int width = -1);
   Attribute ItemColour(Attribute colour) const;

@@ -86,17 +86,17 @@ void TagFiles(Screen& screen, Queue<std::string>& tagged_files,
                                   scratch = TagLists::TaggedRow(entry);
                                   return std::string_view(scratch);
                                 });
-  window.Bind(kTitleField, BindText(title));
-  window.Bind(kMaskField, BindText(mask));
-  window.Bind(kDirectoryField,
+  window.Bind(tag_field::kTitle, BindText(title));
+  window.Bind(tag_field::kMask, BindText(mask));
+  window.Bind(tag_field::kDirectory,
               TextBinding{[&] { return lists.DirectoryShown(); }, [](std::string_view) {}});
-  window.Bind(kDirListField, directories);
-  window.Bind(kFileListField, files);
-  window.Bind(kTaggedListField, tagged);
+  window.Bind(tag_field::kDirList, directories);
+  window.Bind(tag_field::kFileList, files);
+  window.Bind(tag_field::kTaggedList, tagged);
 
   window.Open();
   mask = kTagFileMask;
-  window.Disable(kMaskField);
+  window.Disable(tag_field::kMask);
 
   // Brings the window up to date with what an action did.
   auto apply = [&](const ActionResult& result) {
@@ -104,14 +104,14 @@ void TagFiles(Screen& screen, Queue<std::string>& tagged_files,
     if (result.redisplay == ActionResult::kWindow) {
       window.Display();
     } else {
-      if (result.redisplay & ActionResult::kDirList) window.Display(kDirListField);
-      if (result.redisplay & ActionResult::kFileList) window.Display(kFileListField);
-      if (result.redisplay & ActionResult::kTaggedList) window.Display(kTaggedListField);
+      if (result.redisplay & ActionResult::kDirList) window.Display(tag_field::kDirList);
+      if (result.redisplay & ActionResult::kFileList) window.Display(tag_field::kFileList);
+      if (result.redisplay & ActionResult::kTaggedList) window.Display(tag_field::kTaggedList);
     }
-    const int focus = result.focus != kNoField ? result.focus : window.Focus();
-    window.Select(kDirListField, lists.DirChoice);
-    window.Select(kFileListField, lists.FileChoice);
-    window.Select(kTaggedListField, lists.TaggedChoice);
+    const int focus = result.focus != tag_field::kNone ? result.focus : window.Focus();
+    window.Select(tag_field::kDirList, lists.DirChoice);
+    window.Select(tag_field::kFileList, lists.FileChoice);
+    window.Select(tag_field::kTaggedList, lists.TaggedChoice);
     window.Select(focus);
     if (result.beep) screen.Beep(kBeepFrequency, kBeepDuration);
     if (result.feed_enter) screen.PressKey(key::kEnter);
@@ -131,10 +131,10 @@ void TagFiles(Screen& screen, Queue<std::string>& tagged_files,
       if (!window.IsOpen()) break;
       continue;
     }
-    lists.DirChoice = window.Choice(kDirListField);
-    lists.FileChoice = window.Choice(kFileListField);
-    lists.TaggedChoice = window.Choice(kTaggedListField);
-    const bool on_directories = window.Focus() == kDirListField;
+    lists.DirChoice = window.Choice(tag_field::kDirList);
+    lists.FileChoice = window.Choice(tag_field::kFileList);
+    lists.TaggedChoice = window.Choice(tag_field::kTaggedList);
+    const bool on_directories = window.Focus() == tag_field::kDirList;
     result = lists.ActOnField(accepted.field, accepted.key, on_directories);
     apply(result);
     if (!result.ended) report(result.error);

@@ -129,7 +129,7 @@ ActionResult TagLists::Open() {
     FileList.buffer = std::string(kNoMatchText);
     FileList.Append();
     DirChoice = FileChoice = 1;
-    result.focus = kCancelButton;
+    result.focus = tag_field::kCancel;
     result.redisplay = ActionResult::kWindow;
   }
   return result;
@@ -172,9 +172,9 @@ ActionResult TagLists::FillLists() {
   if (FileList.Count() == 0) {
     FileList.buffer = std::string(kNoMatchText);
     FileList.Append();
-    result.focus = kCancelButton;
+    result.focus = tag_field::kCancel;
   } else {
-    result.focus = kFileListField;
+    result.focus = tag_field::kFileList;
   }
   FileList.Sort(NameLess);
   result.redisplay = ActionResult::kWindow;
@@ -213,11 +213,11 @@ ActionResult TagLists::Tag() {
   ActionResult result;
   if (!FileList.Fetch(FileChoice)) {
     result.beep = true;
-    result.focus = kFileListField;
+    result.focus = tag_field::kFileList;
     return result;
   }
   if (FileList.buffer == kNoMatchText) {
-    result.focus = kDirListField;
+    result.focus = tag_field::kDirList;
     return result;
   }
   const std::string name = FileList.buffer;
@@ -235,7 +235,7 @@ ActionResult TagLists::Tag() {
     }
   }
   ClampChoices();
-  result.focus = kFileListField;
+  result.focus = tag_field::kFileList;
   return result;
 }
 
@@ -243,7 +243,7 @@ ActionResult TagLists::Untag() {
   ActionResult result;
   if (!TaggedList.Fetch(TaggedChoice)) {
     result.beep = true;
-    result.focus = kTaggedListField;
+    result.focus = tag_field::kTaggedList;
     return result;
   }
   const TaggedEntry untagged = TaggedList.buffer;
@@ -253,7 +253,7 @@ ActionResult TagLists::Untag() {
     result.redisplay |= ActionResult::kFileList;
   }
   ClampChoices();
-  result.focus = kTaggedListField;
+  result.focus = tag_field::kTaggedList;
   return result;
 }
 
@@ -278,7 +278,7 @@ ActionResult TagLists::TagAll() {
   FileChoice = 1;
   ClampChoices();
   result.redisplay = ActionResult::kFileList | ActionResult::kTaggedList;
-  result.focus = kTaggedListField;
+  result.focus = tag_field::kTaggedList;
   return result;
 }
 
@@ -292,14 +292,14 @@ ActionResult TagLists::UntagAll() {
   TaggedChoice = 1;
   ClampChoices();
   result.redisplay = ActionResult::kFileList | ActionResult::kTaggedList;
-  result.focus = kFileListField;
+  result.focus = tag_field::kFileList;
   return result;
 }
 
 ActionResult TagLists::Confirm() {
   if (TaggedList.Count() == 0) {
     ActionResult result;
-    result.focus = kDirListField;
+    result.focus = tag_field::kDirList;
     return result;
   }
   tagged_files_.Free();
@@ -330,12 +330,12 @@ ActionResult TagLists::Ending() {
 ActionResult TagLists::ActOnField(int field, KeyCode key, bool still_on_list) {
   ActionResult result;
   switch (field) {
-    case kDirListField:
+    case tag_field::kDirList:
       if ((key == key::kEnter || key == key::kMouseAccept) && still_on_list) return OpenDirectory();
       return result;
-    case kFileListField:
-    case kTaggedListField: {
-      const int button = field == kFileListField ? kTagButton : kUntagButton;
+    case tag_field::kFileList:
+    case tag_field::kTaggedList: {
+      const int button = field == tag_field::kFileList ? tag_field::kTag : tag_field::kUntag;
       if (key == ' ' || key == key::kMouseAccept) {
         result.focus = button;
         result.feed_enter = true;
@@ -344,17 +344,17 @@ ActionResult TagLists::ActOnField(int field, KeyCode key, bool still_on_list) {
       }
       return result;
     }
-    case kTagButton:
+    case tag_field::kTag:
       return Tag();
-    case kUntagButton:
+    case tag_field::kUntag:
       return Untag();
-    case kTagAllButton:
+    case tag_field::kTagAll:
       return TagAll();
-    case kUntagAllButton:
+    case tag_field::kUntagAll:
       return UntagAll();
-    case kOkButton:
+    case tag_field::kOk:
       return Confirm();
-    case kCancelButton:
+    case tag_field::kCancel:
       return Cancel();
     default:
       return result;

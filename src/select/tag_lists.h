@@ -25,21 +25,23 @@
 namespace quillet {
 
 // Field numbers of the dialog, in focus order.
-enum TagField : int {
-  kNoField = 0,
-  kTitleField = 1,
-  kMaskField = 2,
-  kDirectoryField = 3,
-  kDirListField = 4,
-  kFileListField = 5,
-  kTaggedListField = 6,
-  kTagButton = 7,
-  kUntagButton = 8,
-  kTagAllButton = 9,
-  kUntagAllButton = 10,
-  kOkButton = 11,
-  kCancelButton = 12,
+namespace tag_field {
+enum : int {
+  kNone = 0,
+  kTitle = 1,
+  kMask = 2,
+  kDirectory = 3,
+  kDirList = 4,
+  kFileList = 5,
+  kTaggedList = 6,
+  kTag = 7,
+  kUntag = 8,
+  kTagAll = 9,
+  kUntagAll = 10,
+  kOk = 11,
+  kCancel = 12,
 };
+}  // namespace tag_field
 
 inline constexpr std::string_view kTagFilesTitle = "Tag Files for Processing";
 inline constexpr std::string_view kTagFileMask = "*.cla";
@@ -66,7 +68,7 @@ struct ActionResult {
     kWindow = 0xFF,  // every field, "Directory:" included
   };
 
-  int focus = kNoField;  // field to give the focus to; kNoField: leave it
+  int focus = tag_field::kNone;  // field to give the focus to; kNone: leave it
   std::uint8_t redisplay = kNothing;
   bool beep = false;        // the dialog's beep (150 Hz, 0.16 s)
   bool feed_enter = false;  // put an Enter key into the input, so the focused button runs at once

@@ -88,7 +88,7 @@ TEST_F(TagListsTest, OpensWithByteOrderedListsWithoutHiddenEntries) {
   const ActionResult opened = lists.Open();
 
   EXPECT_FALSE(opened.error.Failed());
-  EXPECT_EQ(opened.focus, kFileListField);
+  EXPECT_EQ(opened.focus, tag_field::kFileList);
   EXPECT_EQ(opened.redisplay, ActionResult::kWindow);
   EXPECT_EQ(lists.StartDir(), Root());
   EXPECT_EQ(lists.CurrentDir(), Root());
@@ -116,11 +116,11 @@ TEST_F(TagListsTest, ShowsSearchingWhileTheFileScanRuns) {
 TEST_F(TagListsTest, NoMatchFocusesCancelAndTagsNothing) {
   MakeFiles(".", {"readme.txt"});
   TagLists lists(queue_);
-  EXPECT_EQ(lists.Open().focus, kCancelButton);
+  EXPECT_EQ(lists.Open().focus, tag_field::kCancel);
   EXPECT_EQ(Entries(lists.FileList), Names{"  NO MATCH  "});
 
   const ActionResult tag = lists.Tag();
-  EXPECT_EQ(tag.focus, kDirListField);
+  EXPECT_EQ(tag.focus, tag_field::kDirList);
   EXPECT_FALSE(tag.beep);
   EXPECT_EQ(lists.TaggedList.Count(), 0);
 
@@ -136,7 +136,7 @@ TEST_F(TagListsTest, EmptyDirectoryStillOffersTheWayUp) {
   EXPECT_FALSE(opened.error.Failed());
   EXPECT_EQ(Entries(lists.DirList), Names{"../"});
   EXPECT_EQ(Entries(lists.FileList), Names{"  NO MATCH  "});
-  EXPECT_EQ(opened.focus, kCancelButton);
+  EXPECT_EQ(opened.focus, tag_field::kCancel);
 }
 
 TEST_F(TagListsTest, RootHasNoParentEntryAndIsPutBack) {
@@ -159,7 +159,7 @@ TEST_F(TagListsTest, BrowsesIntoADirectoryAndBackThroughTheParentEntry) {
   Enter(lists, "apps");
   EXPECT_EQ(Entries(lists.DirList), (Names{"../", "src"}));
   const ActionResult in = Enter(lists, "src");
-  EXPECT_EQ(in.focus, kFileListField);
+  EXPECT_EQ(in.focus, tag_field::kFileList);
   EXPECT_EQ(lists.CurrentDir(), Root() + "apps/src/");
   EXPECT_EQ(fs::current_path(), root_ / "apps/src");
   EXPECT_EQ(Entries(lists.FileList), Names{"main.cla"});
@@ -176,7 +176,7 @@ TEST_F(TagListsTest, TagsAcrossDirectoriesInDirectoryThenNameOrder) {
   lists.Open();
   Enter(lists, "b");
   ActionResult tag = TagFile(lists, "x.cla");
-  EXPECT_EQ(tag.focus, kFileListField);
+  EXPECT_EQ(tag.focus, tag_field::kFileList);
   EXPECT_EQ(tag.redisplay, ActionResult::kFileList | ActionResult::kTaggedList);
   EXPECT_EQ(Entries(lists.FileList), Names{"a.cla"});
   TagFile(lists, "a.cla");
@@ -218,7 +218,7 @@ TEST_F(TagListsTest, UntagReturnsOnlyFilesOfTheCurrentDirectory) {
 
   lists.TaggedChoice = 1;  // a/one.cla: leaves the tagged list only
   ActionResult untag = lists.Untag();
-  EXPECT_EQ(untag.focus, kTaggedListField);
+  EXPECT_EQ(untag.focus, tag_field::kTaggedList);
   EXPECT_EQ(untag.redisplay, ActionResult::kTaggedList);
   EXPECT_EQ(Entries(lists.FileList), Names{});
   lists.TaggedChoice = 2;  // b/two.cla: back into the file list
@@ -241,13 +241,13 @@ TEST_F(TagListsTest, TagAllAndUntagAll) {
   TagFile(lists, "y.cla");
 
   ActionResult all = lists.TagAll();
-  EXPECT_EQ(all.focus, kTaggedListField);
+  EXPECT_EQ(all.focus, tag_field::kTaggedList);
   EXPECT_EQ(lists.FileList.Count(), 0);
   EXPECT_EQ(Tagged(lists.TaggedList), (Names{Root() + "a/one.cla", Root() + "b/x.cla",
                                              Root() + "b/y.cla", Root() + "b/z.cla"}));
 
   all = lists.UntagAll();
-  EXPECT_EQ(all.focus, kFileListField);
+  EXPECT_EQ(all.focus, tag_field::kFileList);
   EXPECT_EQ(lists.TaggedList.Count(), 0);
   EXPECT_EQ(Entries(lists.FileList), (Names{"x.cla", "y.cla", "z.cla"}));
 }
@@ -258,11 +258,11 @@ TEST_F(TagListsTest, EmptyListsBeepAndKeepTheFocus) {
   lists.Open();
   const ActionResult untag = lists.Untag();
   EXPECT_TRUE(untag.beep);
-  EXPECT_EQ(untag.focus, kTaggedListField);
+  EXPECT_EQ(untag.focus, tag_field::kTaggedList);
   lists.Tag();
   const ActionResult tag = lists.Tag();
   EXPECT_TRUE(tag.beep);
-  EXPECT_EQ(tag.focus, kFileListField);
+  EXPECT_EQ(tag.focus, tag_field::kFileList);
 }
 
 TEST_F(TagListsTest, OkWithNothingTaggedStaysOpen) {
@@ -273,7 +273,7 @@ TEST_F(TagListsTest, OkWithNothingTaggedStaysOpen) {
   lists.Open();
   const ActionResult ok = lists.Confirm();
   EXPECT_FALSE(ok.ended);
-  EXPECT_EQ(ok.focus, kDirListField);
+  EXPECT_EQ(ok.focus, tag_field::kDirList);
   EXPECT_EQ(Entries(queue_), Names{"/kept"});
 }
 
@@ -286,7 +286,7 @@ TEST_F(TagListsTest, CancelEmptiesTheQueueAndPutsTheDirectoryBack) {
   Enter(lists, "deep");
   Enter(lists, "er");
   TagFile(lists, "a.cla");
-  const ActionResult cancel = lists.ActOnField(kCancelButton, key::kEsc);
+  const ActionResult cancel = lists.ActOnField(tag_field::kCancel, key::kEsc);
   EXPECT_TRUE(cancel.ended);
   EXPECT_EQ(queue_.Count(), 0);
   EXPECT_EQ(fs::current_path(), root_);
@@ -384,7 +384,7 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
   const ActionResult entered = Enter(lists, "locked");
   EXPECT_EQ(entered.error.code, 13);
   EXPECT_EQ(entered.error.message, "Permission denied");
-  EXPECT_EQ(entered.focus, kNoField);
+  EXPECT_EQ(entered.focus, tag_field::kNone);
   EXPECT_EQ(lists.CurrentDir(), Root());
   EXPECT_EQ(fs::current_path(), root_);
   EXPECT_EQ(Entries(lists.DirList), (Names{"../", "locked"}));
@@ -406,7 +406,7 @@ TEST_F(TagListsTest, StartDirectoryThatFailsToReadIsReportedAndLeftOpen) {
   const ActionResult opened = lists.Open();
   EXPECT_EQ(opened.error.code, 13);
   EXPECT_FALSE(opened.ended);
-  EXPECT_EQ(opened.focus, kCancelButton);
+  EXPECT_EQ(opened.focus, tag_field::kCancel);
   EXPECT_EQ(Entries(lists.DirList), Names{"../"});
   EXPECT_EQ(Entries(lists.FileList), Names{"  NO MATCH  "});
 }
@@ -433,17 +433,17 @@ TEST_F(TagListsTest, CompletedFieldsDispatchByFieldAndKey) {
     bool feed_enter;
     bool opens;
   } cases[] = {
-      {kFileListField, ' ', true, kTagButton, true, false},
-      {kFileListField, key::kMouseAccept, true, kTagButton, true, false},
-      {kFileListField, key::kEnter, true, kTagButton, false, false},
-      {kFileListField, 'x', true, kNoField, false, false},
-      {kTaggedListField, ' ', true, kUntagButton, true, false},
-      {kTaggedListField, key::kEnter, true, kUntagButton, false, false},
-      {kDirListField, ' ', true, kNoField, false, false},
-      {kDirListField, key::kEnter, false, kNoField, false, false},
-      {kDirListField, key::kEnter, true, kFileListField, false, true},
-      {kDirListField, key::kMouseAccept, true, kFileListField, false, true},
-      {kTitleField, key::kEnter, true, kNoField, false, false},
+      {tag_field::kFileList, ' ', true, tag_field::kTag, true, false},
+      {tag_field::kFileList, key::kMouseAccept, true, tag_field::kTag, true, false},
+      {tag_field::kFileList, key::kEnter, true, tag_field::kTag, false, false},
+      {tag_field::kFileList, 'x', true, tag_field::kNone, false, false},
+      {tag_field::kTaggedList, ' ', true, tag_field::kUntag, true, false},
+      {tag_field::kTaggedList, key::kEnter, true, tag_field::kUntag, false, false},
+      {tag_field::kDirList, ' ', true, tag_field::kNone, false, false},
+      {tag_field::kDirList, key::kEnter, false, tag_field::kNone, false, false},
+      {tag_field::kDirList, key::kEnter, true, tag_field::kFileList, false, true},
+      {tag_field::kDirList, key::kMouseAccept, true, tag_field::kFileList, false, true},
+      {tag_field::kTitle, key::kEnter, true, tag_field::kNone, false, false},
   };
   for (const Case& c : cases) {
     fs::current_path(root_);
