@@ -194,6 +194,21 @@ TEST_F(TagFilesTest, TagsInTwoDirectoriesUntagsAndConfirms) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(TagFilesTest, MouseDoubleClicksTagAndOpenAndClicksPressButtons) {
+  MakeFiles(".", {"a.cla", "b.cla"});
+  MakeFiles("sub", {"c.cla"});
+  HeadlessScreen h;
+  h.backend.Mouse(MouseAction::kDoubleClick, 9, 21);  // b.cla: tagged at once
+  h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(8, 51, 5), "b.cla"); });
+  h.backend.Mouse(MouseAction::kDoubleClick, 9, 5);  // sub
+  h.backend.Step([&] { EXPECT_EQ(fs::current_path(), root_ / "sub"); });
+  h.backend.Mouse(MouseAction::kClick, 15, 40);  // Tag All
+  h.backend.Mouse(MouseAction::kClick, 22, 35);  // Ok
+  Run(h);
+  EXPECT_EQ(Entries(queue_), (Names{Root() + "b.cla", Root() + "sub/c.cla"}));
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
 TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList) {
   MakeFiles("sub", {});
   MakeFiles(".", {"a.cla"});
