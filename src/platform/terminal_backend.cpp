@@ -335,6 +335,7 @@ TerminalBackend::Wait TerminalBackend::WaitForInput(int timeout_ms) {
 }
 
 bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
+  if (restored_) return false;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {

@@ -1,6 +1,7 @@
 // A small program that exercises the terminal back end by hand and in end-to-end tests: it shows
 // every glyph and a colour chart, and reports each key, mouse event and resize on its status row.
-// 'q' ends it, 'b' rings the bell, 'T' ends it through std::terminate.
+// 'q' ends it, 'b' rings the bell, 'T' ends it through std::terminate, 'S' with SIGSEGV.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -88,6 +89,7 @@ int Run() {
     if (event.kind == InputEvent::Kind::kKey && event.key == 'q') break;
     if (event.kind == InputEvent::Kind::kKey && event.key == 'b') terminal->Bell();
     if (event.kind == InputEvent::Kind::kKey && event.key == 'T') std::terminate();
+    if (event.kind == InputEvent::Kind::kKey && event.key == 'S') std::raise(SIGSEGV);
     status = "#" + std::to_string(++count) + " " + Describe(event);
   }
   terminal.reset();

@@ -176,12 +176,17 @@ class ResizeTest(unittest.TestCase):
 
 class SignalsTest(unittest.TestCase):
     def run_and_end(self, end, expected_status):
+        """Ends the demo with `end`; `expected_status` is a number, or a predicate of one."""
         command = shell_wrapped([DEMO], before='echo MARK-BEFORE')
         with TmuxSession(command) as tmux:
             tmux.wait_for("ready")
             self.assertTrue(all(tmux.terminal_modes().values()))
             end(tmux)
-            tmux.wait_for("[exit %d]" % expected_status)
+            if callable(expected_status):
+                status = int(tmux.wait_for(re.compile(r"\[exit (\d+)\]")).group(1))
+                self.assertTrue(expected_status(status), status)
+            else:
+                tmux.wait_for("[exit %d]" % expected_status)
             tmux.wait_until(tmux.is_dead, what="the shell to end")
             self.assertEqual(tmux.terminal_modes(),
                              {"alternate": False, "mouse": False, "keypad": False})
@@ -202,6 +207,10 @@ class SignalsTest(unittest.TestCase):
 
     def test_fatal_error_restores_the_terminal(self):
         self.run_and_end(lambda tmux: tmux.send_keys("T"), 128 + signal.SIGABRT)
+
+    def test_crash_restores_the_terminal(self):
+        # A sanitizer build reports the crash and aborts; otherwise the signal ends it.
+        self.run_and_end(lambda tmux: tmux.send_keys("S"), lambda status: status != 0)
 
     def test_ctrl_c_is_a_key(self):
         with start() as tmux:
