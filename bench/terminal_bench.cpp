@@ -43,6 +43,14 @@ class DrainedPseudoTerminal {
   std::thread reader_;
 };
 
+std::unique_ptr<DisplayBackend> OpenTerminal(const DrainedPseudoTerminal& pty,
+                                             benchmark::State& state) {
+  ErrorState error;
+  auto terminal = MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "tmux-256color", error);
+  if (!terminal) state.SkipWithError(error.message.c_str());
+  return terminal;
+}
+
 CellGrid FilledGrid() {
   CellGrid grid;
   for (int row = 1; row <= grid.Rows(); ++row) {
@@ -56,12 +64,8 @@ CellGrid FilledGrid() {
 
 void BM_PresentOneChangedCell(benchmark::State& state) {
   DrainedPseudoTerminal pty;
-  ErrorState error;
-  auto terminal = MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "tmux-256color", error);
-  if (!terminal) {
-    state.SkipWithError(error.message.c_str());
-    return;
-  }
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
   CellGrid grid = FilledGrid();
   terminal->Present(grid, 0, 0);
   std::uint8_t ch = 'A';
@@ -75,12 +79,8 @@ BENCHMARK(BM_PresentOneChangedCell);
 
 void BM_PresentUnchanged(benchmark::State& state) {
   DrainedPseudoTerminal pty;
-  ErrorState error;
-  auto terminal = MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "tmux-256color", error);
-  if (!terminal) {
-    state.SkipWithError(error.message.c_str());
-    return;
-  }
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
   const CellGrid grid = FilledGrid();
   terminal->Present(grid, 0, 0);
   for (auto _ : state) terminal->Present(grid, 0, 0);
@@ -89,12 +89,8 @@ BENCHMARK(BM_PresentUnchanged);
 
 void BM_PresentEveryCellChanged(benchmark::State& state) {
   DrainedPseudoTerminal pty;
-  ErrorState error;
-  auto terminal = MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "tmux-256color", error);
-  if (!terminal) {
-    state.SkipWithError(error.message.c_str());
-    return;
-  }
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
   CellGrid grid = FilledGrid();
   terminal->Present(grid, 0, 0);
   for (auto _ : state) {

@@ -254,15 +254,17 @@ void TerminalBackend::Present(const CellGrid& grid, int cursor_row, int cursor_c
     DrawAll();
     changed = true;
   } else {
-    const int rows = std::min(grid.Rows(), LINES);
-    for (int row = 1; row <= rows; ++row) {
+    // Rows below a shrunken terminal are kept too, for the redraw when it grows again.
+    for (int row = 1; row <= grid.Rows(); ++row) {
       for (int column = 1; column <= CellGrid::kColumns; ++column) {
         const Cell cell = grid.At(row, column);
         Cell& shown = shown_.At(row, column);
         if (cell == shown) continue;
         shown = cell;
-        DrawCell(row, column, cell);
-        changed = true;
+        if (row <= LINES) {
+          DrawCell(row, column, cell);
+          changed = true;
+        }
       }
     }
   }

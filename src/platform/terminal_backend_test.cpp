@@ -12,6 +12,8 @@
 #include <csignal>
 #include <string>
 
+#include "platform/terminal_signals.h"
+
 namespace quillet {
 namespace {
 
@@ -188,6 +190,41 @@ TEST(TerminalBackend, SmallTerminalShowsTheNoticeUntilItGrows) {
   EXPECT_EQ(NextEvent(*backend).kind, InputEvent::Kind::kResize);
   EXPECT_EQ(backend->AvailableRows(), 50);
   EXPECT_NE(pty.Output().find('Q'), std::string::npos);  // drawn again at once
+}
+
+TEST(TerminalBackend, RowsBelowAShrunkenTerminalAreDrawnWhenItGrows) {
+  PseudoTerminal pty(80, 50);
+  auto backend = Open(pty);
+  ASSERT_TRUE(backend);
+  CellGrid grid(50);
+  backend->Present(grid, 0, 0);
+  pty.Resize(80, 30);
+  EXPECT_EQ(NextEvent(*backend).kind, InputEvent::Kind::kResize);
+  EXPECT_EQ(backend->AvailableRows(), 30);
+  pty.Output();
+
+  grid.At(45, 10) = Cell{0x03, 0x0C};  // a heart the terminal has no row for yet
+  backend->Present(grid, 0, 0);
+  EXPECT_EQ(pty.Output().find("\u2665"), std::string::npos);
+  pty.Resize(80, 50);
+  EXPECT_EQ(NextEvent(*backend).kind, InputEvent::Kind::kResize);
+  EXPECT_NE(pty.Output().find("\u2665"), std::string::npos);
+}
+
+TEST(TerminalBackend, RestoreLeavesTheAlternateScreenAndDrawsNoMore) {
+  PseudoTerminal pty;
+  auto backend = Open(pty);
+  ASSERT_TRUE(backend);
+  EXPECT_NE(pty.Output().find("\x1b[?1049h"), std::string::npos);
+  RestoreTerminal();
+  EXPECT_NE(pty.Output().find("\x1b[?1049l"), std::string::npos);
+  CellGrid grid;
+  grid.At(1, 1) = Cell{'Z', 0x07};
+  backend->Present(grid, 1, 1);
+  InputEvent event;
+  EXPECT_FALSE(backend->WaitEvent(event, 0));
+  backend.reset();
+  EXPECT_EQ(pty.Output(), "");
 }
 
 TEST(SmallTerminalNotice, WrapsToTheColumns) {

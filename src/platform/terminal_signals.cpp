@@ -111,6 +111,10 @@ sigset_t TerminationSignals() {
   return set;
 }
 
+void RestoreTerminal() {
+  RestoreGuardedTerminal();
+}
+
 void EndWithSignal(int signal) {
   RestoreGuardedTerminal();
   std::signal(signal, SIG_DFL);

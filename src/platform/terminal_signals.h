@@ -27,6 +27,10 @@ sigset_t TerminationSignals();
 // terminal back if a back end still holds it. Call it after the program's own clean-ups.
 [[noreturn]] void EndWithSignal(int signal);
 
+// Puts the terminal back now if a back end holds it, e.g. before a fatal message is printed.
+// The back end draws nothing more afterwards.
+void RestoreTerminal();
+
 // Registers how to put the terminal back: `restore` on orderly ways out (std::terminate, exit,
 // EndWithSignal); for crashes, where only async-signal-safe work is allowed, `reset_bytes`
 // written to `fd` and the terminal modes `modes` set on it. One terminal at a time.
