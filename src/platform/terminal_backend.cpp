@@ -98,7 +98,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   void PlaceCursor(int row, int column);
   void OnResize();
   bool Translate(const TerminalInput& input, InputEvent& event);
-  Wait WaitForInput(int timeout_ms);
+  Wait WaitForInput(int timeout_ms, const sigset_t& mask);
 
   SCREEN* screen_ = nullptr;
   FILE* input_ = nullptr;
@@ -317,19 +317,40 @@ bool TerminalBackend::Translate(const TerminalInput& input, InputEvent& event) {
   return true;
 }
 
-TerminalBackend::Wait TerminalBackend::WaitForInput(int timeout_ms) {
-  // The signals stay blocked from the check of the flag until ppoll waits, so none slips by.
-  const sigset_t termination = TerminationSignals();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &termination, &previous);
-  if (PendingTerminationSignal() != 0) {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return Wait::kSignal;
+// Holds back the termination signals and SIGWINCH from a look at the input until the wait
+// that follows it, which lets them in atomically: one arriving in between still ends the wait.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held = TerminationSignals();
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
   }
+  ~HeldSignals() { Release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  void Release() {
+    if (held_) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    held_ = false;
+  }
+  const sigset_t& Previous() const { return previous_; }
+
+ private:
+  sigset_t previous_;
+  bool held_ = true;
+};
+
+InputEvent SignalEvent(int signal) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kSignal;
+  event.signal = signal;
+  return event;
+}
+
+TerminalBackend::Wait TerminalBackend::WaitForInput(int timeout_ms, const sigset_t& mask) {
   pollfd poll_fd{input_fd_, POLLIN, 0};
   timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
-  const int result = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  const int result = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &limit, &mask);
   if (result == 0) return Wait::kTimeout;
   if (result < 0) return Wait::kSignal;  // a signal (termination or resize): look again
   if (poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::kHangup;
@@ -341,13 +362,14 @@ bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    HeldSignals held;
     if (const int signal = TakeTerminationSignal(); signal != 0) {
-      event = InputEvent{};
-      event.kind = InputEvent::Kind::kSignal;
-      event.signal = signal;
+      event = SignalEvent(signal);
       return true;
     }
+    // A resize that came before the signals were held shows here as KEY_RESIZE.
     if (std::optional<TerminalInput> input = decoder_.Next()) {
+      held.Release();
       if (Translate(*input, event)) return true;
       continue;
     }
@@ -357,21 +379,17 @@ bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
           std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
       if (remaining <= 0) return false;
     }
-    switch (WaitForInput(remaining)) {
+    switch (WaitForInput(remaining, held.Previous())) {
       case Wait::kTimeout:
         if (PendingTerminationSignal() == 0) return false;
         break;
       case Wait::kHangup:
-        event = InputEvent{};
-        event.kind = InputEvent::Kind::kSignal;
-        event.signal = SIGHUP;
+        event = SignalEvent(SIGHUP);
         return true;
       case Wait::kInput:
         // Readable, yet curses finds nothing, again and again: the terminal is gone.
         if (++empty_reads_ >= kEmptyReadsBeforeHangup) {
-          event = InputEvent{};
-          event.kind = InputEvent::Kind::kSignal;
-          event.signal = SIGHUP;
+          event = SignalEvent(SIGHUP);
           return true;
         }
         break;
