@@ -211,13 +211,19 @@ TEST(TerminalBackend, RowsBelowAShrunkenTerminalAreDrawnWhenItGrows) {
   EXPECT_NE(pty.Output().find("\u2665"), std::string::npos);
 }
 
-TEST(TerminalBackend, RestoreLeavesTheAlternateScreenAndDrawsNoMore) {
+TEST(TerminalBackend, TerminalModesAreSetAtOnceAndRestoreEndsThem) {
   PseudoTerminal pty;
   auto backend = Open(pty);
   ASSERT_TRUE(backend);
-  EXPECT_NE(pty.Output().find("\x1b[?1049h"), std::string::npos);
+  const std::string started = pty.Output();
+  for (const char* mode : {"\x1b[?1049h", "\x1b[?1h\x1b=", "\x1b[?1000h"}) {
+    EXPECT_NE(started.find(mode), std::string::npos) << testing::PrintToString(mode);
+  }
   RestoreTerminal();
-  EXPECT_NE(pty.Output().find("\x1b[?1049l"), std::string::npos);
+  const std::string ended = pty.Output();
+  for (const char* mode : {"\x1b[?1049l", "\x1b[?1l\x1b>", "\x1b[?1000l"}) {
+    EXPECT_NE(ended.find(mode), std::string::npos) << testing::PrintToString(mode);
+  }
   CellGrid grid;
   grid.At(1, 1) = Cell{'Z', 0x07};
   backend->Present(grid, 1, 1);
