@@ -80,9 +80,8 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   bool WaitEvent(InputEvent& event, int timeout_ms) override;
   void Bell() override { beep(); }
   std::string Description() const override {
-    const char* name = std::getenv("TERM");
     std::ostringstream text;
-    text << (name != nullptr && *name != '\0' ? name : termname()) << ' ' << COLS << 'x' << LINES;
+    text << term_name_ << ' ' << COLS << 'x' << LINES;
     return text.str();
   }
 
@@ -104,6 +103,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   FILE* input_ = nullptr;
   FILE* output_ = nullptr;
   int input_fd_ = -1;
+  std::string term_name_;
   bool restored_ = false;
   bool too_small_ = false;
   int colours_ = 0;
@@ -133,13 +133,14 @@ bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, Error
   }
   SetUpLocale();
   CatchTerminationSignals();
+  const char* name = term != nullptr ? term : std::getenv("TERM");
   screen_ = newterm(term, output_, input_);
   if (screen_ == nullptr) {
-    const char* name = term != nullptr ? term : std::getenv("TERM");
     error.Set(ENOTTY, std::string("cannot use the terminal type '") + (name ? name : "") + "'");
     return false;
   }
   set_term(screen_);
+  term_name_ = name != nullptr ? name : termname();
   g_active = this;
   GuardTerminal(
       [] {

@@ -101,8 +101,7 @@ TEST(TerminalBackend, PresentSendsOnlyChangedCells) {
   auto backend = Open(pty);
   ASSERT_TRUE(backend);
   EXPECT_EQ(backend->AvailableRows(), 25);
-  EXPECT_EQ(backend->Description(),
-            std::string(std::getenv("TERM") ? std::getenv("TERM") : "tmux-256color") + " 80x25");
+  EXPECT_EQ(backend->Description(), "tmux-256color 80x25");
   CellGrid grid;
   for (int column = 1; column <= 80; ++column) grid.At(1, column) = Cell{0xDB, 0x1E};
   backend->Present(grid, 0, 0);
