@@ -136,7 +136,11 @@ bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, Error
   const char* name = term != nullptr ? term : std::getenv("TERM");
   screen_ = newterm(term, output_, input_);
   if (screen_ == nullptr) {
-    error.Set(ENOTTY, std::string("cannot use the terminal type '") + (name ? name : "") + "'");
+    if (name == nullptr || *name == '\0') {
+      error.Set(ENOTTY, "the terminal type is not set (TERM)");
+    } else {
+      error.Set(ENOTTY, std::string("cannot use the terminal type '") + name + "'");
+    }
     return false;
   }
   set_term(screen_);

@@ -84,6 +84,9 @@ TEST(TerminalBackend, RefusesAnUnknownTerminalType) {
   ErrorState error;
   EXPECT_EQ(MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "no-such-terminal", error), nullptr);
   EXPECT_EQ(error.message, "cannot use the terminal type 'no-such-terminal'");
+  unsetenv("TERM");
+  EXPECT_EQ(MakeTerminalBackendOn(pty.Slave(), pty.Slave(), nullptr, error), nullptr);
+  EXPECT_EQ(error.message, "the terminal type is not set (TERM)");
 }
 
 TEST(TerminalBackend, OnlyOneAtATime) {

@@ -1,0 +1,180 @@
+#include "embeds/embed_report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+class MemorySink : public OutputSink {
+ public:
+  std::string Name() const override { return "memory"; }
+  bool Open(ErrorState&) override { return true; }
+  bool Write(std::string_view more, ErrorState&) override {
+    bytes.append(more);
+    return true;
+  }
+  bool Close(ErrorState&) override { return true; }
+  std::string bytes;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the report over `files` (paths relative to this folder, as SourceName prints them).
+std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty,
+                   ReportProgress& progress, RunStatus* status = nullptr) {
+  auto globals = std::make_unique<GlobalState>();
+  globals->SkipEmpty = skip_empty;
+  for (const auto& f : files) {
+    globals->TaggedFiles.buffer = f;
+    globals->TaggedFiles.Append();
+  }
+  MemorySink sink;
+  {
+    EmbedReportRun run(*globals, progress);
+    EXPECT_TRUE(run.Open(sink));
+    RunStatus result = run.RunQueue();
+    if (result == RunStatus::kDone) result = run.EndReport();
+    if (status) *status = result;
+    EXPECT_TRUE(run.Close());
+  }
+  return sink.bytes;
+}
+
+std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty) {
+  ReportProgress quiet;
+  return Report(files, skip_empty, quiet);
+}
+
+// The report's lines, for readable failures.
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    lines.push_back(bytes.substr(from, at - from));
+  }
+  if (from < bytes.size()) lines.push_back("(unterminated) " + bytes.substr(from));
+  return lines;
+}
+
+class EmbedReportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(chdir(QUILLET_EMBEDS_DIR), 0); }
+};
+
+struct FixtureCase {
+  const char* expected;  // testdata/<expected>.txt holds the report bytes
+  std::vector<std::string> files;
+  std::uint8_t skip_empty;
+};
+
+// Each expected report was checked line by line; QUILLET_UPDATE_FIXTURES=1 rewrites them.
+TEST_F(EmbedReportFixture, ReportsMatchTheCheckedInBytes) {
+  const std::vector<FixtureCase> cases = {
+      {"headers", {"testdata/headers.cla"}, 1},
+      {"omit", {"testdata/omit.cla"}, 1},
+      {"empty_skipped", {"testdata/empty.cla"}, 1},
+      {"empty_included", {"testdata/empty.cla"}, 0},
+      {"pages", {"testdata/pages.cla"}, 1},
+      {"lines", {"testdata/lines.cla", "testdata/eof_mark.cla", "testdata/lf_only.cla"}, 1},
+      {"missing", {"testdata/no_such_file.cla", "testdata/empty.cla"}, 1},
+      {"no_procedures", {"testdata/no_procs.cla"}, 1},
+  };
+  const bool update = std::getenv("QUILLET_UPDATE_FIXTURES") != nullptr;
+  for (const auto& c : cases) {
+    const std::string path = std::string("testdata/") + c.expected + ".txt";
+    const std::string got = Report(c.files, c.skip_empty);
+    if (update) std::ofstream(path, std::ios::binary) << got;
+    const std::string want = ReadAll(path);
+    EXPECT_EQ(Lines(got), Lines(want)) << path;
+    EXPECT_EQ(got, want) << path;
+  }
+}
+
+TEST_F(EmbedReportFixture, PagesAreNumberedInOrderAndTheLastIsFilledTo60Lines) {
+  const std::vector<std::string> lines =
+      Lines(Report({"testdata/pages.cla", "testdata/headers.cla", "testdata/omit.cla"}, 0));
+  std::vector<std::size_t> page_starts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0 || lines[i] == "\f") page_starts.push_back(i);
+  }
+  ASSERT_EQ(lines[0], "");
+  page_starts.push_back(lines.size());
+  for (std::size_t page = 0; page + 1 < page_starts.size(); ++page) {
+    const std::size_t length = page_starts[page + 1] - page_starts[page];
+    EXPECT_LE(length, 60u) << "page " << page + 1;
+    char number[32];
+    std::snprintf(number, sizeof number, "%3zu", page + 1);
+    EXPECT_EQ(lines[page_starts[page] + 1].substr(70), std::string(" Page ") + number);
+  }
+  EXPECT_EQ(page_starts[page_starts.size() - 1] - page_starts[page_starts.size() - 2], 60u);
+}
+
+// Stops when asked after a given number of printed embed lines.
+class StopAfter : public ReportProgress {
+ public:
+  explicit StopAfter(int lines) : lines_(lines) {}
+  void LinePrinted(long page, long line) override {
+    ++printed;
+    last_page = page;
+    last_line = line;
+  }
+  bool StopRequested() override { return printed >= lines_; }
+  int printed = 0;
+  long last_page = 0;
+  long last_line = 0;
+
+ private:
+  int lines_;
+};
+
+TEST_F(EmbedReportFixture, AStopClosesTheReportWithItsLastPageFilled) {
+  StopAfter progress(3);
+  RunStatus status = RunStatus::kDone;
+  const std::string bytes =
+      Report({"testdata/pages.cla", "testdata/omit.cla"}, 1, progress, &status);
+  EXPECT_EQ(status, RunStatus::kStopped);
+  const std::vector<std::string> lines = Lines(bytes);
+  ASSERT_EQ(lines.size(), 60u);
+  EXPECT_EQ(lines[7], "Line 002");
+  EXPECT_EQ(lines[8], "");
+  EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
+  EXPECT_EQ(progress.last_page, 1);
+  EXPECT_EQ(progress.last_line, 8);
+}
+
+TEST_F(EmbedReportFixture, TheSpinnerTurnsOncePerFileAndPerLineRead) {
+  class Counting : public ReportProgress {
+   public:
+    void SpinnerTurned() override { ++turns; }
+    void ShowStatus(std::string_view text) override { status = std::string(text); }
+    int turns = 0;
+    std::string status;
+  } progress;
+  auto globals = std::make_unique<GlobalState>();
+  globals->SpinnerInterval = 1;
+  globals->TaggedFiles.buffer = "testdata/empty.cla";
+  globals->TaggedFiles.Append();
+  MemorySink sink;
+  EmbedReportRun run(*globals, progress);
+  ASSERT_TRUE(run.Open(sink));
+  run.RunQueue();
+  // One turn before the open, one before each of the 10 reads and the failed 11th.
+  EXPECT_EQ(progress.turns, 12);
+  EXPECT_EQ(progress.status, "Processing testdata/empty.cla");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,74 @@
+// The embed scanner: reads one source file line by line, recognises procedure headers,
+// comments, OMIT blocks and embed blocks, and hands the report every line of every embed
+// block, grouped by procedure, each embed reported once per file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fixed_text.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+// What the scanner needs from the report run that it is a part of.
+class ScanHost {
+ public:
+  virtual ~ScanHost() = default;
+  // Shows "Processing " and the file name.
+  virtual void ShowStatus(std::string_view status_text) = 0;
+  // The spinner character changed: redraw the progress window.
+  virtual void SpinnerTurned() = 0;
+  virtual void StartProcedurePage() = 0;
+  virtual void PrintLineDetail(std::string_view line_text) = 0;
+  virtual void PrintBlankLine() = 0;
+  virtual void PrintEmbedTotal(long embed_count) = 0;
+  // An embed line was printed: refresh the progress display; true stops the whole report.
+  virtual bool EmbedLinePrinted() = 0;
+};
+
+enum class ScanResult {
+  kFileDone,    // read to its end
+  kOpenFailed,  // its error page was printed
+  kStopped,     // the host asked to stop after an embed line
+};
+
+class EmbedScanner {
+ public:
+  EmbedScanner(GlobalState& globals, ScanHost& host) : globals_(globals), host_(host) {}
+
+  // Scans the file named by SourceName and prints what it contributes to the report.
+  ScanResult ScanFile();
+
+  // The scanner's variables; they live for the whole report run.
+  std::uint8_t InEmbed = 0;
+  long EmbedCount = 0;
+  long PrintColumn = 0;
+  long ScanPos = 0;
+  long TokenKind = 0;
+  FixedText<64> LabelWord;
+  FixedText<60> KeyWord;
+  struct {
+    FixedText<32> OmitText;
+    long OmitLength = 0;
+  } OmitMark;
+  std::vector<std::string> EmbedNames;  // sorted, unique
+  FixedText<80> LineText;
+  FixedText<70> StatusText;
+
+ private:
+  bool ReadLine();
+  void Spin();
+  std::string_view Token();
+  bool SkipOmitted();
+  void TestProcedureHeader();
+  bool TestEmbedStart();
+  bool PrintLine();
+  void CloseProcedure();
+
+  GlobalState& globals_;
+  ScanHost& host_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,122 @@
+#include "embeds/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+// Records what the scanner asks of its report, one text per call.
+class RecordingHost : public ScanHost {
+ public:
+  explicit RecordingHost(GlobalState& g) : g_(g) {}
+  void ShowStatus(std::string_view) override {}
+  void SpinnerTurned() override {}
+  void StartProcedurePage() override {
+    events.push_back("page " + std::string(g_.ProcedureTitle.Clip()));
+  }
+  void PrintLineDetail(std::string_view text) override {
+    events.push_back("line " + std::string(text));
+  }
+  void PrintBlankLine() override { events.push_back("blank"); }
+  void PrintEmbedTotal(long n) override { events.push_back("total " + std::to_string(n)); }
+  bool EmbedLinePrinted() override { return ++printed == stop_after; }
+  std::vector<std::string> events;
+  int printed = 0;
+  int stop_after = -1;
+
+ private:
+  GlobalState& g_;
+};
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
+    path_ = ::testing::TempDir() + "quillet-scanner-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cla";
+    std::ofstream(path_, std::ios::binary) << bytes;
+    globals_->SkipEmpty = skip_empty;
+    globals_->SourceName = path_;
+    result_ = scanner_.ScanFile();
+    std::remove(path_.c_str());
+    return host_.events;
+  }
+  std::unique_ptr<GlobalState> globals_ = std::make_unique<GlobalState>();
+  RecordingHost host_{*globals_};
+  EmbedScanner scanner_{*globals_, host_};
+  std::string path_;
+  ScanResult result_ = ScanResult::kFileDone;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(ScannerTest, ProcedureTitles) {
+  const std::string x187(187, 'x');
+  const struct {
+    std::string header;
+    std::string title;
+  } cases[] = {
+      {"GetName  FUNCTION(Id),STRING", "GetName(Id)"},
+      {"Main  PROCEDURE", "Main"},
+      {"Main  PROCEDURE  ! menu (top)", "Main! menu (top)"},
+      {"lower procedure", "lower"},
+      // The keyword ends in column 200: nothing follows it.
+      {"Ab" + std::string(189, ' ') + "PROCEDURE", "Ab"},
+      // Neither ")" nor a space after the keyword: the part ends at column 80, which lies
+      // before the keyword's end and so leaves it empty...
+      {"Ab" + std::string(89, ' ') + "PROCEDURE," + std::string(99, 'x'), "Ab"},
+      // ...or after it, and the title is cut to 54 characters.
+      {"Ab PROCEDURE," + x187, "Ab," + std::string(51, 'x')},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.header + "\r\n"), (Events{"page " + c.title, "total 0"})) << c.header;
+  }
+}
+
+TEST_F(ScannerTest, LinesThatAreNotHeaders) {
+  // Labels without the keyword, a keyword as the label, statements in column 1.
+  EXPECT_EQ(Scan("Name  STRING(20)\r\nPROCEDURE\r\n?x PROCEDURE\r\n1 FUNCTION\r\n"), Events{});
+  EXPECT_EQ(result_, ScanResult::kFileDone);
+}
+
+TEST_F(ScannerTest, OmitTerminators) {
+  // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
+  // a terminator that is matched against the whole 200-character line.
+  const std::string omit32 = "  OMIT('" + std::string(40, 'q') + "')\r\n";
+  EXPECT_EQ(
+      Scan("P PROCEDURE\r\n"
+           "  OMIT('a b')\r\n  EMBED(~~~~One~~~~)\r\n  a b\r\n"
+           "  EMBED(~~~~Two~~~~)\r\n  2\r\n  ENDEMBED\r\n" +
+           omit32 + "  " + std::string(31, 'q') + "\r\n  EMBED(~~~~Three~~~~)\r\n  ENDEMBED\r\n"),
+      (Events{"page P", "line EMBED(~~~~Two~~~~)", "line 2", "blank", "blank",
+              "line EMBED(~~~~Three~~~~)", "total 2"}));
+}
+
+TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
+  host_.stop_after = 2;
+  EXPECT_EQ(Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  1\r\n  2\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~A~~~~)", "line 1"}));
+  EXPECT_EQ(result_, ScanResult::kStopped);
+}
+
+TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
+  EXPECT_EQ(Scan("  EMBED(~~~~Top~~~~)\r\n  t\r\n  ENDEMBED\r\nP PROCEDURE\r\n", 1),
+            (Events{"page ", "line EMBED(~~~~Top~~~~)", "line t", "total 1"}));
+}
+
+TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {
+  globals_->SourceName = "/nonexistent/dir/x.cla";
+  EXPECT_EQ(scanner_.ScanFile(), ScanResult::kOpenFailed);
+  EXPECT_EQ(
+      host_.events,
+      (Events{"page ",
+              "line *** Error: Failed to open the file. Error 2: No such file or directory"}));
+}
+
+}  // namespace
+}  // namespace quillet

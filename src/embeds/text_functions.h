@@ -1,0 +1,77 @@
+// The source text functions: clip length, blank skipping, case-blind searches, the tokenizer
+// of source lines and the progress spinner.
+//
+// Texts are fixed-length: a TextView is the stored characters followed by blanks up to its
+// declared length, so a 200-character line that holds 30 characters is walked as 30, not 200.
+// Positions are 1-based and passed by reference where the operation moves them; out-of-range
+// positions are corrected, and no operation reads outside its text or reports an error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+// A fixed-length text: `chars`, then spaces up to `length`.
+struct TextView {
+  std::string_view chars;
+  long length = 0;
+
+  TextView() = default;
+  TextView(std::string_view text)
+      : chars(text), length(static_cast<long>(text.size())) {}             // NOLINT
+  TextView(const char* text) : TextView(std::string_view(text)) {}         // NOLINT
+  TextView(const std::string& text) : TextView(std::string_view(text)) {}  // NOLINT
+  template <std::size_t N>
+  TextView(const FixedText<N>& text)
+      : chars(text.Clip()), length(static_cast<long>(N)) {}  // NOLINT
+
+  // The character at 1-based `pos`; a space in the padding. `pos` must be 1..length.
+  char At(long pos) const {
+    return static_cast<std::size_t>(pos) <= chars.size() ? chars[static_cast<std::size_t>(pos - 1)]
+                                                         : ' ';
+  }
+};
+
+// Kinds of the tokens that NextToken returns.
+enum TokenKinds : long {
+  kNoToken = 0,
+  kWordToken = 1,
+  kNumberToken = 2,
+  kStringToken = 3,
+  kSymbolToken = 4,
+};
+
+using Limit = std::optional<long>;
+
+// Position of the last character that is not a blank; 0 for an all-blank or empty text.
+long ClipLength(const TextView& text);
+
+// Leaves `pos` on the first non-blank character at or after it, within the limit; 0 if none.
+void SkipBlanks(const TextView& text, long& pos, Limit limit = std::nullopt);
+
+// Moves `pos` just past the next occurrence of `pattern` (ignoring letter case) that ends
+// within the limit, or to limit + 1. An empty pattern skips blanks instead.
+void SkipPastText(std::string_view pattern, const TextView& text, long& pos,
+                  Limit limit = std::nullopt);
+
+// Where the next occurrence of `pattern` (ignoring letter case) at or after `start` begins,
+// when it ends within the limit; otherwise 0. An empty pattern finds the next blank.
+long FindText(std::string_view pattern, const TextView& text, long start,
+              Limit limit = std::nullopt);
+
+// The next word, number, quoted string or symbol at or after `pos`; moves `pos` past it and
+// sets `kind`. The view points into `line`. A string token runs from after the opening quote
+// up to and including the closing quote.
+std::string_view NextToken(const TextView& line, long& pos, long& kind);
+
+// Advances the spinner of `globals`; when its character changes, calls `redraw_current_window`.
+void TurnSpinner(GlobalState& globals, const std::function<void()>& redraw_current_window = {});
+
+}  // namespace quillet

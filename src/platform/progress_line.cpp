@@ -1,0 +1,46 @@
+#include "platform/progress_line.h"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace quillet {
+namespace {
+
+constexpr auto kMoment = std::chrono::milliseconds(500);
+constexpr auto kRefresh = std::chrono::milliseconds(100);
+
+void WriteError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t done = ::write(STDERR_FILENO, text.data(), text.size());
+    if (done <= 0) return;  // a display is not worth failing the run for
+    text.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine()
+    : enabled_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+
+ProgressLine::~ProgressLine() {
+  Clear();
+}
+
+void ProgressLine::Show(std::string_view text) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < kMoment) return;
+  if (shown_ && now - last_ < kRefresh) return;
+  last_ = now;
+  shown_ = true;
+  WriteError("\r" + std::string(text) + "\x1b[K");
+}
+
+void ProgressLine::Clear() {
+  if (!shown_) return;
+  shown_ = false;
+  WriteError("\r\x1b[K");
+}
+
+}  // namespace quillet

@@ -1,0 +1,112 @@
+// The report service: a layout of numbered sections of fields, printed in pages to an output.
+//
+// Every line written ends with CR LF; trailing blanks of a line are dropped. With a page
+// length, the page header section is printed automatically before the first section of a
+// page and whenever a section would not fit, the page before being filled with empty lines,
+// and closing fills the last page. Write errors are kept in Error() and end the output: later
+// prints do nothing and return false.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_state.h"
+
+namespace quillet {
+
+// Where the report's bytes go. The report service buffers, so an output sees few writes.
+// Each operation returns false and sets `error` (errno code and message, file = the output's
+// name) when it fails; a failed output is not used again.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // The name shown in messages ("standard output", a path, a device).
+  virtual std::string Name() const = 0;
+  // Opens the output, creating or emptying a file.
+  virtual bool Open(ErrorState& error) = 0;
+  // Writes all of `bytes`.
+  virtual bool Write(std::string_view bytes, ErrorState& error) = 0;
+  // Ends the output; the last chance for a deferred write error to show.
+  virtual bool Close(ErrorState& error) = 0;
+};
+
+// A named file, created (mode 0666 less the umask) or emptied by Open.
+std::unique_ptr<OutputSink> MakeFileSink(std::string path);
+// The process's standard output; Close flushes but leaves it open.
+std::unique_ptr<OutputSink> MakeStandardOutputSink();
+
+// The value of a field when its section is printed.
+struct FieldValue {
+  std::string_view text;
+  long number = 0;
+};
+
+enum class FieldKind {
+  kText,    // left-aligned, cut to the width and blank-padded
+  kNumber,  // decimal, right-aligned; a wider number is printed whole from the first column
+};
+
+struct ReportField {
+  int row = 1;     // line within the section, from 1
+  int column = 1;  // from 1
+  int width = 0;
+  FieldKind kind = FieldKind::kText;
+  std::function<FieldValue()> value;
+};
+
+struct ReportSection {
+  int lines = 1;
+  std::vector<ReportField> fields;
+};
+
+// A field that always shows `text`.
+ReportField ConstantField(int row, int column, std::string_view text);
+
+struct ReportLayout {
+  int width = 80;
+  int page_length = 60;  // 0 = no pages
+  std::string device;
+  std::string printer_type;
+  std::vector<ReportSection> sections;  // section n is sections[n - 1]
+  int page_header = 0;                  // the section printed at the top of every page; 0 = none
+};
+
+class ReportWriter {
+ public:
+  explicit ReportWriter(ReportLayout layout);
+  ~ReportWriter();
+
+  // Opens `output`: page 0, line 1, no page open. False with Error() set when it fails.
+  bool Open(OutputSink& output);
+  bool IsOpen() const { return output_ != nullptr; }
+  // Prints section `number` by the page rules.
+  bool Print(int number);
+  // Fills the last page when anything was printed, then closes the output.
+  bool Close();
+
+  long PageNo() const { return page_no_; }
+  long LineNo() const { return line_no_; }
+  const ErrorState& Error() const { return error_; }
+
+ private:
+  void PrintPageHeader();
+  void WriteSection(const ReportSection& section);
+  void WriteLine(std::string_view text);
+  bool Flush();
+
+  ReportLayout layout_;
+  OutputSink* output_ = nullptr;
+  long page_no_ = 0;
+  long line_no_ = 0;
+  bool page_open_ = false;
+  bool printed_ = false;
+  std::string buffer_;
+  std::string line_;
+  ErrorState error_;
+};
+
+}  // namespace quillet

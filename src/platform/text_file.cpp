@@ -1,0 +1,206 @@
+#include "platform/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace quillet {
+namespace {
+
+// Large reads keep a 100 MB corpus close to the speed of cat.
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr char kEndOfFileMark = 0x1A;
+
+}  // namespace
+
+TextFile::TextFile(LineMode mode)
+    : mode_(mode), width_(mode == LineMode::kSource ? 200 : 255), line_(width_) {}
+
+TextFile::~TextFile() {
+  Close();
+}
+
+bool TextFile::Open(std::string_view name) {
+  Close();
+  name_ = std::string(name);
+  const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error_.SetFromErrno(errno, name_);
+    return false;
+  }
+  struct stat st;
+  int refused = 0;
+  if (fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = EINVAL;  // a FIFO, socket or device could block or never end
+  }
+  if (refused != 0) {
+    ::close(fd);
+    error_.SetFromErrno(refused, name_);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  file_size_ = st.st_size;
+  if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
+  block_begin_ = block_end_ = 0;
+  block_offset_ = 0;
+  at_end_ = false;
+  read_any_ = false;
+  line_size_ = 0;
+  line_bytes_ = 0;
+  line_start_ = 0;
+  error_.Clear();
+  return true;
+}
+
+bool TextFile::SetToStart() {
+  if (!IsOpen()) {
+    error_.SetFromErrno(EBADF, name_);
+    return false;
+  }
+  if (lseek(fd_, 0, SEEK_SET) < 0) {
+    error_.SetFromErrno(errno, name_);
+    return false;
+  }
+  block_begin_ = block_end_ = 0;
+  block_offset_ = 0;
+  at_end_ = false;
+  read_any_ = false;
+  line_size_ = 0;
+  line_start_ = 0;
+  error_.Clear();
+  return true;
+}
+
+// Reads the next block; false at the end of the data, with error_ set on a read error.
+bool TextFile::Fill() {
+  if (at_end_) return false;
+  block_offset_ += static_cast<long long>(block_end_);
+  block_begin_ = block_end_ = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd_, block_.get(), kBlockSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    error_.SetFromErrno(errno, name_);
+    at_end_ = true;
+    return false;
+  }
+  if (got == 0) {
+    at_end_ = true;
+    return false;
+  }
+  block_end_ = static_cast<std::size_t>(got);
+  if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, block_end_)) {
+    block_end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
+    at_end_ = true;
+  }
+  return true;
+}
+
+// Adds line bytes to the record: tabs expanded, everything past the width dropped.
+void TextFile::Append(const char* bytes, std::size_t count) {
+  char* line = line_.data();
+  while (count > 0 && line_size_ < width_) {
+    const std::size_t room = width_ - line_size_;
+    const std::size_t span = count < room ? count : room;
+    const char* tab = static_cast<const char*>(std::memchr(bytes, '\t', span));
+    const std::size_t take = tab ? static_cast<std::size_t>(tab - bytes) : span;
+    std::memcpy(line + line_size_, bytes, take);
+    line_size_ += take;
+    bytes += take;
+    count -= take;
+    if (!tab) continue;
+    std::size_t spaces = 8 - line_size_ % 8;
+    if (spaces > width_ - line_size_) spaces = width_ - line_size_;
+    std::memset(line + line_size_, ' ', spaces);
+    line_size_ += spaces;
+    ++bytes;
+    --count;
+  }
+}
+
+bool TextFile::ReadNext() {
+  if (!IsOpen()) {
+    error_.SetFromErrno(EBADF, name_);
+    return false;
+  }
+  line_size_ = 0;
+  long long bytes = 0;
+  long long start = block_offset_ + static_cast<long long>(block_begin_);
+  bool got_any = false;
+  bool pending_cr = false;  // a CR that ended the previous block
+  for (;;) {
+    if (block_begin_ == block_end_) {
+      const bool more = Fill();
+      if (!more) {
+        if (error_.Failed()) return false;
+        if (!got_any) {
+          error_.Set(kEndOfFile, "End of file", name_);
+          return false;
+        }
+        if (pending_cr) Append("\r", 1);
+        break;
+      }
+      if (!got_any) start = block_offset_;
+    }
+    got_any = true;
+    const char* p = block_.get() + block_begin_;
+    const std::size_t n = block_end_ - block_begin_;
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const std::size_t segment = lf ? static_cast<std::size_t>(lf - p) : n;
+    const std::size_t used = lf ? segment + 1 : segment;
+    bytes += static_cast<long long>(used);
+    block_begin_ += used;
+
+    const bool cr_before = segment > 0 ? p[segment - 1] == '\r' : pending_cr;
+    if (pending_cr && segment > 0) {
+      Append("\r", 1);
+      pending_cr = false;
+    }
+    if (lf && (cr_before || mode_ == LineMode::kSource)) {
+      Append(p, cr_before && segment > 0 ? segment - 1 : segment);
+      break;
+    }
+    if (lf) {  // a lone LF inside a viewer line is an ordinary character
+      pending_cr = false;
+      Append(p, segment + 1);
+      continue;
+    }
+    pending_cr = segment > 0 && p[segment - 1] == '\r';
+    Append(p, pending_cr ? segment - 1 : segment);
+  }
+  read_any_ = true;
+  line_bytes_ = bytes;
+  line_start_ = start + 1;
+  error_.Clear();
+  return true;
+}
+
+void TextFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  error_.Clear();
+}
+
+bool IsDirectory(std::string_view path) {
+  struct stat st;
+  return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa;
+  struct stat sb;
+  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace quillet

@@ -1,0 +1,161 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+using namespace std::string_literals;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quillet-textfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Write(const std::string& bytes, const std::string& name = "f.cla") {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::vector<std::string> Lines(const std::string& bytes, LineMode mode) {
+    TextFile file(mode);
+    EXPECT_TRUE(file.Open(Write(bytes)));
+    std::vector<std::string> lines;
+    while (file.ReadNext()) lines.emplace_back(file.Line());
+    EXPECT_EQ(file.Error().code, 33);
+    return lines;
+  }
+
+  std::string dir_;
+};
+
+using LineList = std::vector<std::string>;
+
+TEST_F(TextFileTest, SourceLineEnds) {
+  struct Case {
+    std::string bytes;
+    LineList lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},          // LF-only files
+      {"a\r\n\r\nb", {"a", "", "b"}},  // a last line without a line end
+      {"a\rb\r\n\r", {"a\rb", "\r"}},  // a lone CR is a character
+      {"ab\x1A"
+       "cd\r\n",
+       {"ab"}},  // 1Ah ends the file
+      {"ab\r\n\x1A\r\nzz\r\n", {"ab"}},
+      {"x\0y\r\n"s, {"x\0y"s}},
+      {"a\tb\r\n\tc\r\n12345678\td\r\n", {"a       b", "        c", "12345678        d"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.bytes, LineMode::kSource), c.lines) << c.bytes;
+}
+
+TEST_F(TextFileTest, SourceLinesAreCutAt200AfterTabExpansion) {
+  const std::string long_line = std::string(250, 'x') + "\r\nnext\r\n";
+  EXPECT_EQ(Lines(long_line, LineMode::kSource), (LineList{std::string(200, 'x'), "next"}));
+
+  const std::string tabbed = std::string(195, 'a') + "\tb\r\n";
+  EXPECT_EQ(Lines(tabbed, LineMode::kSource), (LineList{std::string(195, 'a') + "     "}));
+
+  // 1Ah in the cut-off rest still ends the file.
+  const std::string mark_in_rest = std::string(220, 'y') + "\x1A" + "tail\r\nmore\r\n";
+  EXPECT_EQ(Lines(mark_in_rest, LineMode::kSource), (LineList{std::string(200, 'y')}));
+}
+
+TEST_F(TextFileTest, ViewerLinesEndOnlyAtCrLf) {
+  EXPECT_EQ(Lines("a\nb\r\nc\rd\r\n", LineMode::kViewer), (LineList{"a\nb", "c\rd"}));
+  const std::string long_line = std::string(300, 'v') + "\r\n";
+  EXPECT_EQ(Lines(long_line, LineMode::kViewer), (LineList{std::string(255, 'v')}));
+}
+
+TEST_F(TextFileTest, SizeAndPositionFollowTheBytesOfEachLine) {
+  TextFile file(LineMode::kViewer);
+  ASSERT_TRUE(file.Open(Write("ab\r\n" + std::string(300, 'z') + "\r\nlast")));
+  EXPECT_EQ(file.Size(), 4 + 302 + 4);
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Size(), 4);
+  EXPECT_EQ(file.Position(), 1);
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Size(), 302);
+  EXPECT_EQ(file.Position(), 5);
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Size(), 4);
+  EXPECT_EQ(file.Position(), 307);
+  EXPECT_FALSE(file.ReadNext());
+  EXPECT_EQ(file.Error().code, 33);
+
+  ASSERT_TRUE(file.SetToStart());
+  EXPECT_EQ(file.Size(), 310);
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Line(), "ab");
+}
+
+TEST_F(TextFileTest, LineEndsSplitAcrossReadBlocks) {
+  // The CR is the last byte of the first 256 KiB block and its LF the first of the next.
+  const std::size_t block = 256 * 1024;
+  const std::string bytes = std::string(block - 1, 'x') + "\r\nnext\r\n";
+  for (LineMode mode : {LineMode::kSource, LineMode::kViewer}) {
+    TextFile file(mode);
+    ASSERT_TRUE(file.Open(Write(bytes)));
+    ASSERT_TRUE(file.ReadNext());
+    EXPECT_EQ(file.Size(), static_cast<long long>(block + 1));
+    ASSERT_TRUE(file.ReadNext());
+    EXPECT_EQ(file.Line(), "next");
+    EXPECT_EQ(file.Position(), static_cast<long long>(block + 2));
+    EXPECT_FALSE(file.ReadNext());
+  }
+  // A CR at the end of a block that no LF follows stays in the line.
+  EXPECT_EQ(Lines(std::string(block - 1, 'y') + "\rz", LineMode::kViewer).size(), 1u);
+  TextFile file(LineMode::kViewer);
+  ASSERT_TRUE(file.Open(Write(std::string(block - 1, ' ') + "\rz")));
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Size(), static_cast<long long>(block + 1));
+}
+
+TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
+  TextFile file;
+  EXPECT_FALSE(file.Open(dir_ + "/missing.cla"));
+  EXPECT_EQ(file.Error().code, 2);
+  EXPECT_EQ(file.Error().message, "No such file or directory");
+  EXPECT_EQ(file.Error().file, dir_ + "/missing.cla");
+
+  EXPECT_FALSE(file.Open(dir_));
+  EXPECT_EQ(file.Error().code, 21);
+  EXPECT_EQ(file.Error().message, "Is a directory");
+
+  const std::string fifo = dir_ + "/pipe.cla";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(file.Open(fifo));  // must not block waiting for a writer
+  EXPECT_EQ(file.Error().code, 22);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.ReadNext());
+  EXPECT_NE(file.Error().code, 0);
+}
+
+TEST_F(TextFileTest, PathQueries) {
+  const std::string path = Write("x");
+  EXPECT_TRUE(IsDirectory(dir_));
+  EXPECT_FALSE(IsDirectory(path));
+  EXPECT_FALSE(IsDirectory(dir_ + "/none"));
+  ASSERT_EQ(symlink(path.c_str(), (dir_ + "/link").c_str()), 0);
+  EXPECT_TRUE(SameFile(path, dir_ + "/link"));
+  EXPECT_FALSE(SameFile(path, dir_));
+  EXPECT_FALSE(SameFile(path, dir_ + "/none"));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+
+namespace quillet {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunReport(const std::vector<std::string>& args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunReportCommand(args);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+  return o;
+}
+
+class ReportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chdir(QUILLET_SOURCE_DIR), 0);
+    char pattern[] = "/tmp/quillet-report-command-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    out_ = dir_ + "/report.txt";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string dir_;
+  std::string out_;
+};
+
+TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
+  const std::string plain = ReadAll("examples/expected/report.txt");
+  const std::string all = ReadAll("examples/expected/report-include-empty.txt");
+  ASSERT_FALSE(plain.empty());
+  const std::vector<std::string> files = {"examples/ORDCUST.CLA", "examples/ORDERS.CLA",
+                                          "examples/ORDFUNC.CLA"};
+  const struct {
+    std::vector<std::string> args;
+    const std::string& expected;
+  } cases[] = {
+      {{"-o", out_, files[0], files[1], files[2]}, plain},
+      {{"--include-empty", "--output=" + out_, "--", files[0], files[1], files[2]}, all},
+      {{"-o" + out_, "examples"}, plain},  // a directory stands for its *.cla files, sorted
+      {{"--include-empty", "--output", out_, "examples/"}, all},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunReport(c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(ReadAll(out_), c.expected) << c.args.back();
+  }
+  const Outcome to_stdout = RunReport({"-", files[0], files[1], files[2]});
+  EXPECT_EQ(to_stdout.status, 1);  // "-" is a path like any other
+  EXPECT_NE(to_stdout.out.find("File Name: -\r\n"), std::string::npos);
+  const Outcome piped = RunReport({files[0], files[1], files[2]});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, plain);
+}
+
+TEST_F(ReportCommandTest, AFileThatCannotBeOpenedGetsItsPageAndStatus1) {
+  const Outcome o = RunReport({"-o", out_, dir_ + "/missing.cla", "examples/ORDFUNC.CLA"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "quillet report: " + dir_ + "/missing.cla: No such file or directory\n");
+  const std::string report = ReadAll(out_);
+  EXPECT_NE(
+      report.find("*** Error: Failed to open the file. Error 2: No such file or directory\r\n"),
+      std::string::npos);
+  EXPECT_NE(report.find("FormatPhone(Phone)"), std::string::npos);
+  EXPECT_NE(report.find("**** End of Report ****"), std::string::npos);
+}
+
+TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
+  for (const char* name : {"b.cla", "A.CLA", "c.txt", ".hidden.cla"}) {
+    std::ofstream(dir_ + "/" + name) << "P PROCEDURE\r\n";
+  }
+  ASSERT_EQ(mkdir((dir_ + "/sub.cla").c_str(), 0700), 0);
+  const Outcome o = RunReport({"--include-empty", "-o", dir_ + "/out.txt", dir_});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string report = ReadAll(dir_ + "/out.txt");
+  const std::size_t a = report.find("File Name: " + dir_ + "/A.CLA");
+  const std::size_t b = report.find("File Name: " + dir_ + "/b.cla");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_EQ(report.find("c.txt"), std::string::npos);
+  EXPECT_EQ(report.find("hidden"), std::string::npos);
+  EXPECT_EQ(report.find("sub.cla"), std::string::npos);
+
+  const Outcome empty = RunReport({"-o", out_, dir_ + "/sub.cla"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "quillet report: " + dir_ + "/sub.cla: no *.cla files in the directory\n");
+}
+
+TEST_F(ReportCommandTest, UsageAndOutputErrorsGiveStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "quillet report: no PATH given\n"},
+      {{"--include-empty"}, "quillet report: no PATH given\n"},
+      {{"--bogus", "x.cla"}, "quillet report: unrecognized option '--bogus'\n"},
+      {{"-x", "x.cla"}, "quillet report: invalid option -- 'x'\n"},
+      {{"x.cla", "-o"}, "quillet report: option '-o' requires an argument\n"},
+      {{"-o", "/nonexistent-dir/r.txt", "examples/ORDERS.CLA"},
+       "quillet report: cannot create '/nonexistent-dir/r.txt': No such file or directory\n"},
+      {{"-o", "/dev/full", "examples/ORDERS.CLA"},
+       "quillet report: cannot write '/dev/full': No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunReport(c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(ReportCommandTest, RefusesToWriteOverAnInput) {
+  const std::string source = dir_ + "/keep.cla";
+  std::ofstream(source) << "P PROCEDURE\r\n";
+  const Outcome o = RunReport({"-o", source, source});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("is also an input file"), std::string::npos);
+  EXPECT_EQ(ReadAll(source), "P PROCEDURE\r\n");
+}
+
+TEST_F(ReportCommandTest, HelpAndVersion) {
+  const Outcome help = RunReport({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [-o FILE] [--] PATH...\n", 0),
+            0u);
+  const Outcome version = RunReport({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quillet 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace quillet
