@@ -1,8 +1,9 @@
 #include "embeds/interactive_report.h"
 
+#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "embeds/destination.h"
 #include "embeds/embed_report.h"
@@ -86,6 +87,12 @@ class ProgressDisplay : public ReportProgress {
     screen_.RequestRedraw();
   }
   bool StopRequested() override {
+    // Asking the terminal costs more than printing a line; a few milliseconds between looks
+    // are too short for a person to notice, and the first line always looks.
+    const auto now = std::chrono::steady_clock::now();
+    if (looked_ && now - last_look_ < kLookInterval) return false;
+    looked_ = true;
+    last_look_ = now;
     // Events are taken one by one: a mouse event waiting must not make a key read block.
     while (screen_.KeyWaiting()) {
       const InputEvent event = screen_.WaitInput();
@@ -100,8 +107,12 @@ class ProgressDisplay : public ReportProgress {
   long LineNo = 0;
 
  private:
+  static constexpr std::chrono::milliseconds kLookInterval{5};
+
   Screen& screen_;
   Window window_;
+  bool looked_ = false;
+  std::chrono::steady_clock::time_point last_look_;
 };
 
 // The procedure's frame: its variables, what it has opened, and its single exit path.
@@ -113,6 +124,9 @@ class ReportFrame {
         actions_(actions),
         progress_(screen, globals),
         run_(globals, progress_) {}
+  ~ReportFrame() { DropTempCleanup(); }
+  ReportFrame(const ReportFrame&) = delete;
+  ReportFrame& operator=(const ReportFrame&) = delete;
 
   // Returns wherever the report ends; ExitReport then closes what is open.
   void Run();
@@ -122,6 +136,9 @@ class ReportFrame {
   void Tell(std::string_view line1, const ErrorState& error);
   void Show();
   void DeleteTempReport();
+  void DropTempCleanup() {
+    if (temp_cleanup_ != 0) screen_.RemoveCleanup(std::exchange(temp_cleanup_, 0));
+  }
 
   Screen& screen_;
   GlobalState& globals_;
@@ -131,7 +148,7 @@ class ReportFrame {
   EmbedReportRun run_;
   bool report_open_ = false;
   std::string TempReportPath;
-  std::optional<ScopedCleanup> temp_cleanup_;
+  int temp_cleanup_ = 0;  // the clean-up that removes the temporary file on a signal
 };
 
 void ReportFrame::Tell(std::string_view line1, const ErrorState& error) {
@@ -156,7 +173,7 @@ void ReportFrame::DeleteTempReport() {
     globals_.MessageLines[2] = TempReportPath;
     Show();
   }
-  temp_cleanup_.reset();
+  DropTempCleanup();
 }
 
 void ReportFrame::Run() {
@@ -164,7 +181,7 @@ void ReportFrame::Run() {
   if (resolved.end_report) return;
   TempReportPath = resolved.TempReportPath;
   if (!TempReportPath.empty()) {
-    temp_cleanup_.emplace(screen_, [path = TempReportPath] {
+    temp_cleanup_ = screen_.AddCleanup([path = TempReportPath] {
       ErrorState ignored;
       DeleteFile(path, ignored);
     });
@@ -215,7 +232,7 @@ void ReportFrame::ExitReport() {
   }
   progress_.Close();
   // A stopped run keeps its temporary file; only a signal during the run removes it.
-  temp_cleanup_.reset();
+  DropTempCleanup();
 }
 
 }  // namespace
