@@ -77,22 +77,17 @@ class ProgressDisplay : public ReportProgress {
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
+    if (!spin_.Due(false)) return;
     window_.Display(kSpinnerField);
     screen_.RequestRedraw();
   }
   void LinePrinted(long page_no, long line_no) override {
     PageNo = page_no;
     LineNo = line_no;
-    window_.Display(kPageField, kLineField);
-    screen_.RequestRedraw();
+    Refresh(false);
   }
   bool StopRequested() override {
-    // Asking the terminal costs more than printing a line; a few milliseconds between looks
-    // are too short for a person to notice, and the first line always looks.
-    const auto now = std::chrono::steady_clock::now();
-    if (looked_ && now - last_look_ < kLookInterval) return false;
-    looked_ = true;
-    last_look_ = now;
+    if (!look_.Due(false)) return false;
     // Events are taken one by one: a mouse event waiting must not make a key read block.
     while (screen_.KeyWaiting()) {
       const InputEvent event = screen_.WaitInput();
@@ -102,17 +97,41 @@ class ProgressDisplay : public ReportProgress {
     }
     return false;
   }
+  // Redraws the page and line; without `force` only when the last redraw is old.
+  void Refresh(bool force) {
+    if (!draw_.Due(force)) return;
+    window_.Display(kPageField, kLineField);
+    screen_.RequestRedraw();
+  }
 
   long PageNo = 0;
   long LineNo = 0;
 
  private:
-  static constexpr std::chrono::milliseconds kLookInterval{5};
+  // Asking the terminal for keys and drawing the fields cost more than printing a line; a few
+  // milliseconds between them are too short for a person to see. The first time always acts.
+  class Pace {
+   public:
+    explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+    bool Due(bool force) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!force && started_ && now - last_ < interval_) return false;
+      started_ = true;
+      last_ = now;
+      return true;
+    }
+
+   private:
+    std::chrono::milliseconds interval_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_;
+  };
 
   Screen& screen_;
   Window window_;
-  bool looked_ = false;
-  std::chrono::steady_clock::time_point last_look_;
+  Pace look_{std::chrono::milliseconds(5)};
+  Pace draw_{std::chrono::milliseconds(10)};
+  Pace spin_{std::chrono::milliseconds(10)};
 };
 
 // The procedure's frame: its variables, what it has opened, and its single exit path.
@@ -209,6 +228,7 @@ void ReportFrame::Run() {
   RunStatus status = run_.RunQueue();
   if (status == RunStatus::kStopped) return;  // the report stays as far as it got
   if (status == RunStatus::kDone) status = run_.EndReport();
+  progress_.Refresh(true);
   report_open_ = false;
   const bool closed = run_.Close();
   progress_.Close();
