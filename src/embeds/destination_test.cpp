@@ -257,6 +257,8 @@ TEST_F(SelectDestinationTest, ResolvesPortsFilesAndTheScreen) {
        "COM4", "", ""},
       {[](HeadlessBackend& b) { TypeFileName(b, " lpt2"); }, " lpt2", " lpt2", ""},
       {[](HeadlessBackend& b) { TypeFileName(b, "COM.TXT"); }, "COM.TXT", "COM.TXT", ""},
+      {[](HeadlessBackend& b) { TypeFileName(b, "LPTX.TXT"); }, "LPTX.TXT", "LPTX.TXT", ""},
+      {[](HeadlessBackend& b) { TypeFileName(b, "cancel"); }, "cancel", "cancel", ""},
       {[](HeadlessBackend& b) { TypeFileName(b, "SCREEN"); }, "/tmp/RPT00007.$$$",
        "/tmp/RPT00007.$$$", "/tmp/RPT00007.$$$"},
       {[](HeadlessBackend& b) {
@@ -279,12 +281,21 @@ TEST_F(SelectDestinationTest, ResolvesPortsFilesAndTheScreen) {
 }
 
 TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
-  FakeServices fake;
-  h.backend.Key(key::kEsc);
-  const ResolvedDestination r = ResolveDestination(h.screen, globals, fake.Services());
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(globals.Destination, "CANCEL");
-  EXPECT_EQ(h.backend.BellCount(), 0);
+  const std::function<void(HeadlessBackend&)> ways[] = {
+      [](HeadlessBackend& b) { b.Key(key::kEsc); },
+      [](HeadlessBackend& b) { TypeFileName(b, "CANCEL"); },  // typed in capitals: the same
+  };
+  for (const auto& way : ways) {
+    HeadlessScreen screen;
+    GlobalState g;
+    FakeServices fake;
+    way(screen.backend);
+    const ResolvedDestination r = ResolveDestination(screen.screen, g, fake.Services());
+    EXPECT_TRUE(r.end_report);
+    EXPECT_EQ(g.Destination, "CANCEL");
+    EXPECT_EQ(screen.backend.BellCount(), 0);  // no message window
+    EXPECT_TRUE(screen.backend.ScriptDone());
+  }
 }
 
 TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {

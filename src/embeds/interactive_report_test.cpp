@@ -188,6 +188,31 @@ TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
   EXPECT_EQ(GridText(25, 10, static_cast<int>(expected.size())), expected);
 }
 
+TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
+  HeadlessScreen tall(50);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(tall.backend, (dir / "r.txt").string());
+  EmbedReport(tall.screen, globals, actions);
+  const std::string status = "Processing " + Fixture("lines.cla");
+  std::string shown;
+  for (int c = 10; c < 10 + static_cast<int>(status.size()); ++c)
+    shown.push_back(static_cast<char>(tall.screen.Grid().At(50, c).ch));
+  EXPECT_EQ(shown, status);
+}
+
+TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
+  const fs::path device = dir / "lpt2.out";
+  ASSERT_EQ(setenv("QUILLET_LPT2", device.c_str(), 1), 0);
+  Tag({Fixture("lines.cla")});
+  ClickRadio(h.backend, 3, 16);  // LPT2
+  h.backend.Key(key::Alt('o'));
+  EmbedReport(h.screen, globals, actions);
+  unsetenv("QUILLET_LPT2");
+  EXPECT_EQ(viewed_destination, "");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(device).find("    **** End of Report ****\r\n"), std::string::npos);
+}
+
 TEST_F(EmbedReportTest, ScreenReportIsViewedThenDeleted) {
   Tag({Fixture("lines.cla")});
   ChooseScreen(h.backend);
