@@ -177,7 +177,11 @@ std::string_view NextToken(const TextView& line, long& pos, long& kind) {
 void TurnSpinner(GlobalState& globals, const std::function<void()>& redraw_current_window) {
   static constexpr std::string_view kSpinnerChars = "-\\|/";
   if (globals.SpinnerInterval <= 0) globals.SpinnerInterval = 2;
-  if (globals.SpinnerCount % globals.SpinnerInterval == 0) {
+  // The usual interval gets a division by a constant: this runs once per source line.
+  const std::int32_t count = globals.SpinnerCount;
+  const std::int32_t remainder =
+      globals.SpinnerInterval == 10 ? count % 10 : count % globals.SpinnerInterval;
+  if (remainder == 0) {
     globals.SpinnerStep =
         (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
     globals.SpinnerChar = kSpinnerChars.substr(globals.SpinnerStep - 1, 1);
