@@ -152,10 +152,11 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         if (line_.size() < at + text.size()) line_.resize(at + text.size(), ' ');
       } else {
         if (column >= line_width) continue;
-        text = Clipped(text.substr(0, std::min(width, line_width - column)));
+        text = text.substr(0, std::min(width, line_width - column));
       }
       line_.replace(at, text.size(), text);
-      if (!text.empty()) used = std::max(used, at + text.size());
+      const std::size_t shown = ClippedSize(text);
+      if (shown > 0) used = std::max(used, at + shown);
     }
     WriteLine(std::string_view(line_).substr(0, used));
   }
