@@ -133,6 +133,26 @@ void ReportWriter::PrintPageHeader() {
 
 void ReportWriter::WriteSection(const ReportSection& section) {
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
+  // One text field on one line, as every printed source line is: no need to lay out a line.
+  if (section.lines == 1 && section.fields.size() == 1 &&
+      section.fields[0].kind == FieldKind::kText && section.fields[0].row == 1 &&
+      section.fields[0].value) {
+    const ReportField& field = section.fields[0];
+    const std::size_t column = static_cast<std::size_t>(field.column - 1);
+    std::string_view text;
+    if (column < line_width) {
+      text = field.value().text;
+      text = Clipped(
+          text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
+    }
+    if (!text.empty()) {
+      buffer_.append(column, ' ');
+      buffer_.append(text);
+    }
+    buffer_.append("\r\n");
+    ++line_no_;
+    return;
+  }
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
     std::size_t used = 0;  // the line ends with the last field's last non-blank character

@@ -10,8 +10,6 @@
 namespace quillet {
 namespace {
 
-// Large reads keep a 100 MB corpus close to the speed of cat.
-constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr char kEndOfFileMark = 0x1A;
 
 }  // namespace

@@ -28,6 +28,9 @@ enum class LineMode {
 
 class TextFile {
  public:
+  // Bytes read at a time; small enough to stay in the processor's cache.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   explicit TextFile(LineMode mode = LineMode::kSource);
   ~TextFile();
   TextFile(const TextFile&) = delete;
