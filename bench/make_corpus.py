@@ -18,24 +18,21 @@ def word(rng):
     return rng.choice(WORDS) + rng.choice(WORDS)
 
 
+STATEMENTS = [
+    lambda r: f"{word(r)}:{word(r)} = {r.randrange(100000)}",
+    lambda r: f"IF {word(r)} = '{word(r)}' THEN {word(r)}({r.randrange(9)}).",
+    lambda r: f"! {word(r)} {word(r)} {word(r)}",
+    lambda r: f"SET({word(r)}:{word(r)}Key,{word(r)}:{word(r)}Key)",
+    lambda r: f"LOOP UNTIL EOF({word(r)})",
+    lambda r: f"DISPLAY(?{word(r)})",
+    None,  # an empty line
+    lambda r: f"{word(r)} += {word(r)} * {r.randrange(1000) / 10}",
+]
+
+
 def statement(rng, indent):
-    pad = " " * indent
-    kind = rng.randrange(8)
-    if kind == 0:
-        return f"{pad}{word(rng)}:{word(rng)} = {rng.randrange(100000)}"
-    if kind == 1:
-        return f"{pad}IF {word(rng)} = '{word(rng)}' THEN {word(rng)}({rng.randrange(9)})."
-    if kind == 2:
-        return f"{pad}! {word(rng)} {word(rng)} {word(rng)}"
-    if kind == 3:
-        return f"{pad}SET({word(rng)}:{word(rng)}Key,{word(rng)}:{word(rng)}Key)"
-    if kind == 4:
-        return f"{pad}LOOP UNTIL EOF({word(rng)})"
-    if kind == 5:
-        return f"{pad}DISPLAY(?{word(rng)})"
-    if kind == 6:
-        return ""
-    return f"{pad}{word(rng)} += {word(rng)} * {rng.randrange(1000) / 10}"
+    make = STATEMENTS[rng.randrange(len(STATEMENTS))]
+    return " " * indent + make(rng) if make else ""
 
 
 def procedure(rng, number, lines):
