@@ -90,7 +90,10 @@ int Run() {
     if (event.kind == InputEvent::Kind::kKey && event.key == 'b') terminal->Bell();
     if (event.kind == InputEvent::Kind::kKey && event.key == 'T') std::terminate();
     if (event.kind == InputEvent::Kind::kKey && event.key == 'S') std::raise(SIGSEGV);
-    status = "#" + std::to_string(++count) + " " + Describe(event);
+    status = std::to_string(++count);
+    status.insert(0, 1, '#');
+    status += ' ';
+    status += Describe(event);
   }
   terminal.reset();
   std::puts("terminal_demo: ended");
