@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from tmux_harness import TmuxSession, pc_colours, shell_wrapped, stty_is_sane
+from tmux_harness import TmuxSession, assert_terminal_restored, pc_colours, shell_wrapped
 
 QUILLET = os.environ.get("QUILLET_BINARY", "quillet")
 EXAMPLES = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
@@ -21,14 +21,9 @@ class QuilletTerminalTest(unittest.TestCase):
 
     def assert_restored(self, tmux, status):
         tmux.wait_for("[exit %d]" % status)
-        tmux.wait_until(tmux.is_dead, what="the shell to end")
-        self.assertEqual(tmux.terminal_modes(),
-                         {"alternate": False, "mouse": False, "keypad": False})
-        transcript = tmux.transcript()
-        self.assertIn("MARK-BEFORE", transcript)
+        transcript = assert_terminal_restored(tmux)
         self.assertNotIn(TITLE, transcript)
-        self.assertIn("\n%s\n" % EXAMPLES, transcript)
-        self.assertTrue(stty_is_sane(transcript), transcript)
+        self.assertIn("\n%s\n" % EXAMPLES, transcript)  # the directory is unchanged
 
     def test_title_in_its_colours_at_25_and_50_lines(self):
         for rows in (25, 50):

@@ -332,6 +332,22 @@ def shell_wrapped(command, before="", after='echo "[exit $?]"; stty -a'):
     return ["sh", "-c", "%s%s; %s" % (before + "; " if before else "", command, after)]
 
 
+def assert_terminal_restored(tmux, marker="MARK-BEFORE"):
+    """After a shell_wrapped program has ended: waits for the shell, then checks that the pane
+    left the alternate screen, mouse and keypad modes, that the earlier screen (with `marker`)
+    is back and that the tty modes are sane. Returns the transcript."""
+    tmux.wait_until(tmux.is_dead, what="the shell to end")
+    modes = tmux.terminal_modes()
+    if any(modes.values()):
+        raise AssertionError("terminal modes still on: %s" % modes)
+    transcript = tmux.transcript()
+    if marker is not None and marker not in transcript:
+        raise AssertionError("the screen from before is not back:\n" + transcript)
+    if not stty_is_sane(transcript):
+        raise AssertionError("tty modes not restored:\n" + transcript)
+    return transcript
+
+
 def stty_is_sane(text):
     """True when `stty -a` output shows a terminal in its ordinary cooked mode."""
     flags = set(re.findall(r"(?<![\w-])(-?[a-z0-9]+)(?=[\s;]|$)", text))
