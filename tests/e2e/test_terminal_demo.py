@@ -200,6 +200,9 @@ class SignalsTest(unittest.TestCase):
         screen = self.run_and_end(lambda tmux: tmux.send_keys("q"), 0)
         self.assertIn("terminal_demo: ended", screen)
 
+    def test_exit_without_closing_the_terminal_restores_it(self):
+        self.run_and_end(lambda tmux: tmux.send_keys("X"), 3)
+
     def test_fatal_error_restores_the_terminal(self):
         self.run_and_end(lambda tmux: tmux.send_keys("T"), 128 + signal.SIGABRT)
 
