@@ -37,6 +37,12 @@ bool FileExists(std::string_view path) {
   return lstat(std::string(path).c_str(), &st) == 0;
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool DeleteFile(std::string_view path, ErrorState& error) {
   const std::string p(path);
   if (unlink(p.c_str()) != 0) {
@@ -78,9 +84,14 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
                           DirectoryEntry& entry) {
   found_.clear();
   next_ = 0;
+  directory_read_ = false;
   const std::size_t slash = pattern.rfind('/');
-  std::string directory = slash == std::string_view::npos ? "." : std::string(pattern.substr(0, slash));
-  if (directory.empty()) directory = "/";
+  std::string directory = ".";
+  if (slash == 0) {
+    directory = "/";
+  } else if (slash != std::string_view::npos) {
+    directory.assign(pattern.data(), slash);
+  }
   const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
 
   struct CloseDir {
@@ -92,8 +103,10 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
     return false;
   }
   const int dir_fd = dirfd(dir.get());
-  errno = 0;
-  while (const dirent* d = readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir.get());
+    if (!d) break;
     const std::string_view name = d->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, "." and ".."
     if (!MatchesMask(name, mask)) continue;
@@ -105,6 +118,12 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
       found_.push_back({DirectoryEntry::kDirectoryAttribute, std::string(name)});
     }
   }
+  if (errno != 0) {  // a read error is no end of the directory
+    error.SetFromErrno(errno, directory);
+    found_.clear();
+    return false;
+  }
+  directory_read_ = true;
   if (found_.empty()) {
     error.SetFromErrno(ENOENT, std::string(pattern));
     return false;

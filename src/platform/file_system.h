@@ -22,6 +22,9 @@ bool ChangeDirectory(std::string_view path, ErrorState& error);
 // Whether anything, a dangling symbolic link included, has the name `path`.
 bool FileExists(std::string_view path);
 
+// Whether two names lead to the same file (same device and inode); false when either is missing.
+bool SameFile(std::string_view a, std::string_view b);
+
 // Removes the file `path`.
 bool DeleteFile(std::string_view path, ErrorState& error);
 
@@ -56,8 +59,12 @@ class DirectoryScan {
   bool First(std::string_view pattern, std::uint8_t attributes, ErrorState& error, DirectoryEntry& entry);
   // The next entry; false when there is none left.
   bool Next(DirectoryEntry& entry);
+  // Whether the last First read the whole directory; false when it could not open or read it
+  // (as opposed to a directory read in full where nothing matched).
+  bool DirectoryRead() const { return directory_read_; }
 
  private:
+  bool directory_read_ = false;
   std::vector<DirectoryEntry> found_;
   std::size_t next_ = 0;
 };

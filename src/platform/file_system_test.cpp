@@ -72,6 +72,18 @@ TEST_F(DirectoryScanTest, NothingFoundIsAnError) {
   EXPECT_EQ(error.message, "No such file or directory");
 }
 
+TEST_F(DirectoryScanTest, TellsAnUnreadableDirectoryFromOneWithoutMatches) {
+  DirectoryScan scan;
+  DirectoryEntry entry;
+  ErrorState error;
+  EXPECT_FALSE(scan.First((root_ / "*.none").string(), kNormalFiles, error, entry));
+  EXPECT_TRUE(scan.DirectoryRead());
+  EXPECT_FALSE(scan.First((root_ / "missing" / "*.*").string(), kNormalFiles, error, entry));
+  EXPECT_FALSE(scan.DirectoryRead());
+  EXPECT_TRUE(scan.First((root_ / "*.*").string(), kNormalFiles, error, entry));
+  EXPECT_TRUE(scan.DirectoryRead());
+}
+
 TEST(FileSystem, ChangeDirectoryFailureSetsErrnoAndMessage) {
   ErrorState error;
   const std::string before = CurrentDirectory(error);

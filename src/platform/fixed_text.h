@@ -40,7 +40,10 @@ class FixedText {
   static constexpr std::size_t kWidth = N;
 
   FixedText() { chars_.fill(' '); }
-  FixedText(std::string_view text) { Assign(text); }  // NOLINT: assignment from text is the norm
+  FixedText(std::string_view text) {  // NOLINT: assignment from text is the norm
+    chars_.fill(' ');
+    Assign(text);
+  }
 
   FixedText& operator=(std::string_view text) {
     Assign(text);

@@ -17,6 +17,7 @@ constexpr KeyCode kGreyPlus = 0x10B;
 constexpr KeyCode kShiftGreyMinus = 0x115;
 constexpr KeyCode kShiftGreyPlus = 0x116;
 constexpr KeyCode kMouseAccept = 0xFA2;  // a double click on a list entry (Enter on a list)
+constexpr KeyCode kMouseClick = 0xFA0;   // a single click that completed a field
 
 constexpr KeyCode kShiftTab = 0x203;
 constexpr KeyCode kUp = 0x204;

@@ -226,11 +226,5 @@ bool IsDirectory(std::string_view path) {
   return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SameFile(std::string_view a, std::string_view b) {
-  struct stat sa;
-  struct stat sb;
-  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 }  // namespace quillet

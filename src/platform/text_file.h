@@ -87,7 +87,5 @@ class TextFile {
 // Whether `path` names a directory (a link counts as what it points to).
 bool IsDirectory(std::string_view path);
 
-// Whether `a` and `b` name the same existing file.
-bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace quillet

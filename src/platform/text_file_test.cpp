@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/file_system.h"
 #include <sys/stat.h>
 #include <unistd.h>
 

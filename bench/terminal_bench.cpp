@@ -1,0 +1,108 @@
+// The cost of one redraw request on the terminal back end, drawing on a pseudo-terminal whose
+// other side a thread keeps reading, as a terminal would.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/terminal_backend.h"
+
+namespace quillet {
+namespace {
+
+class DrainedPseudoTerminal {
+ public:
+  DrainedPseudoTerminal() {
+    winsize size{25, 80, 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    reader_ = std::thread([this] {
+      char buffer[16384];
+      pollfd fd{master_, POLLIN, 0};
+      while (!stop_) {
+        if (poll(&fd, 1, 20) > 0 && read(master_, buffer, sizeof buffer) > 0) {
+          ++reads_;
+        }
+      }
+    });
+  }
+  ~DrainedPseudoTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    close(slave_);
+  }
+  int Slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> reads_{0};
+  std::thread reader_;
+};
+
+std::unique_ptr<DisplayBackend> OpenTerminal(const DrainedPseudoTerminal& pty,
+                                             benchmark::State& state) {
+  ErrorState error;
+  auto terminal = MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "tmux-256color", error);
+  if (!terminal) state.SkipWithError(error.message.c_str());
+  return terminal;
+}
+
+CellGrid FilledGrid() {
+  CellGrid grid;
+  for (int row = 1; row <= grid.Rows(); ++row) {
+    for (int column = 1; column <= grid.Columns(); ++column) {
+      grid.At(row, column) =
+          Cell{static_cast<std::uint8_t>(row * 7 + column), static_cast<std::uint8_t>(0x17 + row)};
+    }
+  }
+  return grid;
+}
+
+void BM_PresentOneChangedCell(benchmark::State& state) {
+  DrainedPseudoTerminal pty;
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
+  CellGrid grid = FilledGrid();
+  terminal->Present(grid, 0, 0);
+  std::uint8_t ch = 'A';
+  for (auto _ : state) {
+    grid.At(12, 40).ch = ch;
+    ch = ch == 'A' ? 'B' : 'A';
+    terminal->Present(grid, 0, 0);
+  }
+}
+BENCHMARK(BM_PresentOneChangedCell);
+
+void BM_PresentUnchanged(benchmark::State& state) {
+  DrainedPseudoTerminal pty;
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
+  const CellGrid grid = FilledGrid();
+  terminal->Present(grid, 0, 0);
+  for (auto _ : state) terminal->Present(grid, 0, 0);
+}
+BENCHMARK(BM_PresentUnchanged);
+
+void BM_PresentEveryCellChanged(benchmark::State& state) {
+  DrainedPseudoTerminal pty;
+  auto terminal = OpenTerminal(pty, state);
+  if (!terminal) return;
+  CellGrid grid = FilledGrid();
+  terminal->Present(grid, 0, 0);
+  for (auto _ : state) {
+    for (int row = 1; row <= grid.Rows(); ++row) {
+      for (int column = 1; column <= grid.Columns(); ++column) grid.At(row, column).ch ^= 1;
+    }
+    terminal->Present(grid, 0, 0);
+  }
+}
+BENCHMARK(BM_PresentEveryCellChanged);
+
+}  // namespace
+}  // namespace quillet
+
+BENCHMARK_MAIN();

@@ -1,0 +1,206 @@
+#include "embeds/destination_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ClassifyDestination, TellsChoicesPortsAndFilesApart) {
+  struct Case {
+    const char* text;
+    DestinationKind kind;
+  } cases[] = {
+      {"CANCEL", DestinationKind::kCancel},
+      {"CANCEL   ", DestinationKind::kCancel},
+      {"cancel", DestinationKind::kFile},
+      {" CANCEL", DestinationKind::kFile},
+      {"SCREEN", DestinationKind::kScreen},
+      {"SCREEN ", DestinationKind::kScreen},
+      {"Screen", DestinationKind::kFile},
+      {"LPT1", DestinationKind::kParallelPort},
+      {"lpt2", DestinationKind::kParallelPort},
+      {"Lpt3  ", DestinationKind::kParallelPort},
+      {"LPT1.TXT", DestinationKind::kParallelPort},
+      {" lpt2", DestinationKind::kFile},
+      {"LPTX.TXT", DestinationKind::kFile},
+      {"COM.TXT", DestinationKind::kFile},
+      {"COM1", DestinationKind::kSerialPort},
+      {"com4", DestinationKind::kSerialPort},
+      {"LPT", DestinationKind::kFile},
+      {"", DestinationKind::kFile},
+      {"    ", DestinationKind::kFile},
+      {"/home/me/embeds.txt", DestinationKind::kFile},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassifyDestination(c.text), c.kind) << "'" << c.text << "'";
+}
+
+// Services that record what was asked and answer as told.
+struct FakeServices {
+  bool ready = true;
+  bool temp_made = true;
+  std::string asked_port;
+  DestinationServices Services() {
+    DestinationServices s;
+    s.printer_ready = [this](std::string_view port) {
+      asked_port = std::string(port);
+      return ready;
+    };
+    s.make_temp_report = [this](std::string& path, OutputDevice&, ErrorState& error) {
+      if (!temp_made) {
+        error.SetFromErrno(ENOENT, "/no/such/tmp");
+        return false;
+      }
+      path = "/tmp/RPT00001.$$$";
+      return true;
+    };
+    s.same_file = [](std::string_view a, std::string_view b) { return a == b; };
+    return s;
+  }
+};
+
+TEST(ResolveDestinationRules, LeavesDeviceDestinationAndTempPathAsTheTableSays) {
+  struct Case {
+    const char* chosen;
+    bool ready;
+    bool end_report;
+    const char* device;
+    const char* destination;
+    const char* temp;
+  } cases[] = {
+      {"CANCEL", true, true, "", "CANCEL", ""},
+      {"LPT1", false, true, "", "LPT1", ""},
+      {"LPT1", true, false, "LPT1", "", ""},
+      {"lpt2", true, false, "lpt2", "", ""},
+      {"COM1", false, false, "COM1", "", ""},  // serial ports are not checked
+      {"SCREEN", true, false, "/tmp/RPT00001.$$$", "/tmp/RPT00001.$$$", "/tmp/RPT00001.$$$"},
+      {"embeds.txt", true, false, "embeds.txt", "embeds.txt", ""},
+      {" lpt2", false, false, " lpt2", " lpt2", ""},
+      {"LPTX.TXT", false, false, "LPTX.TXT", "LPTX.TXT", ""},
+      {"", true, false, "", "", ""},
+  };
+  const Queue<std::string> no_sources;
+  for (const Case& c : cases) {
+    FakeServices fake;
+    fake.ready = c.ready;
+    const ResolvedDestination r = ResolveDestinationRules(c.chosen, no_sources, fake.Services());
+    EXPECT_EQ(r.end_report, c.end_report) << c.chosen;
+    if (!r.end_report) {
+      EXPECT_EQ(r.ReportDevice, c.device) << c.chosen;
+      EXPECT_EQ(r.TempReportPath, c.temp) << c.chosen;
+    }
+    EXPECT_EQ(r.Destination, c.destination) << c.chosen;
+  }
+}
+
+TEST(ResolveDestinationRules, PrinterNotReadyShowsTheOffLineMessage) {
+  FakeServices fake;
+  fake.ready = false;
+  const ResolvedDestination r =
+      ResolveDestinationRules("lpt3", Queue<std::string>{}, fake.Services());
+  EXPECT_TRUE(r.end_report);
+  EXPECT_EQ(fake.asked_port, "lpt3");
+  EXPECT_EQ(r.message[0], "The Printer is OffLine!");
+  EXPECT_EQ(r.message[1], "");
+  EXPECT_EQ(r.message[2], "Please Correct the Situation!");
+}
+
+TEST(ResolveDestinationRules, OnlyParallelPortsAreChecked) {
+  for (const char* chosen : {"COM2", "file.txt", "SCREEN", "LPTX.TXT", ""}) {
+    FakeServices fake;
+    const ResolvedDestination r =
+        ResolveDestinationRules(chosen, Queue<std::string>{}, fake.Services());
+    EXPECT_EQ(fake.asked_port, "") << chosen;
+    EXPECT_FALSE(r.HasMessage()) << chosen;
+  }
+}
+
+TEST(ResolveDestinationRules, TemporaryFileThatCannotBeMadeEndsTheReportWithAMessage) {
+  FakeServices fake;
+  fake.temp_made = false;
+  const ResolvedDestination r =
+      ResolveDestinationRules("SCREEN", Queue<std::string>{}, fake.Services());
+  EXPECT_TRUE(r.end_report);
+  EXPECT_EQ(r.message[0], "Cannot Create the Temporary Report File!");
+  EXPECT_EQ(r.message[1], "Error 2: No such file or directory");
+  EXPECT_EQ(r.message[2], "/no/such/tmp");
+}
+
+class DestinationOnDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("quillet-dest-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* name : {"MAIN.CLA", "OTHER.CLA"}) {
+      std::ofstream(dir_ / name) << "MAIN PROCEDURE\r\n";
+      sources_.buffer = (dir_ / name).string();
+      sources_.Append();
+    }
+  }
+  void TearDown() override {
+    unsetenv("QUILLET_LPT2");
+    unsetenv("CLATMP");
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  Queue<std::string> sources_;
+};
+
+TEST_F(DestinationOnDiskTest, TaggedSourceFileIsRefusedAsDestination) {
+  fs::create_symlink(dir_ / "OTHER.CLA", dir_ / "link.txt");
+  for (const fs::path& chosen : {dir_ / "MAIN.CLA", dir_ / "." / "OTHER.CLA", dir_ / "link.txt"}) {
+    const ResolvedDestination r = ResolveDestinationRules(chosen.string(), sources_);
+    EXPECT_TRUE(r.end_report) << chosen;
+    EXPECT_EQ(r.message[0], "The Destination is a Tagged Source File!") << chosen;
+    EXPECT_EQ(r.message[2], "Please Choose Another Destination!") << chosen;
+  }
+  EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u);
+
+  const ResolvedDestination fine =
+      ResolveDestinationRules((dir_ / "report.txt").string(), sources_);
+  EXPECT_FALSE(fine.end_report);
+  EXPECT_FALSE(fine.HasMessage());
+}
+
+TEST_F(DestinationOnDiskTest, PortMappedToATaggedSourceIsRefused) {
+  setenv("QUILLET_LPT2", (dir_ / "MAIN.CLA").c_str(), 1);
+  const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
+  EXPECT_TRUE(r.end_report);
+  EXPECT_EQ(r.message[0], "The Destination is a Tagged Source File!");
+}
+
+TEST_F(DestinationOnDiskTest, ReadinessOfAMappedParallelPort) {
+  setenv("QUILLET_LPT2", (dir_ / "printer.out").c_str(), 1);
+  EXPECT_FALSE(ResolveDestinationRules("LPT2", sources_).end_report);
+  setenv("QUILLET_LPT2", (dir_ / "no/such/dir/printer.out").c_str(), 1);
+  const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
+  EXPECT_TRUE(r.end_report);
+  EXPECT_EQ(r.message[0], "The Printer is OffLine!");
+}
+
+TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {
+  setenv("CLATMP", dir_.c_str(), 1);
+  std::ofstream(dir_ / "RPT00001.$$$") << "someone else's";
+  ResolvedDestination r = ResolveDestinationRules("SCREEN", sources_);
+  ASSERT_FALSE(r.end_report);
+  EXPECT_EQ(r.TempReportPath, (dir_ / "RPT00002.$$$").string());
+  EXPECT_EQ(r.ReportDevice, r.TempReportPath);
+  EXPECT_EQ(r.Destination, r.TempReportPath);
+  ASSERT_TRUE(r.output.IsOpen());
+  ErrorState error;
+  EXPECT_TRUE(r.output.Write("x", error));
+  EXPECT_TRUE(r.output.Close(error));
+  EXPECT_EQ(fs::file_size(r.TempReportPath), 1u);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,97 @@
+// Output devices: the printer and serial ports by their DOS names, the default printer, the
+// readiness check, and the output handle that a report or a printout is written through.
+//
+// Port names: "LPT1".."LPT9" are /dev/lp0.. and "COM1".."COM9" are /dev/ttyS0.., unless the
+// environment variable QUILLET_LPTn / QUILLET_COMn names another device or file. The names
+// are matched without regard to case; only the first four characters count ("LPT1.TXT" is
+// LPT1), after trailing blanks are removed.
+//
+// The default printer is the `lp` command, started without a shell, with the output on its
+// standard input; QUILLET_PRINTER, when set, names a device or file to use instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/error_state.h"
+
+namespace quillet {
+
+// The device path of a port name such as "LPT1" or "com2"; empty when `name` is no port name.
+std::string PortDevicePath(std::string_view name);
+
+// Whether the first four characters of `name` are a parallel port name ("LPT" and a digit).
+bool IsParallelPortName(std::string_view name);
+
+// The readiness check, never blocking. `name` is a port name or a path. A device or file is
+// ready when it opens for writing without blocking (a file that does not exist yet: when its
+// directory takes new files); a real parallel printer (/dev/lp*) must also report itself
+// selected, with paper and without error. Not ready: false, with the reason in `error`.
+bool DeviceReady(std::string_view name, ErrorState& error);
+
+// Whether a parallel printer's status byte (as the lp driver reports it) says selected, with
+// paper and without error.
+bool PrinterStatusReady(int status);
+
+
+// A write-only output: a port, a device, a file, or the `lp` spooler's standard input.
+// Move-only; the destructor closes it (and waits for `lp`) without reporting.
+//
+//   OutputDevice out;
+//   if (!out.OpenReport(device, error)) ... tell the user: nothing could be reached
+//   out.Write(line, error); ...
+//   if (!out.Close(error)) ... the output, or `lp`, failed
+class OutputDevice {
+ public:
+  OutputDevice() = default;
+  OutputDevice(OutputDevice&& other) noexcept;
+  OutputDevice& operator=(OutputDevice&& other) noexcept;
+  OutputDevice(const OutputDevice&) = delete;
+  OutputDevice& operator=(const OutputDevice&) = delete;
+  ~OutputDevice();
+
+  // Opens `name`: a port name opens its device, anything else is a file, created or emptied.
+  // Devices and FIFOs are opened without blocking (a FIFO without a reader fails at once).
+  bool Open(std::string_view name, ErrorState& error);
+
+  // Opens the default printer: QUILLET_PRINTER when set, otherwise a started `lp`. Fails with
+  // `error` set when neither can be reached (`lp` missing: "Error 2: No such file or directory").
+  bool OpenDefaultPrinter(ErrorState& error);
+
+  // The report service's open: a blank name, or one that cannot be opened, goes to the default
+  // printer. False only when that cannot be reached either; `error` then says why.
+  bool OpenReport(std::string_view name, ErrorState& error);
+
+  // Takes over an already open descriptor, e.g. the temporary report file's.
+  void Adopt(int descriptor, std::string name);
+
+  // Writes all of `bytes`, retrying after interruptions and waiting while a device or pipe is
+  // full. A device that takes nothing for `StallLimitMs()` fails with code EAGAIN.
+  bool Write(std::string_view bytes, ErrorState& error);
+
+  // Closes the output; for `lp`, waits for it and fails when it did not end with status 0.
+  bool Close(ErrorState& error);
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Descriptor() const { return descriptor_; }
+  // What was opened: the path, or "lp" for the spooler.
+  const std::string& Name() const { return name_; }
+  // Whether OpenReport had to use the default printer.
+  bool UsedDefaultPrinter() const { return used_default_printer_; }
+
+  void SetStallLimitMs(int ms) { stall_limit_ms_ = ms; }
+  int StallLimitMs() const { return stall_limit_ms_; }
+
+ private:
+  bool OpenPath(const std::string& path, ErrorState& error);
+  bool StartSpooler(ErrorState& error);
+  void Release();
+
+  int descriptor_ = -1;
+  int spooler_ = -1;  // process id of `lp`, or -1
+  std::string name_;
+  bool used_default_printer_ = false;
+  int stall_limit_ms_ = 30000;
+};
+
+}  // namespace quillet

@@ -1,0 +1,315 @@
+#include "platform/devices.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include <linux/lp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets (or, with nullopt, unsets) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("quillet-dev-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A stand-in for the spooler: a script named lp on a PATH of its own.
+  void FakeSpooler(const std::string& body) {
+    const fs::path lp = dir_ / "bin" / "lp";
+    fs::create_directories(lp.parent_path());
+    std::ofstream(lp) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(lp, fs::perms::owner_all);
+  }
+  std::string SpoolerPath() const { return (dir_ / "bin").string() + ":/usr/bin:/bin"; }
+
+  fs::path dir_;
+};
+
+TEST(PortDevicePath, MapsPortNamesToLinuxDevices) {
+  ScopedEnv lpt1("QUILLET_LPT1", std::nullopt);
+  ScopedEnv com4("QUILLET_COM4", std::nullopt);
+  struct Case {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"LPT1", "/dev/lp0"},
+      {"lpt2", "/dev/lp1"},
+      {"LPT4", "/dev/lp3"},
+      {"COM1", "/dev/ttyS0"},
+      {"com4", "/dev/ttyS3"},
+      {"LPT1  ", "/dev/lp0"},
+      {"LPT1.TXT", "/dev/lp0"},
+      {"LPTX.TXT", ""},
+      {"COM.TXT", ""},
+      {"LPT", ""},
+      {"LPT0", ""},
+      {" LPT1", ""},
+      {"report.txt", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PortDevicePath(c.name), c.path) << "'" << c.name << "'";
+}
+
+TEST(PortDevicePath, EnvironmentNamesAnotherDevice) {
+  ScopedEnv lpt1("QUILLET_LPT1", "/dev/usb/lp0");
+  ScopedEnv com2("QUILLET_COM2", "/tmp/com2.out");
+  EXPECT_EQ(PortDevicePath("lpt1"), "/dev/usb/lp0");
+  EXPECT_EQ(PortDevicePath("COM2"), "/tmp/com2.out");
+  EXPECT_EQ(PortDevicePath("LPT2"), "/dev/lp1");
+}
+
+TEST(PrinterStatusReady, NeedsSelectedPaperAndNoError) {
+  const int good = LP_PSELECD | LP_PERRORP;  // error is active low
+  EXPECT_TRUE(PrinterStatusReady(good));
+  EXPECT_TRUE(PrinterStatusReady(good | LP_PBUSY | LP_PACK));
+  EXPECT_FALSE(PrinterStatusReady(good & ~LP_PSELECD)) << "off line";
+  EXPECT_FALSE(PrinterStatusReady(good | LP_POUTPA)) << "out of paper";
+  EXPECT_FALSE(PrinterStatusReady(good & ~LP_PERRORP)) << "error";
+  EXPECT_FALSE(PrinterStatusReady(0));
+}
+
+TEST(IsParallelPortName, OnlyLptWithADigit) {
+  for (const char* yes : {"LPT1", "lpt4", "LPT2.TXT"}) EXPECT_TRUE(IsParallelPortName(yes)) << yes;
+  for (const char* no : {"COM1", "LPTX", "LPT", " LPT1", ""})
+    EXPECT_FALSE(IsParallelPortName(no)) << no;
+}
+
+TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
+  const fs::path existing = dir_ / "printer.out";
+  std::ofstream(existing) << "kept";
+  {
+    ScopedEnv lpt1("QUILLET_LPT1", existing.string());
+    ErrorState error;
+    EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
+    EXPECT_EQ(ReadAll(existing), "kept");
+  }
+  {
+    const fs::path fresh = dir_ / "new.out";
+    ScopedEnv lpt4("QUILLET_LPT4", fresh.string());
+    ErrorState error;
+    EXPECT_TRUE(DeviceReady("LPT4", error)) << error.message;
+    EXPECT_FALSE(fs::exists(fresh));
+  }
+  {
+    ScopedEnv com1("QUILLET_COM1", (dir_ / "no/such/dir/out").string());
+    ErrorState error;
+    EXPECT_FALSE(DeviceReady("COM1", error));
+    EXPECT_EQ(error.code, ENOENT);
+  }
+}
+
+TEST_F(DevicesTest, FifoIsReadyOnlyWithAReaderAndNeverBlocks) {
+  const fs::path fifo = dir_ / "printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScopedEnv lpt1("QUILLET_LPT1", fifo.string());
+  ErrorState error;
+  EXPECT_FALSE(DeviceReady("LPT1", error));
+  EXPECT_EQ(error.code, ENXIO);
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
+  close(reader);
+}
+
+TEST_F(DevicesTest, MissingParallelPortIsNotReady) {
+  ScopedEnv lpt3("QUILLET_LPT3", std::nullopt);
+  if (fs::exists("/dev/lp2")) GTEST_SKIP() << "this machine has /dev/lp2";
+  ErrorState error;
+  EXPECT_FALSE(DeviceReady("LPT3", error));
+  EXPECT_EQ(error.file, "/dev/lp2");
+}
+
+TEST_F(DevicesTest, PortMappedToAFileReceivesTheOutputAfterEmptyingIt) {
+  const fs::path out = dir_ / "lpt1.out";
+  std::ofstream(out) << "an old printout that is longer";
+  ScopedEnv lpt1("QUILLET_LPT1", out.string());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
+  EXPECT_EQ(device.Name(), out.string());
+  ASSERT_TRUE(device.Write("line 1\r\n\x0cline 2\r\n", error));
+  ASSERT_TRUE(device.Close(error));
+  EXPECT_EQ(ReadAll(out), "line 1\r\n\x0cline 2\r\n");
+}
+
+TEST_F(DevicesTest, PortMappedToAFifoDeliversEveryByteToItsReader) {
+  const fs::path fifo = dir_ / "lpt1.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScopedEnv lpt1("QUILLET_LPT1", fifo.string());
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETFL, 0);  // the reader thread blocks
+
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
+  std::string received;  // read only once a writer is there, or the reader sees the end at once
+  std::thread drain([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0)
+      received.append(buffer, static_cast<std::size_t>(n));
+  });
+  // More than a pipe holds, so that the writer has to wait for the reader.
+  std::string report;
+  for (int i = 0; i < 20000; ++i) report += "line " + std::to_string(i) + "\r\n";
+  EXPECT_TRUE(device.Write(report, error)) << error.message;
+  EXPECT_TRUE(device.Close(error));
+  drain.join();
+  close(reader);
+  EXPECT_EQ(received.size(), report.size());
+  EXPECT_TRUE(received == report);
+}
+
+TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
+  const fs::path fifo = dir_ / "stuck.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.Open(fifo.string(), error));
+  device.SetStallLimitMs(200);
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, EAGAIN);
+  close(reader);
+}
+
+TEST_F(DevicesTest, DefaultPrinterIsTheNamedFileWhenSet) {
+  const fs::path out = dir_ / "printer.out";
+  ScopedEnv printer("QUILLET_PRINTER", out.string());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.OpenReport("", error)) << error.message;
+  EXPECT_TRUE(device.UsedDefaultPrinter());
+  device.Write("to the printer\r\n", error);
+  ASSERT_TRUE(device.Close(error));
+  EXPECT_EQ(ReadAll(out), "to the printer\r\n");
+}
+
+TEST_F(DevicesTest, OutputThatCannotBeOpenedGoesToTheDefaultPrinter) {
+  const fs::path out = dir_ / "printer.out";
+  ScopedEnv printer("QUILLET_PRINTER", out.string());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.OpenReport((dir_ / "missing/dir/report.txt").string(), error));
+  EXPECT_TRUE(device.UsedDefaultPrinter());
+  EXPECT_EQ(device.Name(), out.string());
+}
+
+TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInput) {
+  const fs::path out = dir_ / "spooled";
+  FakeSpooler("cat > '" + out.string() + "'");
+  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
+  ScopedEnv path("PATH", SpoolerPath());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.OpenDefaultPrinter(error)) << error.message;
+  EXPECT_EQ(device.Name(), "lp");
+  ASSERT_TRUE(device.Write("page one\r\n\x0c", error));
+  EXPECT_TRUE(device.Close(error)) << error.message;
+  EXPECT_EQ(ReadAll(out), "page one\r\n\x0c");
+}
+
+TEST_F(DevicesTest, SpoolerFailureIsReportedOnClose) {
+  FakeSpooler("cat > /dev/null; exit 3");
+  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
+  ScopedEnv path("PATH", SpoolerPath());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.OpenDefaultPrinter(error));
+  device.Write("x", error);
+  EXPECT_FALSE(device.Close(error));
+  EXPECT_EQ(error.message, "lp ended with status 3");
+}
+
+TEST_F(DevicesTest, SpoolerThatStopsReadingFailsTheWriteWithoutEndingTheProgram) {
+  FakeSpooler("exit 1");
+  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
+  ScopedEnv path("PATH", SpoolerPath());
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.OpenDefaultPrinter(error));
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, EPIPE);
+  EXPECT_FALSE(device.Close(error));
+}
+
+TEST_F(DevicesTest, MissingSpoolerIsReported) {
+  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
+  ScopedEnv path("PATH", (dir_ / "empty").string());
+  OutputDevice device;
+  ErrorState error;
+  EXPECT_FALSE(device.OpenDefaultPrinter(error));
+  EXPECT_EQ(error.code, ENOENT);
+  EXPECT_EQ(error.message, "No such file or directory");
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_FALSE(device.OpenReport("", error)) << "nothing can be reached";
+}
+
+TEST_F(DevicesTest, SameFileComparesDeviceAndInode) {
+  const fs::path a = dir_ / "a.cla", b = dir_ / "b.cla";
+  std::ofstream(a) << "a";
+  std::ofstream(b) << "a";
+  fs::create_hard_link(a, dir_ / "hard.cla");
+  fs::create_symlink(a, dir_ / "soft.cla");
+  EXPECT_TRUE(SameFile(a.string(), (dir_ / "hard.cla").string()));
+  EXPECT_TRUE(SameFile(a.string(), (dir_ / "soft.cla").string()));
+  EXPECT_TRUE(SameFile(a.string(), (dir_ / "." / "a.cla").string()));
+  EXPECT_FALSE(SameFile(a.string(), b.string()));
+  EXPECT_FALSE(SameFile(a.string(), (dir_ / "missing").string()));
+}
+
+}  // namespace
+}  // namespace quillet

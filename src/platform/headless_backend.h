@@ -1,0 +1,88 @@
+// The headless display back end for tests: events come from a script, every presented cell
+// can be read back, and Present calls and bells are counted. The program runs on it unchanged.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/screen.h"
+
+namespace quillet {
+
+class HeadlessBackend : public DisplayBackend {
+ public:
+  explicit HeadlessBackend(int rows = CellGrid::kMinRows) : rows_(rows), shown_(Clamp(rows)) {}
+
+  // The script: events are handed out in order. A step runs when it is reached, with the
+  // screen as last presented, and may check it or add events.
+  void Key(KeyCode code);
+  void Keys(std::string_view typed);  // one key per character
+  void Mouse(MouseAction action, int row, int column);
+  void Resize(int rows);  // the terminal's new row count (0 or less: too small)
+  void Signal(int signal);
+  void Step(std::function<void()> step);
+  bool ScriptDone() const { return script_.empty(); }
+
+  // The presented display.
+  const CellGrid& Shown() const { return shown_; }
+  std::uint8_t CharAt(int row, int column) const { return shown_.At(row, column).ch; }
+  std::uint8_t AttrAt(int row, int column) const { return shown_.At(row, column).attr; }
+  // `length` characters from a place of the presented display.
+  std::string TextAt(int row, int column, int length) const;
+  // A whole presented row, trailing blanks removed.
+  std::string Line(int row) const;
+  // 1-based row and column of the first place showing `text`; {0, 0} when none.
+  std::pair<int, int> Find(std::string_view text) const;
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  int PresentCount() const { return presents_; }
+  int BellCount() const { return bells_; }
+  // True once a wait found the script empty; the wait then reports a hang-up.
+  bool RanDry() const { return ran_dry_; }
+
+  int AvailableRows() const override;
+  void Present(const CellGrid& grid, int cursor_row, int cursor_column) override;
+  bool WaitEvent(InputEvent& event, int timeout_ms) override;
+  void Bell() override { ++bells_; }
+  std::string Description() const override;
+
+ private:
+  static int Clamp(int rows) {
+    return rows < CellGrid::kMinRows   ? CellGrid::kMinRows
+           : rows > CellGrid::kMaxRows ? CellGrid::kMaxRows
+                                       : rows;
+  }
+  struct Item {
+    InputEvent event;
+    std::function<void()> step;
+  };
+  std::deque<Item> script_;
+  int rows_;
+  CellGrid shown_;
+  int cursor_row_ = 0, cursor_column_ = 0;
+  int presents_ = 0, bells_ = 0;
+  bool ran_dry_ = false;
+};
+
+// A clock that moves only when told to, or by Sleep.
+class ManualClock : public ScreenClock {
+ public:
+  std::chrono::steady_clock::time_point Now() override { return now_; }
+  void Sleep(std::chrono::milliseconds duration) override {
+    now_ += duration;
+    slept_ += duration;
+  }
+  void Advance(std::chrono::milliseconds duration) { now_ += duration; }
+  std::chrono::milliseconds Slept() const { return slept_; }
+
+ private:
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+  std::chrono::milliseconds slept_{0};
+};
+
+}  // namespace quillet

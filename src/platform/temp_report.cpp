@@ -1,0 +1,69 @@
+#include "platform/temp_report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_system.h"
+#include "platform/fixed_text.h"
+
+namespace quillet {
+
+std::string TempReportName(long number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "RPT%05ld.$$$", number);
+  return name;
+}
+
+bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorState& error,
+                      long last_number) {
+  const std::string dir(Clipped(temp_dir));
+  std::string saved_dir;
+  if (!dir.empty()) {
+    saved_dir = CurrentDirectory(error);
+    if (error.Failed()) return false;
+    // Probing elsewhere would create the file where the path does not lead.
+    if (!ChangeDirectory(dir, error)) return false;
+  }
+
+  int fd = -1;
+  std::string name;
+  int err = EEXIST;
+  for (long number = 1; number <= last_number; ++number) {
+    name = TempReportName(number);
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    err = errno;
+    if (err != EEXIST) break;
+  }
+
+  ErrorState restore_error;
+  if (!dir.empty()) ChangeDirectory(saved_dir, restore_error);
+
+  if (fd < 0) {
+    if (err == EEXIST) {
+      error.Set(EEXIST, "No free temporary report name up to " + TempReportName(last_number),
+                dir.empty() ? "." : dir);
+    } else {
+      error.SetFromErrno(err, dir.empty() ? name : dir + "/" + name);
+    }
+    return false;
+  }
+
+  if (dir.empty()) {
+    file.path = name;
+  } else {
+    file.path = dir.ends_with('/') ? dir + name : dir + "/" + name;
+  }
+  file.output.Adopt(fd, file.path);
+  error.Clear();
+  return true;
+}
+
+bool CreateTempReport(TempReportFile& file, ErrorState& error) {
+  return CreateTempReport(EnvironmentVariable("CLATMP"), file, error);
+}
+
+}  // namespace quillet

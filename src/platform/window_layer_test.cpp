@@ -1,0 +1,472 @@
+#include "platform/window_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/screen_testing.h"
+
+namespace quillet {
+namespace {
+
+constexpr FieldColours kButton{0x17, 0x47, 0x18, 0x1F, 0x4F};
+constexpr FieldColours kCheck{0x71, 0x7E, 0x78, 0x7E, 0x7F};
+
+// 10 x 40 at row 3, column 5: a check box, an entry with its prompt, two buttons.
+WindowSpec SmallForm() {
+  WindowSpec spec;
+  spec.rows = 10;
+  spec.columns = 40;
+  spec.row = 3;
+  spec.column = 5;
+  spec.colour = 0x70;
+  spec.items = {
+      item::Text(1, 1, "Title", 0x1F),
+      item::CheckBox(3, 2, "&Skip empty", kCheck),  // 1
+      item::Prompt(5, 2, "&Name:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
+      item::Entry(5, 9, 12, {0x7E, 0x1E, 0x78}),             // 2
+      item::Button(8, 2, "  &Ok  |", kButton, key::kEnter),  // 3
+      item::Button(8, 12, " &Cancel ", kButton, key::kEsc),  // 4
+  };
+  return spec;
+}
+
+struct FormTest : ::testing::Test {
+  HeadlessScreen h;
+  std::uint8_t flag = 1;
+  std::string name = "abc";
+  Window window{h.screen, SmallForm()};
+  void SetUp() override {
+    window.Bind(1, flag);
+    window.Bind(2, BindText(name));
+  }
+};
+
+TEST_F(FormTest, OpenDrawsItemsAtTheirPlacesAndCloseRestoresWhatLayBeneath) {
+  h.screen.WriteText(3, 5, 0x2A, "XYZ");
+  window.Open();
+  h.screen.Present();
+  const auto& b = h.backend;
+  EXPECT_EQ(b.TextAt(3, 5, 5), "Title");
+  EXPECT_EQ(b.AttrAt(3, 5), 0x1F);
+  EXPECT_EQ(b.AttrAt(3, 20), 0x70);  // window colour fills the rest
+  EXPECT_EQ(b.TextAt(5, 6, 14), "[X] Skip empty");
+  EXPECT_EQ(b.AttrAt(5, 6), 0x7E);   // focused: selected colour
+  EXPECT_EQ(b.AttrAt(5, 10), 0x7F);  // hot letter while focused
+  EXPECT_EQ(b.TextAt(7, 6, 5), "Name:");
+  EXPECT_EQ(b.AttrAt(7, 6), 0x7F);  // prompt hot letter
+  EXPECT_EQ(b.AttrAt(7, 7), 0x71);
+  EXPECT_EQ(b.TextAt(7, 13, 12), "abc         ");
+  EXPECT_EQ(b.AttrAt(7, 13), 0x7E);
+  window.Close();
+  h.screen.Present();
+  EXPECT_EQ(b.TextAt(3, 5, 3), "XYZ");
+  EXPECT_EQ(b.AttrAt(3, 5), 0x2A);
+  EXPECT_EQ(b.Line(10), "");
+}
+
+TEST_F(FormTest, ButtonCaptionHidesMarkersAndColoursItsHotLetter) {
+  window.Open();
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(10, 6, 6), "  Ok  ");
+  EXPECT_EQ(h.backend.CharAt(10, 12), ' ');
+  EXPECT_EQ(h.backend.AttrAt(10, 12), 0x70);
+  EXPECT_EQ(h.backend.AttrAt(10, 8), 0x1F);  // hot O, not focused
+  EXPECT_EQ(h.backend.AttrAt(10, 9), 0x17);
+  EXPECT_EQ(h.backend.TextAt(10, 16, 8), " Cancel ");
+}
+
+TEST_F(FormTest, TabAndShiftTabMoveTheFocusAroundSkippingDisabledFields) {
+  window.Open();
+  EXPECT_EQ(window.Focus(), 1);
+  window.Disable(2);
+  h.screen.Present();
+  EXPECT_EQ(h.backend.AttrAt(7, 6), 0x77);   // the prompt shows disabled with its field
+  EXPECT_EQ(h.backend.AttrAt(7, 13), 0x78);  // the entry's disabled colour
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 3); });
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 4); });
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 1); });
+  h.backend.Key(key::kShiftTab);
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 4); });
+  h.backend.Key(' ');
+  const AcceptResult r = window.Accept();
+  EXPECT_EQ(r.field, 4);
+  EXPECT_EQ(r.key, ' ');
+}
+
+TEST_F(FormTest, KeysThatCompleteFields) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;
+    int field;
+    KeyCode key;
+  } cases[] = {
+      {"Enter on the check box presses the Enter button", {key::kEnter}, 3, key::kEnter},
+      {"Esc presses the Esc button", {key::kEsc}, 4, key::kEsc},
+      {"space toggles the check box", {' '}, 1, ' '},
+      {"a hot letter alone where typing means nothing", {'c'}, 4, 'c'},
+      {"Alt and the letter", {key::Alt('O')}, 3, key::Alt('O')},
+      {"Enter on a focused button presses that button",
+       {key::kTab, key::kTab, key::kTab, key::kEnter},
+       4,
+       key::kEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessScreen hs;
+    std::uint8_t f = 1;
+    std::string n;
+    Window w(hs.screen, SmallForm());
+    w.Bind(1, f);
+    w.Bind(2, BindText(n));
+    w.Open();
+    for (KeyCode k : c.keys) hs.backend.Key(k);
+    const AcceptResult r = w.Accept();
+    EXPECT_EQ(r.field, c.field);
+    EXPECT_EQ(r.key, c.key);
+    EXPECT_EQ(hs.screen.LastKey(), c.key);
+    EXPECT_TRUE(hs.backend.ScriptDone());
+  }
+}
+
+TEST_F(FormTest, EntryTakesTypedLettersAndCompletesWhenLeftEdited) {
+  window.Open();
+  window.Select(2);
+  // "c" is typed here, not the Cancel hot key; Alt+C would still press Cancel.
+  h.backend.Keys("cd");
+  h.backend.Key(key::kEnd);
+  h.backend.Key(key::kBackspace);
+  h.backend.Key('!');
+  h.backend.Key(key::kTab);
+  const AcceptResult r = window.Accept();
+  EXPECT_EQ(r.field, 2);
+  EXPECT_EQ(r.key, key::kTab);
+  EXPECT_EQ(name, "cdab!");
+  EXPECT_EQ(window.Focus(), 3);
+  h.backend.Key(key::Alt('C'));
+  EXPECT_EQ(window.Accept().field, 4);
+}
+
+TEST_F(FormTest, PromptHotKeyFocusesItsFieldWithoutCompletingIt) {
+  window.Open();
+  h.backend.Key('n');  // the check box takes no typed text: the letter alone works
+  h.backend.Step([&] { EXPECT_EQ(window.Focus(), 2); });
+  h.backend.Key('s');  // typed into the entry now
+  h.backend.Key(key::Alt('S'));
+  const AcceptResult r = window.Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(name, "sabc");  // leaving the edited entry stored it
+  window.Disable(2);
+  h.backend.Key(key::Alt('N'));  // a disabled field's prompt does nothing
+  h.backend.Key(key::kEnter);
+  EXPECT_EQ(window.Accept().field, 3);
+}
+
+TEST_F(FormTest, MouseClicksPressToggleAndFocus) {
+  window.Open();
+  h.backend.Mouse(MouseAction::kClick, 5, 7);  // the check box
+  AcceptResult r = window.Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(r.key, key::kMouseClick);
+  EXPECT_EQ(flag, 0);
+  h.backend.Mouse(MouseAction::kClick, 7, 14);  // the entry: focus only
+  h.backend.Mouse(MouseAction::kRelease, 7, 14);
+  h.backend.Mouse(MouseAction::kClick, 20, 70);  // outside the window
+  h.backend.Mouse(MouseAction::kPress, 10, 17);  // Cancel
+  r = window.Accept();
+  EXPECT_EQ(r.field, 4);
+  EXPECT_EQ(window.Focus(), 4);
+}
+
+TEST_F(FormTest, CompletionPassHandsOutValueFieldsWithoutReadingKeys) {
+  window.Open();
+  h.backend.Key(key::kEsc);  // stays unread
+  window.StartCompletionPass();
+  EXPECT_TRUE(window.Selected());
+  EXPECT_EQ(window.Accept().field, 1);
+  EXPECT_TRUE(window.Selected());
+  EXPECT_EQ(window.Accept().field, 2);
+  EXPECT_FALSE(window.Selected());
+  EXPECT_FALSE(h.backend.ScriptDone());
+}
+
+TEST_F(FormTest, OpenEnablesEveryFieldAndClearsTheLastKey) {
+  window.Open();
+  window.Disable(1, 2);
+  EXPECT_EQ(window.Focus(), 3);
+  h.screen.SetLastKey(key::kEsc);
+  window.Close();
+  window.Open();
+  EXPECT_TRUE(window.IsEnabled(1));
+  EXPECT_TRUE(window.IsEnabled(2));
+  EXPECT_EQ(h.screen.LastKey(), key::kNone);
+}
+
+TEST(WindowLayerTest, GreyKeysComeFromPlusMinusStarSlashOnlyWithoutATextField) {
+  auto spec = [](bool with_entry) {
+    WindowSpec s;
+    s.rows = 5;
+    s.columns = 40;
+    s.colour = 0x70;
+    s.items = {item::Button(1, 1, "Tag", kButton, key::kGreyPlus),
+               item::Button(2, 1, "Untag", kButton, key::kGreyMinus),
+               item::Button(3, 1, "All", kButton, key::kShiftGreyPlus),
+               item::Button(4, 1, "None", kButton, key::kShiftGreyMinus), item::Entry(5, 1, 10)};
+    if (!with_entry) s.items.pop_back();
+    return s;
+  };
+  {
+    HeadlessScreen h;
+    Window w(h.screen, spec(false));
+    w.Open();
+    const std::pair<char, int> keys[] = {{'+', 1}, {'-', 2}, {'*', 3}, {'/', 4}};
+    for (auto [typed, field] : keys) {
+      h.backend.Key(typed);
+      const AcceptResult r = w.Accept();
+      EXPECT_EQ(r.field, field) << typed;
+    }
+    h.backend.Key(key::kShiftGreyPlus);
+    EXPECT_EQ(w.Accept().field, 3);
+  }
+  {
+    HeadlessScreen h;
+    std::string text;
+    Window w(h.screen, spec(true));
+    w.Bind(5, BindText(text));
+    w.Open();
+    w.Select(5);
+    h.backend.Keys("+-");
+    h.backend.Key(key::kGreyPlus);  // the real grey key still presses Tag
+    EXPECT_EQ(w.Accept().field, 1);
+    EXPECT_EQ(text, "+-");
+  }
+}
+
+TEST(WindowLayerTest, RadioGroupMovesWithArrowsPicksAndTakesEsc) {
+  HeadlessScreen h;
+  WindowSpec spec;
+  spec.rows = 3;
+  spec.columns = 80;
+  spec.row = 1;
+  spec.column = 1;
+  spec.colour = 0x71;
+  spec.items = {item::Prompt(2, 7, "Print to:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
+                item::RadioGroup(2, 7, {{"LPT1", 0, 17}, {"LPT2", 0, 27}, {"&COM1", 0, 37}},
+                                 {0x71, 0x7E, 0x77, 0x7E, 0x7F}),
+                item::Button(3, 70, " E&xit |", kButton, key::kEsc)};
+  std::string device;
+  Window w(h.screen, spec);
+  w.Bind(1, BindText(device));
+  w.Open();
+  h.backend.Key(key::kRight);
+  h.backend.Key(' ');
+  AcceptResult r = w.Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(device, "LPT2");
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(2, 27, 8), "(\x07) LPT2");
+  EXPECT_EQ(h.backend.TextAt(2, 17, 8), "( ) LPT1");
+  h.backend.Key(key::kEsc);  // the focused group takes Esc before the Exit button
+  r = w.Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(r.key, key::kEsc);
+  EXPECT_EQ(device, "LPT2");
+  h.backend.Mouse(MouseAction::kClick, 2, 39);
+  w.Accept();
+  EXPECT_EQ(device, "COM1");
+  w.Disable(1);
+  h.screen.Present();
+  EXPECT_EQ(h.backend.AttrAt(2, 7), 0x77);
+  EXPECT_EQ(h.backend.AttrAt(2, 17), 0x77);
+  EXPECT_EQ(w.Focus(), 2);
+}
+
+// A list over 65535 lines of 255 characters: line n starts with its number.
+struct BigListTest : ::testing::Test {
+  HeadlessScreen h{50};
+  Queue<std::string> lines;
+  QueueList<std::string> source{lines};
+  std::unique_ptr<Window> window;
+  void SetUp() override {
+    for (long n = 1; n <= Queue<std::string>::kMaxEntries; ++n) {
+      lines.buffer = std::to_string(n);
+      lines.buffer.resize(250, '.');
+      lines.buffer += "<END>";
+      ASSERT_TRUE(lines.Append());
+    }
+    WindowSpec spec;
+    spec.rows = 25;
+    spec.columns = 80;
+    spec.row = 1;
+    spec.column = 1;
+    spec.colour = 0x71;
+    spec.stretch_row = 10;
+    ItemSpec list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
+    list.vertical_bar = list.horizontal_bar = true;
+    list.entry_width = 255;
+    spec.items = {list, item::Button(24, 70, " E&xit |", kButton, key::kEsc)};
+    window = std::make_unique<Window>(h.screen, spec);
+    window->Bind(1, source);
+    window->Open();
+  }
+};
+
+TEST_F(BigListTest, StretchesAndDrawsOnlyWhatIsVisible) {
+  h.screen.Present();
+  EXPECT_EQ(window->Rows(), 50);
+  EXPECT_EQ(window->FieldRow(2), 49);  // moved down by 25
+  EXPECT_EQ(h.backend.TextAt(1, 1, 4), "1...");
+  EXPECT_EQ(h.backend.AttrAt(1, 1), 0x71);  // highlight
+  EXPECT_EQ(h.backend.AttrAt(2, 1), 0x70);
+  EXPECT_EQ(h.backend.TextAt(46, 1, 3), "46.");  // 47 rows: 46 of text and the horizontal bar
+  EXPECT_EQ(h.backend.CharAt(47, 1), 0x11);
+  EXPECT_EQ(h.backend.CharAt(47, 79), 0x10);
+  EXPECT_EQ(h.backend.CharAt(1, 80), 0x1E);
+  EXPECT_EQ(h.backend.CharAt(46, 80), 0x1F);
+  EXPECT_EQ(h.backend.CharAt(2, 80), 0xDB);  // thumb at the top
+}
+
+TEST_F(BigListTest, KeysAndWheelMoveTheHighlight) {
+  struct Step {
+    std::vector<KeyCode> keys;
+    long choice, top;
+  } steps[] = {
+      {{key::kDown, key::kDown}, 3, 1}, {{key::kPageDown}, 49, 4}, {{key::kEnd}, 65535, 65535 - 45},
+      {{key::kUp}, 65534, 65535 - 45},  {{key::kHome}, 1, 1},      {{key::kUp}, 1, 1},
+  };
+  for (const Step& s : steps) {
+    for (KeyCode k : s.keys) h.backend.Key(k);
+    h.backend.Key(key::kEnter);
+    const AcceptResult r = window->Accept();
+    EXPECT_EQ(r.field, 1);
+    EXPECT_EQ(r.choice, s.choice);
+    EXPECT_EQ(window->ListTop(1), s.top);
+  }
+  h.screen.Present();
+  EXPECT_EQ(h.backend.CharAt(2, 80), 0xDB);
+  h.backend.Key(key::kEnd);
+  h.backend.Step([&] { EXPECT_EQ(h.backend.CharAt(45, 80), 0xDB); });
+  h.backend.Mouse(MouseAction::kWheelUp, 10, 10);
+  h.backend.Key(' ');
+  EXPECT_EQ(window->Accept().choice, 65532);
+}
+
+TEST_F(BigListTest, ScrollsSidewaysToTheEndOfTheWidestEntry) {
+  for (int i = 0; i < 300; ++i) h.backend.Key(key::kRight);
+  h.backend.Key(key::kEnter);
+  window->Accept();
+  h.screen.Present();
+  // 255 wide, 79 text columns: offset 176 shows characters 177..255.
+  EXPECT_EQ(h.backend.TextAt(1, 75, 5), "<END>");
+  h.backend.Mouse(MouseAction::kClick, 47, 1);  // the left arrow
+  h.backend.Key(key::kEnter);
+  window->Accept();
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(1, 76, 4), "<END");
+}
+
+TEST_F(BigListTest, ClickHighlightsAndDoubleClickIsTheMouseAcceptKey) {
+  h.backend.Mouse(MouseAction::kClick, 5, 10);
+  h.backend.Mouse(MouseAction::kDoubleClick, 7, 10);
+  const AcceptResult r = window->Accept();
+  EXPECT_EQ(r.key, key::kMouseAccept);
+  EXPECT_EQ(r.choice, 7);
+  window->Select(1, 1000);
+  EXPECT_EQ(window->Choice(1), 1000);
+  EXPECT_LE(window->ListTop(1), 1000);
+  EXPECT_GT(window->ListTop(1) + 46, 1000);
+  h.backend.Key(key::kEsc);  // on a list Esc goes to the Exit button
+  EXPECT_EQ(window->Accept().field, 2);
+}
+
+TEST(WindowLayerTest, EmptyListGivesNoChoiceAndImmediateListCompletesOnEveryMove) {
+  HeadlessScreen h;
+  Queue<std::string> q;
+  QueueList<std::string> source(q);
+  WindowSpec spec;
+  spec.rows = 10;
+  spec.columns = 20;
+  ItemSpec list = item::List(1, 1, 5, 14, {0x30});
+  list.vertical_bar = true;
+  list.immediate = true;
+  spec.items = {list};
+  Window w(h.screen, spec);
+  w.Bind(1, source);
+  w.Open();
+  EXPECT_EQ(w.Choice(1), 0);
+  q.buffer = "A";
+  q.Append();
+  q.buffer = "B";
+  q.Append();
+  w.Display();
+  h.backend.Key(key::kDown);
+  const AcceptResult r = w.Accept();
+  EXPECT_EQ(r.key, key::kDown);
+  EXPECT_EQ(r.choice, 2);
+  h.screen.Present();
+  EXPECT_EQ(h.backend.AttrAt(9, 31), 0x03);  // the highlight of a one-colour list is its inverse
+}
+
+TEST(WindowLayerTest, ListOfRecordsUsesItsFormat) {
+  struct Tag {
+    std::string name, dir;
+  };
+  HeadlessScreen h;
+  Queue<Tag> q;
+  q.buffer = {"MAIN.CLA", "/src/"};
+  q.Append();
+  QueueList<Tag> source(q, [](const Tag& t, std::string& scratch) -> std::string_view {
+    scratch = t.name;
+    scratch.resize(13, ' ');
+    scratch += t.dir;
+    return scratch;
+  });
+  WindowSpec spec;
+  spec.rows = 5;
+  spec.columns = 30;
+  spec.row = spec.column = 1;
+  spec.items = {item::List(1, 1, 3, 27, {0x30})};
+  Window w(h.screen, spec);
+  w.Bind(1, source);
+  w.Open();
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(1, 1, 18), "MAIN.CLA     /src/");
+}
+
+TEST(WindowLayerTest, CentredWindowsAndStretchFollowTheDisplay) {
+  struct Case {
+    int lines, rows, columns, top, left;
+  } cases[] = {{25, 9, 53, 9, 14}, {50, 9, 53, 21, 14}, {25, 24, 80, 1, 1}, {50, 24, 80, 14, 1}};
+  for (const Case& c : cases) {
+    HeadlessScreen h(c.lines);
+    WindowSpec spec;
+    spec.rows = c.rows;
+    spec.columns = c.columns;
+    Window w(h.screen, spec);
+    w.Open();
+    EXPECT_EQ(w.Top(), c.top) << c.lines << " " << c.rows;
+    EXPECT_EQ(w.Left(), c.left);
+  }
+  HeadlessScreen h(40);
+  WindowSpec spec;
+  spec.rows = 24;
+  spec.columns = 80;
+  spec.row = spec.column = 1;
+  spec.stretch_row = 9;
+  spec.items = {item::Text(2, 1, "\xDB", 0x71, 22), item::List(8, 4, 13, 14),
+                item::Button(9, 37, "Tag"), item::Text(5, 4, "Directory:", 0x71)};
+  Window w(h.screen, spec);
+  w.Open();
+  h.screen.Present();
+  EXPECT_EQ(w.Rows(), 39);
+  EXPECT_EQ(w.FieldRow(2), 24);
+  EXPECT_EQ(h.backend.TextAt(24, 37, 3), "Tag");
+  EXPECT_EQ(h.backend.CharAt(38, 1), 0xDB);  // the side border grew with the window
+  EXPECT_EQ(h.backend.CharAt(39, 1), ' ');
+  EXPECT_EQ(h.backend.TextAt(5, 4, 10), "Directory:");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,118 @@
+#include "platform/window_spec.h"
+
+#include "platform/fixed_text.h"
+
+namespace quillet {
+
+FieldColours FieldColours::Resolved() const {
+  FieldColours c = *this;
+  if (c.selected.value == 0) c.selected = c.normal.Inverse();
+  if (c.disabled.value == 0) c.disabled = c.normal;
+  if (c.hot.value == 0) c.hot = c.normal;
+  if (c.selected_hot.value == 0) c.selected_hot = c.selected;
+  return c;
+}
+
+namespace item {
+
+namespace {
+ItemSpec At(ItemKind kind, int row, int column, FieldColours colours) {
+  ItemSpec s;
+  s.kind = kind;
+  s.row = row;
+  s.column = column;
+  s.colours = colours;
+  return s;
+}
+}  // namespace
+
+ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows) {
+  ItemSpec s = At(ItemKind::kText, row, column, FieldColours(colour));
+  s.text = std::move(text);
+  s.height = rows;
+  return s;
+}
+
+ItemSpec Prompt(int row, int column, std::string text, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kPrompt, row, column, colours);
+  s.text = std::move(text);
+  return s;
+}
+
+ItemSpec Entry(int row, int column, int width, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kEntry, row, column, colours);
+  s.width = width;
+  return s;
+}
+
+ItemSpec Display(int row, int column, int width, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kDisplay, row, column, colours);
+  s.width = width;
+  s.focusable = false;
+  return s;
+}
+
+ItemSpec CheckBox(int row, int column, std::string caption, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kCheckBox, row, column, colours);
+  s.text = std::move(caption);
+  return s;
+}
+
+ItemSpec RadioGroup(int row, int column, std::vector<RadioSpec> radios, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kRadioGroup, row, column, colours);
+  s.radios = std::move(radios);
+  return s;
+}
+
+ItemSpec Button(int row, int column, std::string caption, FieldColours colours, KeyCode key) {
+  ItemSpec s = At(ItemKind::kButton, row, column, colours);
+  s.text = std::move(caption);
+  s.key = key;
+  return s;
+}
+
+ItemSpec List(int row, int column, int rows, int columns, FieldColours colours) {
+  ItemSpec s = At(ItemKind::kList, row, column, colours);
+  s.height = rows;
+  s.width = columns;
+  return s;
+}
+
+ItemSpec Box(int row, int column, int rows, int columns, std::uint8_t colour) {
+  ItemSpec s = At(ItemKind::kBox, row, column, FieldColours(colour));
+  s.height = rows;
+  s.width = columns;
+  return s;
+}
+
+}  // namespace item
+
+std::string CaptionText(std::string_view caption) {
+  std::string shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '|') break;
+    if (c == '&' && i + 1 < caption.size()) continue;
+    shown.push_back(c);
+  }
+  return shown;
+}
+
+int HotKeyPosition(std::string_view caption) {
+  int shown = 0;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '|') break;
+    if (c == '&' && i + 1 < caption.size()) return caption[i + 1] == '|' ? -1 : shown;
+    ++shown;
+  }
+  return -1;
+}
+
+char HotKey(std::string_view caption) {
+  const int at = HotKeyPosition(caption);
+  if (at < 0) return 0;
+  return UpperAscii(CaptionText(caption)[static_cast<std::size_t>(at)]);
+}
+
+}  // namespace quillet

@@ -1,0 +1,109 @@
+// A window as data: its size, place, colour, stretch row and items in order. The window layer
+// (window_layer.h) reads these tables; no window draws itself.
+//
+// Rows and columns are 1-based within the window. Fields are the items that are not texts,
+// prompts or boxes, numbered 1, 2, ... in item order; a prompt belongs to the field after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace quillet {
+
+// A PC text attribute: background in the high nibble, foreground in the low nibble.
+struct Attribute {
+  std::uint8_t value = 0x07;
+  constexpr Attribute() = default;
+  constexpr Attribute(std::uint8_t v) : value(v) {}  // NOLINT: attributes are written as bytes
+  constexpr std::uint8_t Foreground() const { return value & 0x0F; }
+  constexpr std::uint8_t Background() const { return (value >> 4) & 0x0F; }
+  // Foreground and background swapped: the highlight of a field given only one colour.
+  constexpr Attribute Inverse() const {
+    return Attribute(static_cast<std::uint8_t>((Foreground() << 4) | Background()));
+  }
+  friend constexpr bool operator==(Attribute, Attribute) = default;
+};
+
+// The colours of a field's states. A colour left 0 takes its default: selected = the
+// inverse of normal, disabled = normal, hot = normal, selected hot = selected.
+struct FieldColours {
+  Attribute normal{0};
+  Attribute selected{0};      // the field has the focus (a list: its highlighted row)
+  Attribute disabled{0};      // the field (and its prompt) is disabled
+  Attribute hot{0};           // the hot-key letter
+  Attribute selected_hot{0};  // the hot-key letter while the field has the focus
+  constexpr FieldColours() = default;
+  constexpr FieldColours(std::uint8_t n, std::uint8_t s = 0, std::uint8_t d = 0, std::uint8_t h = 0,
+                         std::uint8_t sh = 0)
+      : normal(n), selected(s), disabled(d), hot(h), selected_hot(sh) {}
+  // The same colours with every default filled in.
+  FieldColours Resolved() const;
+};
+
+enum class ItemKind {
+  kText,        // fixed text, repeated on each of `height` rows
+  kPrompt,      // text with an optional "&" hot key; belongs to the field after it
+  kEntry,       // editable text, `width` wide
+  kDisplay,     // shows a variable, `width` wide, never takes the focus
+  kCheckBox,    // "[X] caption", bound to a byte (1 = checked)
+  kRadioGroup,  // radios at their own places; picking one stores its text
+  kButton,      // caption with "&" hot key; "|" ends the caption
+  kList,        // `height` rows by `width` columns over a ListSource, scroll bars inside
+  kBox,         // a single-line frame of `height` rows by `width` columns
+};
+
+struct RadioSpec {
+  std::string text;  // caption, with an optional "&"; picking stores it without the "&"
+  int row = 0, column = 0;
+};
+
+struct ItemSpec {
+  ItemKind kind = ItemKind::kText;
+  int row = 1, column = 1;
+  std::string text;          // text, prompt, check box and button captions
+  int width = 0;             // entry, display, list, box columns (0 for texts: their length)
+  int height = 1;            // list and box rows; a text is repeated on this many rows
+  FieldColours colours;      // 0 = the window's colour
+  KeyCode key = key::kNone;  // a button: one more key that presses it (Enter, Esc, grey plus...)
+  std::vector<RadioSpec> radios;
+  bool vertical_bar = false;    // a list: a scroll bar in its last column
+  bool horizontal_bar = false;  // a list: a scroll bar on its last row
+  int entry_width = 0;          // a list: widest entry, the horizontal scroll range
+  bool immediate = false;       // a list: every move of the highlight completes it
+  bool focusable = true;        // false for a field that shows but never takes the focus
+};
+
+struct WindowSpec {
+  int rows = 25, columns = 80;
+  int row = 0, column = 0;  // screen place of the top left corner; 0, 0 = centred
+  Attribute colour{0x07};
+  int stretch_row = 0;  // 0 = the window keeps its size on a display of more than 25 lines
+  std::vector<ItemSpec> items;
+};
+
+// Item builders, so a window table reads like its layout.
+namespace item {
+ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows = 1);
+ItemSpec Prompt(int row, int column, std::string text, FieldColours colours = {});
+ItemSpec Entry(int row, int column, int width, FieldColours colours = {});
+ItemSpec Display(int row, int column, int width, FieldColours colours = {});
+ItemSpec CheckBox(int row, int column, std::string caption, FieldColours colours = {});
+ItemSpec RadioGroup(int row, int column, std::vector<RadioSpec> radios, FieldColours colours = {});
+ItemSpec Button(int row, int column, std::string caption, FieldColours colours = {},
+                KeyCode key = key::kNone);
+ItemSpec List(int row, int column, int rows, int columns, FieldColours colours = {});
+ItemSpec Box(int row, int column, int rows, int columns, std::uint8_t colour);
+}  // namespace item
+
+// A caption as shown: without "&", and cut at a "|".
+std::string CaptionText(std::string_view caption);
+// The hot-key letter of a caption, upper-cased; 0 when it has none.
+char HotKey(std::string_view caption);
+// 0-based position of the hot-key letter in the shown caption; -1 when none.
+int HotKeyPosition(std::string_view caption);
+
+}  // namespace quillet

@@ -1,0 +1,292 @@
+#include "select/tag_files.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/screen_testing.h"
+#include "select/select_testing.h"
+#include "viewer/message_window.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using Lines = std::array<std::string, 3>;
+
+Names Entries(const Queue<std::string>& queue) {
+  Names names;
+  for (long i = 1; i <= queue.Count(); ++i) names.push_back(queue[i]);
+  return names;
+}
+
+// The dialog run on a headless screen over a real directory tree made current for the test.
+class TagFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = fs::current_path();
+    root_ = fs::temp_directory_path() /
+            (std::string("quillet-tagfiles-") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    root_ = fs::canonical(root_);
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    fs::remove_all(root_);
+  }
+
+  void MakeFiles(const fs::path& dir, const Names& names) {
+    fs::create_directories(root_ / dir);
+    for (const std::string& name : names) std::ofstream(root_ / dir / name) << "x\r\n";
+  }
+  std::string Root() const { return root_.string() + "/"; }
+
+  void Run(HeadlessScreen& h, TagLists::DirectoryLister lister = TagLists::ListDirectory) {
+    TagFiles(
+        h.screen, queue_,
+        [this](std::string_view a, std::string_view b, std::string_view c) {
+          messages_.push_back({std::string(a), std::string(b), std::string(c)});
+        },
+        std::move(lister));
+    EXPECT_TRUE(h.backend.ScriptDone()) << "the dialog ended before its script did";
+  }
+
+  fs::path saved_cwd_;
+  fs::path root_;
+  Queue<std::string> queue_;
+  std::vector<Lines> messages_;
+};
+
+TEST_F(TagFilesTest, DrawsItsItemsAtTheirPlacesInTheirColours) {
+  MakeFiles(".", {"MAIN.CLA", "main.cla"});
+  MakeFiles("src", {});
+  HeadlessScreen h;
+  const HeadlessBackend& b = h.backend;
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(1, 1, 8), std::string(8, '\xDB'));
+    EXPECT_EQ(b.TextAt(1, 73, 8), std::string(8, '\xDB'));
+    EXPECT_EQ(b.AttrAt(1, 1), 0x71);
+    EXPECT_EQ(b.TextAt(1, 9, 64), TagLists::DialogTitle());
+    EXPECT_EQ(b.TextAt(1, 29, 24), "Tag Files for Processing");
+    EXPECT_EQ(b.AttrAt(1, 9), 0x1F);
+    EXPECT_EQ(b.CharAt(2, 1), 0xDB);
+    EXPECT_EQ(b.CharAt(23, 80), 0xDB);
+    EXPECT_EQ(b.TextAt(24, 1, 80), "\xDB" + std::string(78, '\xDC') + "\xDB");
+    EXPECT_EQ(b.Line(25), "");
+
+    EXPECT_EQ(b.TextAt(3, 4, 10), "File Mask:");
+    EXPECT_EQ(b.AttrAt(3, 4), 0x78) << "the prompt is disabled with its field";
+    EXPECT_EQ(b.TextAt(3, 15, 12), "*.cla       ");
+    EXPECT_EQ(b.AttrAt(3, 15), 0x78);
+    EXPECT_EQ(b.TextAt(5, 4, 10), "Directory:");
+    EXPECT_EQ(b.TextAt(5, 15, 30), (Root() + std::string(30, ' ')).substr(0, 30));
+    EXPECT_EQ(b.AttrAt(5, 15), 0x7E);
+
+    EXPECT_EQ(b.TextAt(7, 4, 11), "Directories");
+    EXPECT_EQ(b.TextAt(7, 20, 5), "Files");
+    EXPECT_EQ(b.TextAt(7, 51, 12), "Tagged files");
+    EXPECT_EQ(b.TextAt(8, 4, 3), "../");
+    EXPECT_EQ(b.TextAt(9, 4, 3), "src");
+    EXPECT_EQ(b.AttrAt(9, 4), 0x30);
+    EXPECT_EQ(b.TextAt(8, 20, 8), "MAIN.CLA");
+    EXPECT_EQ(b.TextAt(9, 20, 8), "main.cla");
+
+    EXPECT_EQ(b.TextAt(9, 37, 9), "  Tag \x10  ");
+    EXPECT_EQ(b.TextAt(12, 37, 9), " \x11 Untag ");
+    EXPECT_EQ(b.TextAt(15, 35, 14), "  Tag All \x10\x10  ");
+    EXPECT_EQ(b.TextAt(18, 35, 14), " \x11\x11 Untag All ");
+    EXPECT_EQ(b.TextAt(22, 32, 8), "   Ok   ");
+    EXPECT_EQ(b.TextAt(22, 45, 8), " Cancel ");
+    EXPECT_EQ(b.AttrAt(22, 46), 0x17);
+  });
+  h.backend.Key(key::kEsc);
+  Run(h);
+  EXPECT_EQ(queue_.Count(), 0);
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+TEST_F(TagFilesTest, StretchesOnAFiftyLineDisplay) {
+  MakeFiles(".", {"a.cla"});
+  HeadlessScreen h(50);
+  const HeadlessBackend& b = h.backend;
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(7, 4, 11), "Directories") << "above the stretch row nothing moves";
+    EXPECT_EQ(b.TextAt(9 + 25, 37, 9), "  Tag \x10  ");
+    EXPECT_EQ(b.TextAt(22 + 25, 32, 8), "   Ok   ");
+    EXPECT_EQ(b.CharAt(48, 1), 0xDB) << "the side frame grows";
+    EXPECT_EQ(b.TextAt(49, 1, 3), "\xDB\xDC\xDC");
+    EXPECT_EQ(b.Line(50), "");
+    EXPECT_EQ(b.AttrAt(8 + 37, 4), 0x30) << "the directory list ends 25 rows lower";
+    EXPECT_EQ(b.AttrAt(8 + 38, 4), 0x70);
+  });
+  h.backend.Key(key::kEsc);
+  Run(h);
+}
+
+TEST_F(TagFilesTest, ShowsSearchingWhileTheFileScanRuns) {
+  MakeFiles(".", {"a.cla"});
+  HeadlessScreen h;
+  std::string shown_while_scanning;
+  auto lister = [&](std::string_view pattern, std::uint8_t attributes,
+                    std::vector<DirectoryEntry>& entries, ErrorState& error) {
+    if (pattern.ends_with("*.cla")) shown_while_scanning = h.backend.TextAt(8, 20, 12);
+    return TagLists::ListDirectory(pattern, attributes, entries, error);
+  };
+  h.backend.Key(key::kEsc);
+  Run(h, lister);
+  EXPECT_EQ(shown_while_scanning, "Searching...");
+}
+
+TEST_F(TagFilesTest, NoMatchShowsTheLineAndFocusesCancel) {
+  MakeFiles(".", {"readme.txt"});
+  HeadlessScreen h;
+  h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(8, 20, 12), "  NO MATCH  "); });
+  h.backend.Key(key::kEnter);  // Cancel has the focus
+  queue_.buffer = "/kept/before.cla";
+  queue_.Append();
+  Run(h);
+  EXPECT_EQ(queue_.Count(), 0);
+}
+
+TEST_F(TagFilesTest, TagsInTwoDirectoriesUntagsAndConfirms) {
+  MakeFiles("a", {"one.cla", "two.cla"});
+  MakeFiles(".", {"top.cla"});
+  HeadlessScreen h;
+  const HeadlessBackend& b = h.backend;
+  h.backend.Key(' ');  // on the file list: Tag at once
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(8, 51, 26), "top.cla      " + Root().substr(0, 13));
+    EXPECT_EQ(b.TextAt(8, 20, 3), "   ") << "the tagged file left the file list";
+  });
+  h.backend.Key(key::kShiftTab);  // to the directory list
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into a/
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(5, 15, 30), (Root() + "a/" + std::string(30, ' ')).substr(0, 30));
+    EXPECT_EQ(b.TextAt(8, 20, 7), "one.cla");
+    EXPECT_EQ(fs::current_path(), root_ / "a");
+  });
+  h.backend.Keys("*");  // Tag All (Shift with grey plus)
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(8, 51, 7), "top.cla") << "by directory first";
+    EXPECT_EQ(b.TextAt(9, 51, 7), "one.cla");
+    EXPECT_EQ(b.TextAt(10, 51, 7), "two.cla");
+  });
+  h.backend.Key(key::kDown);   // the tagged list has the focus: highlight one.cla
+  h.backend.Key(key::kEnter);  // to Untag
+  h.backend.Key(key::kEnter);  // Untag
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(8, 20, 7), "one.cla");
+    EXPECT_EQ(b.TextAt(9, 51, 7), "two.cla");
+  });
+  h.backend.Key(key::Alt('O'));
+  Run(h);
+  EXPECT_EQ(Entries(queue_), (Names{Root() + "top.cla", Root() + "a/two.cla"}));
+  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(TagFilesTest, MouseDoubleClicksTagAndOpenAndClicksPressButtons) {
+  MakeFiles(".", {"a.cla", "b.cla"});
+  MakeFiles("sub", {"c.cla"});
+  HeadlessScreen h;
+  h.backend.Mouse(MouseAction::kDoubleClick, 9, 21);  // b.cla: tagged at once
+  h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(8, 51, 5), "b.cla"); });
+  h.backend.Mouse(MouseAction::kDoubleClick, 9, 5);  // sub
+  h.backend.Step([&] { EXPECT_EQ(fs::current_path(), root_ / "sub"); });
+  h.backend.Mouse(MouseAction::kClick, 15, 40);  // Tag All
+  h.backend.Mouse(MouseAction::kClick, 22, 35);  // Ok
+  Run(h);
+  EXPECT_EQ(Entries(queue_), (Names{Root() + "b.cla", Root() + "sub/c.cla"}));
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList) {
+  MakeFiles("sub", {});
+  MakeFiles(".", {"a.cla"});
+  HeadlessScreen h;
+  h.backend.Key('-');  // Untag with nothing tagged
+  h.backend.Step([&] { EXPECT_EQ(h.backend.BellCount(), 1); });
+  h.backend.Key('o');  // Ok with nothing tagged: the focus moves to the directory list
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // so Enter opens sub/
+  h.backend.Step([&] {
+    EXPECT_EQ(fs::current_path(), root_ / "sub");
+    EXPECT_EQ(h.backend.TextAt(8, 20, 12), "  NO MATCH  ");
+  });
+  h.backend.Key('+');  // Tag on the no-match line: nothing tagged, no beep
+  h.backend.Step([&] { EXPECT_EQ(h.backend.BellCount(), 1); });
+  h.backend.Key(key::kEsc);
+  Run(h);
+  EXPECT_EQ(queue_.Count(), 0);
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) {
+  MakeFiles(".", {"keep.cla"});
+  MakeFiles("locked", {"secret.cla"});
+  const std::string locked = Root() + "locked/";
+  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
+  HeadlessScreen h;
+  h.backend.Key(' ');  // tag keep.cla
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into locked/
+  h.backend.Step([&] {
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0][0], "The Directory Cannot be Read!");
+    EXPECT_EQ(messages_[0][1], locked);
+    EXPECT_EQ(messages_[0][2], "Error 13: Permission denied");
+    EXPECT_EQ(h.backend.TextAt(5, 15, 30), (Root() + std::string(30, ' ')).substr(0, 30));
+    EXPECT_EQ(h.backend.TextAt(9, 4, 6), "locked");
+    EXPECT_EQ(h.backend.TextAt(8, 51, 8), "keep.cla");
+  });
+  h.backend.Key(key::Alt('O'));
+  Run(h, lister);
+  EXPECT_EQ(Entries(queue_), Names{Root() + "keep.cla"});
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+// Wired to the program's message window, as the shell does.
+TEST_F(TagFilesTest, UnreadableDirectoryMessageShowsOverTheDialog) {
+  MakeFiles("locked", {});
+  const std::string locked = Root() + "locked/";
+  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
+  HeadlessScreen h;
+  MessageLineGroup lines;
+  h.backend.Key(key::Alt('F'));  // no match here, so Cancel has the focus: over to the file list
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("The Directory Cannot be Read!").first, 0);
+    EXPECT_NE(h.backend.Find("Error 13: Permission denied").first, 0);
+  });
+  h.backend.Key(key::kEnter);  // Ok in the message window
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.Find("The Directory Cannot be Read!").first, 0)
+        << "the dialog is back beneath";
+    EXPECT_EQ(h.backend.TextAt(9, 4, 6), "locked");
+  });
+  h.backend.Key(key::kEsc);
+  TagFiles(
+      h.screen, queue_,
+      [&](std::string_view a, std::string_view b, std::string_view c) {
+        lines = {FixedText<45>(a), FixedText<45>(b), FixedText<45>(c)};
+        ShowMessage(h.screen, lines, 150, 16);
+      },
+      lister);
+  EXPECT_TRUE(h.backend.ScriptDone());
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+}  // namespace
+}  // namespace quillet

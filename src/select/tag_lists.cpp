@@ -1,0 +1,364 @@
+#include "select/tag_lists.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/fixed_text.h"
+
+namespace quillet {
+namespace {
+
+bool NameLess(const std::string& a, const std::string& b) {
+  return a < b;
+}
+
+bool TaggedLess(const TaggedEntry& a, const TaggedEntry& b) {
+  if (a.TagDir != b.TagDir) return a.TagDir < b.TagDir;
+  return a.TagName < b.TagName;
+}
+
+// Whether the sorted `queue` holds an entry equal to `entry`, by binary search: the lists run
+// to thousands of entries and Tag All asks once per file.
+template <typename Entry, typename Less>
+bool SortedContains(const Queue<Entry>& queue, const Entry& entry, Less less) {
+  long low = 1, high = queue.Count();
+  while (low <= high) {
+    const long middle = low + (high - low) / 2;
+    if (less(queue[middle], entry)) {
+      low = middle + 1;
+    } else if (less(entry, queue[middle])) {
+      high = middle - 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A directory as a path to change to: without the trailing "/", except for the root.
+std::string WithoutTrailingSlash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  return path;
+}
+
+void Clamp(long& choice, long count) {
+  if (choice > count) choice = count;
+  if (choice < 1) choice = 1;
+}
+
+}  // namespace
+
+bool TagLists::ListDirectory(std::string_view pattern, std::uint8_t attributes,
+                             std::vector<DirectoryEntry>& entries, ErrorState& error) {
+  entries.clear();
+  DirectoryScan scan;
+  DirectoryEntry entry;
+  for (bool found = scan.First(pattern, attributes, error, entry); found;
+       found = scan.Next(entry)) {
+    entries.push_back(std::move(entry));
+  }
+  if (!scan.DirectoryRead()) return false;
+  error.Clear();
+  return true;
+}
+
+TagLists::TagLists(Queue<std::string>& tagged_files, SearchingCallback searching,
+                   DirectoryLister lister)
+    : tagged_files_(tagged_files), searching_(std::move(searching)), lister_(std::move(lister)) {}
+
+TagLists::~TagLists() {
+  if (opened_ && !ended_) {
+    ErrorState ignored;
+    ChangeDirectory(WithoutTrailingSlash(start_dir_), ignored);
+  }
+}
+
+std::string TagLists::DialogTitle() {
+  constexpr std::size_t kWidth = 64;
+  std::string title((kWidth + 1 - kTagFilesTitle.size()) / 2, ' ');
+  title += kTagFilesTitle;
+  title.resize(kWidth, ' ');
+  return title;
+}
+
+std::string TagLists::DirectoryShown() const {
+  return current_dir_.substr(0, kDirectoryShownWidth);
+}
+
+std::string TagLists::TaggedRow(const TaggedEntry& entry) {
+  std::string row = entry.TagName.substr(0, kTagNameWidth);
+  row.resize(kTagNameWidth, ' ');
+  row += entry.TagDir.substr(0, kTagDirWidth);
+  row.resize(kTagNameWidth + kTagDirWidth, ' ');
+  return row;
+}
+
+void TagLists::ClampChoices() {
+  Clamp(DirChoice, DirList.Count());
+  Clamp(FileChoice, FileList.Count());
+  Clamp(TaggedChoice, TaggedList.Count());
+}
+
+ActionResult TagLists::Open() {
+  ActionResult result;
+  const std::string cwd = CurrentDirectory(result.error);
+  if (result.error.Failed()) {
+    // Nowhere to browse from and nowhere to come back to.
+    ended_ = true;
+    result.ended = true;
+    return result;
+  }
+  start_dir_ = WithTrailingSlash(cwd);
+  current_dir_ = start_dir_;
+  opened_ = true;
+  result = FillLists();
+  if (result.error.Failed()) {
+    // Leave the way up open rather than end the dialog on the user.
+    DirList.Free();
+    FileList.Free();
+    if (current_dir_ != "/") {
+      DirList.buffer = std::string(kParentEntry);
+      DirList.Append();
+    }
+    FileList.buffer = std::string(kNoMatchText);
+    FileList.Append();
+    DirChoice = FileChoice = 1;
+    result.focus = tag_field::kCancel;
+    result.redisplay = ActionResult::kWindow;
+  }
+  return result;
+}
+
+ActionResult TagLists::FillLists() {
+  ActionResult result;
+  std::vector<DirectoryEntry> entries;
+
+  // Read the directories first, so that an unreadable directory leaves the lists alone.
+  if (!lister_(current_dir_ + "*.*", kFilesAndDirectories, entries, result.error)) return result;
+
+  FileList.Free();
+  FileChoice = 1;
+  DirList.Free();
+  DirChoice = 1;
+  if (current_dir_ != "/") {
+    DirList.buffer = std::string(kParentEntry);
+    DirList.Append();
+  }
+  for (DirectoryEntry& entry : entries) {
+    if (!entry.IsDirectory()) continue;
+    DirList.buffer = std::move(entry.name);
+    if (!DirList.Append()) break;
+  }
+  DirList.Sort(NameLess);
+
+  FileList.buffer = std::string(kSearchingText);
+  FileList.Append();
+  if (searching_) searching_();
+  FileList.Free();
+
+  ErrorState scan_error;
+  lister_(current_dir_ + std::string(kTagFileMask), kNormalFiles, entries, scan_error);
+  for (DirectoryEntry& entry : entries) {
+    if (entry.IsDirectory()) continue;
+    FileList.buffer = std::move(entry.name);
+    if (!FileList.Append()) break;
+  }
+  if (FileList.Count() == 0) {
+    FileList.buffer = std::string(kNoMatchText);
+    FileList.Append();
+    result.focus = tag_field::kCancel;
+  } else {
+    result.focus = tag_field::kFileList;
+  }
+  FileList.Sort(NameLess);
+  result.redisplay = ActionResult::kWindow;
+  return result;
+}
+
+ActionResult TagLists::OpenDirectory() {
+  ActionResult result;
+  if (!DirList.Fetch(DirChoice)) return result;
+  const std::string previous = current_dir_;
+
+  ErrorState ignored;
+  ChangeDirectory(WithoutTrailingSlash(current_dir_ + DirList.buffer), ignored);
+  ErrorState cwd_error;
+  const std::string now = CurrentDirectory(cwd_error);
+  if (!cwd_error.Failed()) current_dir_ = WithTrailingSlash(now);
+
+  result = FillLists();
+  if (result.error.Failed()) {
+    // Entered but not readable: go back, keeping the lists and the tags.
+    current_dir_ = previous;
+    ChangeDirectory(WithoutTrailingSlash(previous), ignored);
+  }
+  return result;
+}
+
+bool TagLists::AddToFileList(const std::string& name) {
+  if (SortedContains(FileList, name, NameLess)) return false;
+  // A file that is back in the list is a match after all.
+  if (FileList.Count() == 1 && FileList[1] == kNoMatchText) FileList.Free();
+  FileList.buffer = name;
+  return FileList.Insert(NameLess);
+}
+
+ActionResult TagLists::Tag() {
+  ActionResult result;
+  if (!FileList.Fetch(FileChoice)) {
+    result.beep = true;
+    result.focus = tag_field::kFileList;
+    return result;
+  }
+  if (FileList.buffer == kNoMatchText) {
+    result.focus = tag_field::kDirList;
+    return result;
+  }
+  const std::string name = FileList.buffer;
+  FileList.Delete();
+  result.redisplay |= ActionResult::kFileList;
+
+  const TaggedEntry tagged{name, current_dir_};
+  if (!SortedContains(TaggedList, tagged, TaggedLess)) {
+    TaggedList.buffer = tagged;
+    if (TaggedList.Insert(TaggedLess)) {
+      result.redisplay |= ActionResult::kTaggedList;
+    } else {
+      result.error = TaggedList.Error();
+      AddToFileList(name);
+    }
+  }
+  ClampChoices();
+  result.focus = tag_field::kFileList;
+  return result;
+}
+
+ActionResult TagLists::Untag() {
+  ActionResult result;
+  if (!TaggedList.Fetch(TaggedChoice)) {
+    result.beep = true;
+    result.focus = tag_field::kTaggedList;
+    return result;
+  }
+  const TaggedEntry untagged = TaggedList.buffer;
+  TaggedList.Delete();
+  result.redisplay |= ActionResult::kTaggedList;
+  if (untagged.TagDir == current_dir_ && AddToFileList(untagged.TagName)) {
+    result.redisplay |= ActionResult::kFileList;
+  }
+  ClampChoices();
+  result.focus = tag_field::kTaggedList;
+  return result;
+}
+
+ActionResult TagLists::TagAll() {
+  ActionResult result;
+  std::vector<std::string> left;  // names the tagged list had no room for
+  for (long i = 1; i <= FileList.Count(); ++i) {
+    const std::string& name = FileList[i];
+    if (name == kNoMatchText) continue;
+    TaggedList.buffer = TaggedEntry{name, current_dir_};
+    if (SortedContains(TaggedList, TaggedList.buffer, TaggedLess)) continue;
+    if (!TaggedList.Insert(TaggedLess)) {
+      result.error = TaggedList.Error();
+      left.push_back(name);
+    }
+  }
+  FileList.Free();
+  for (std::string& name : left) {
+    FileList.buffer = std::move(name);
+    FileList.Append();
+  }
+  FileChoice = 1;
+  ClampChoices();
+  result.redisplay = ActionResult::kFileList | ActionResult::kTaggedList;
+  result.focus = tag_field::kTaggedList;
+  return result;
+}
+
+ActionResult TagLists::UntagAll() {
+  ActionResult result;
+  for (long i = 1; i <= TaggedList.Count(); ++i) {
+    const TaggedEntry& tagged = TaggedList[i];
+    if (tagged.TagDir == current_dir_) AddToFileList(tagged.TagName);
+  }
+  TaggedList.Free();
+  TaggedChoice = 1;
+  ClampChoices();
+  result.redisplay = ActionResult::kFileList | ActionResult::kTaggedList;
+  result.focus = tag_field::kFileList;
+  return result;
+}
+
+ActionResult TagLists::Confirm() {
+  if (TaggedList.Count() == 0) {
+    ActionResult result;
+    result.focus = tag_field::kDirList;
+    return result;
+  }
+  tagged_files_.Free();
+  for (long i = 1; i <= TaggedList.Count(); ++i) {
+    tagged_files_.buffer = TaggedList[i].TagDir + TaggedList[i].TagName;
+    tagged_files_.Append();
+  }
+  return Ending();
+}
+
+ActionResult TagLists::Cancel() {
+  tagged_files_.Free();
+  return Ending();
+}
+
+ActionResult TagLists::Ending() {
+  ActionResult result;
+  if (opened_) ChangeDirectory(WithoutTrailingSlash(start_dir_), result.error);
+  DirList.Free();
+  FileList.Free();
+  TaggedList.Free();
+  DirChoice = FileChoice = TaggedChoice = 1;
+  ended_ = true;
+  result.ended = true;
+  return result;
+}
+
+ActionResult TagLists::ActOnField(int field, KeyCode key, bool still_on_list) {
+  ActionResult result;
+  switch (field) {
+    case tag_field::kDirList:
+      if ((key == key::kEnter || key == key::kMouseAccept) && still_on_list) return OpenDirectory();
+      return result;
+    case tag_field::kFileList:
+    case tag_field::kTaggedList: {
+      const int button = field == tag_field::kFileList ? tag_field::kTag : tag_field::kUntag;
+      if (key == ' ' || key == key::kMouseAccept) {
+        result.focus = button;
+        result.feed_enter = true;
+      } else if (key == key::kEnter) {
+        result.focus = button;
+      }
+      return result;
+    }
+    case tag_field::kTag:
+      return Tag();
+    case tag_field::kUntag:
+      return Untag();
+    case tag_field::kTagAll:
+      return TagAll();
+    case tag_field::kUntagAll:
+      return UntagAll();
+    case tag_field::kOk:
+      return Confirm();
+    case tag_field::kCancel:
+      return Cancel();
+    default:
+      return result;
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,34 @@
+// The message window and the report of a failed file operation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error_state.h"
+#include "platform/screen.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+// Shows the three message lines, each centred, in a framed window with an Ok button, after a
+// tone of `frequency` hertz for `duration` hundredths of a second (0 = none); returns when Ok
+// is pressed (Enter, O, Esc or a click). The lines are blank afterwards.
+void ShowMessage(Screen& screen, MessageLineGroup& lines, std::int16_t frequency,
+                 std::int16_t duration);
+// The same with the program's MessageLines, BeepFrequency and BeepDuration.
+void ShowMessage(Screen& screen, GlobalState& globals);
+
+// After a file operation: 0 when `error` holds no error; otherwise shows the cause, the file and
+// the error in the stop window and returns 1 once the user continues.
+std::uint8_t CheckFileError(Screen& screen, const ErrorState& error,
+                            std::optional<std::string_view> cause = std::nullopt);
+
+// The text CheckFileError shows: lines ended by LF CR, at most 180 characters.
+std::string FileErrorText(const ErrorState& error, std::optional<std::string_view> cause);
+
+// A message line centred in its 45 columns, surrounding blanks ignored.
+FixedText<45> CentredMessageLine(const FixedText<45>& line);
+
+}  // namespace quillet
