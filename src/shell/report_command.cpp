@@ -104,7 +104,7 @@ bool ExpandPath(const std::string& path, std::vector<std::string>& files) {
   }
   if (names.empty()) {
     Say(path + ": " +
-        (error.code == 2 ? std::string("no *.cla files in the directory") : error.message));
+        (scan.DirectoryRead() ? std::string("no *.cla files in the directory") : error.message));
     return false;
   }
   std::sort(names.begin(), names.end());  // byte order

@@ -109,6 +109,12 @@ TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
   EXPECT_EQ(report.find("hidden"), std::string::npos);
   EXPECT_EQ(report.find("sub.cla"), std::string::npos);
 
+  ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0), 0);
+  if (geteuid() != 0) {  // root reads any directory
+    const Outcome locked = RunReport({"-o", out_, dir_ + "/locked"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "quillet report: " + dir_ + "/locked: Permission denied\n");
+  }
   const Outcome empty = RunReport({"-o", out_, dir_ + "/sub.cla"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.err, "quillet report: " + dir_ + "/sub.cla: no *.cla files in the directory\n");
