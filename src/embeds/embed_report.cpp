@@ -12,10 +12,10 @@ const std::string kRule(80, '\xC4');  // the PC's single horizontal line
 }  // namespace
 
 ReportLayout EmbedReportRun::MakeLayout(EmbedReportRun& run) {
-  auto text = [](int row, int column, int width, std::function<std::string_view()> get) {
+  auto text = [](int row, int column, int width, auto get) {
     return ReportField{row, column, width, FieldKind::kText, [get] { return FieldValue{get()}; }};
   };
-  auto number = [](int row, int column, int width, std::function<long()> get) {
+  auto number = [](int row, int column, int width, auto get) {
     return ReportField{row, column, width, FieldKind::kNumber, [get] {
                          return FieldValue{{}, get()};
                        }};

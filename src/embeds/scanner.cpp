@@ -188,8 +188,10 @@ bool EmbedScanner::TestEmbedStart() {
 
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
-  const std::string_view all = globals_.SourceLine.View();
-  LineText = all.substr(static_cast<std::size_t>(PrintColumn - 1), 80);
+  // The stored characters only: the padding is blank anyway and need not be copied or clipped.
+  const std::string_view text = globals_.SourceLine.Clip();
+  const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+  LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
   host_.PrintLineDetail(LineText.Clip());
   return !host_.EmbedLinePrinted();
