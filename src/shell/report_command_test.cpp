@@ -149,8 +149,7 @@ TEST_F(ReportCommandTest, RefusesToWriteOverAnInput) {
 TEST_F(ReportCommandTest, HelpAndVersion) {
   const Outcome help = RunReport({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [-o FILE] [--] PATH...\n", 0),
-            0u);
+  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [--format=FORMAT]", 0), 0u);
   const Outcome version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quillet 1.0.0\n");
