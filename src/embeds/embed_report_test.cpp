@@ -122,6 +122,63 @@ TEST_F(EmbedReportFixture, PagesAreNumberedInOrderAndTheLastIsFilledTo60Lines) {
   EXPECT_EQ(page_starts[page_starts.size() - 1] - page_starts[page_starts.size() - 2], 60u);
 }
 
+// Writes down what the run tells it.
+class RecordingWriter : public EmbedReportWriter {
+ public:
+  bool Open(OutputSink&) override { return open = true; }
+  bool IsOpen() const override { return open; }
+  void StartFile(std::string_view name) override { Add("file " + std::string(name)); }
+  void FileFailed(std::string_view line, const ErrorState& reason) override {
+    Add("failed " + std::to_string(reason.code) + " " + std::string(line));
+  }
+  void StartProcedure(std::string_view title) override { Add("procedure " + std::string(title)); }
+  void EmbedLine(std::string_view text) override { Add("line " + std::string(text)); }
+  void BlankLine() override { Add("blank"); }
+  void EmbedTotal(long count) override { Add("total " + std::to_string(count)); }
+  void EndOfReport() override { Add("end"); }
+  bool Close() override { return !(open = false); }
+  const ErrorState& Error() const override { return error; }
+  void Add(std::string event) { events.push_back(std::move(event)); }
+  std::vector<std::string> events;
+  ErrorState error;
+  bool open = false;
+};
+
+TEST_F(EmbedReportFixture, AnotherWriterHearsTheSameRun) {
+  auto globals = std::make_unique<GlobalState>();
+  globals->SkipEmpty = 0;
+  for (const char* f : {"testdata/no_such_file.cla", "testdata/empty.cla"}) {
+    globals->TaggedFiles.buffer = f;
+    globals->TaggedFiles.Append();
+  }
+  ReportProgress quiet;
+  RecordingWriter writer;
+  MemorySink unused;
+  {
+    EmbedReportRun run(*globals, quiet, writer);
+    ASSERT_TRUE(run.Open(unused));
+    EXPECT_EQ(run.RunQueue(), RunStatus::kDone);
+    EXPECT_EQ(run.EndReport(), RunStatus::kDone);
+  }
+  EXPECT_FALSE(writer.open);  // the run closes what it opened
+  const std::vector<std::string> expected = {
+      "file testdata/no_such_file.cla",
+      "failed 2 *** Error: Failed to open the file. Error 2: No such file or directory",
+      "file testdata/empty.cla",
+      "procedure First",
+      "total 0",
+      "procedure Second(STRING Name, LONG Id)",
+      "line EMBED(~~~~Body~~~~)",
+      "line RETURN 0",
+      "total 1",
+      "procedure Third",
+      "total 0",
+      "end",
+  };
+  EXPECT_EQ(writer.events, expected);
+  EXPECT_EQ(unused.bytes, "");
+}
+
 // Stops when asked after a given number of printed embed lines.
 class StopAfter : public ReportProgress {
  public:

@@ -194,7 +194,9 @@ std::string RunDate() {
   }
   const std::tm* parts = utc ? std::gmtime(&now) : std::localtime(&now);
   char text[64];
-  if (parts == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", parts) == 0) {
+  if (parts == nullptr ||
+      std::strftime(text, sizeof text, utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z", parts) ==
+          0) {
     return "an unknown date";
   }
   return text;
