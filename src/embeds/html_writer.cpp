@@ -1,5 +1,6 @@
 #include "embeds/html_writer.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "embeds/utf8_text.h"
@@ -88,6 +89,8 @@ std::string ProcedureId(long number) {
   return "proc-" + std::to_string(number);
 }
 
+constexpr std::size_t kBodyInMemory = 1 << 20;
+
 constexpr std::string_view kStyle = R"(
 :root {
   color-scheme: light dark;
@@ -147,6 +150,8 @@ bool HtmlReportWriter::Open(OutputSink& output) {
   error_.Clear();
   files_.clear();
   body_.clear();
+  scratch_.reset();
+  scratch_failed_ = false;
   procedure_count_ = 0;
   in_file_ = in_procedure_ = in_lines_ = ended_ = false;
   if (!output.Open(error_)) return false;
@@ -207,6 +212,49 @@ void HtmlReportWriter::EmbedLine(std::string_view line_text) {
   OpenBlockLines();
   AppendText(body_, line_text);
   body_ += '\n';
+  if (body_.size() >= kBodyInMemory) HoldBody();
+}
+
+// Moves the body so far into the scratch file. When none can be made (no temporary
+// directory), the body stays in memory; a scratch file that fails to take it fails the report.
+void HtmlReportWriter::HoldBody() {
+  if (scratch_failed_ || error_.Failed()) return;
+  if (!scratch_) scratch_.reset(std::tmpfile());
+  if (!scratch_) {
+    scratch_failed_ = true;
+    return;
+  }
+  if (std::fwrite(body_.data(), 1, body_.size(), scratch_.get()) != body_.size() ||
+      std::fflush(scratch_.get()) != 0) {
+    ScratchFailed();
+    return;
+  }
+  body_.clear();
+}
+
+void HtmlReportWriter::ScratchFailed() {
+  const int err = errno != 0 ? errno : EIO;
+  error_.Set(err, "the temporary file of the page: " + ErrnoMessage(err), output_->Name());
+  body_.clear();
+  scratch_.reset();
+}
+
+// The scratch file's part of the body, then the part in memory.
+bool HtmlReportWriter::WriteHeldBody() {
+  if (scratch_) {
+    std::rewind(scratch_.get());
+    std::string chunk(1 << 16, '\0');
+    for (;;) {
+      const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), scratch_.get());
+      if (got > 0 && !output_->Write(std::string_view(chunk.data(), got), error_)) return false;
+      if (got < chunk.size()) break;
+    }
+    if (std::ferror(scratch_.get())) {
+      ScratchFailed();
+      return false;
+    }
+  }
+  return output_->Write(body_, error_);
 }
 
 void HtmlReportWriter::BlankLine() {
@@ -233,6 +281,7 @@ void HtmlReportWriter::EndProcedure() {
   if (in_lines_) body_ += "</pre>\n";
   body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n";
   in_procedure_ = in_lines_ = false;
+  if (body_.size() >= kBodyInMemory) HoldBody();
 }
 
 void HtmlReportWriter::EndFile() {
@@ -322,13 +371,14 @@ bool HtmlReportWriter::Close() {
     const std::string tail = std::string("</main>\n") +
                              (ended_ ? "<p class=\"end\">End of Report</p>\n" : "") +
                              "</body>\n</html>\n";
-    output_->Write(top, error_) && output_->Write(body_, error_) && output_->Write(tail, error_);
+    output_->Write(top, error_) && WriteHeldBody() && output_->Write(tail, error_);
   }
   ErrorState close_error;
   if (!output_->Close(close_error) && !error_.Failed()) error_ = close_error;
   output_ = nullptr;
   body_.clear();
   body_.shrink_to_fit();
+  scratch_.reset();
   return !error_.Failed();
 }
 

@@ -6,6 +6,8 @@
 // starts a new page. Every byte taken from a source file is escaped.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,9 @@ class HtmlReportWriter : public EmbedReportWriter {
   void OpenBlockLines();
   void EndProcedure();
   void EndFile();
+  void HoldBody();
+  void ScratchFailed();
+  bool WriteHeldBody();
   std::string Head() const;
   std::string Contents() const;
 
@@ -57,7 +62,14 @@ class HtmlReportWriter : public EmbedReportWriter {
   ErrorState error_;
   std::vector<File> files_;
   long procedure_count_ = 0;
-  std::string body_;  // the sections, held until the totals for the title are known
+  // The sections wait until the totals for the title are known: the last part in memory, the
+  // rest in an unnamed scratch file, so that a large report takes little memory.
+  std::string body_;
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, CloseFile> scratch_;
+  bool scratch_failed_ = false;
   bool in_file_ = false;
   bool file_section_open_ = false;
   bool in_procedure_ = false;

@@ -191,6 +191,26 @@ TEST_F(HtmlWriterTest, TitleAndContentsCountFilesProceduresAndEmbeds) {
             std::string::npos);
 }
 
+TEST_F(HtmlWriterTest, ALargeReportComesOutWholeAndInOrder) {
+  // Far more than the writer holds in memory.
+  std::string text = "Big  PROCEDURE\r\n  CODE\r\n  EMBED(~~~~All~~~~)\r\n";
+  std::string expected = "\nEMBED(~~~~All~~~~)\n";
+  for (int i = 0; i < 40000; ++i) {
+    const std::string line = "Line " + std::to_string(i) + " <" + std::string(40, 'x') + ">";
+    text += "  " + line + "\r\n";
+    expected += "Line " + std::to_string(i) + " &lt;" + std::string(40, 'x') + "&gt;\n";
+  }
+  text += "  ENDEMBED\r\nSmall  PROCEDURE\r\n  CODE\r\n  EMBED(~~~~One~~~~)\r\n  ENDEMBED\r\n";
+  const std::string page = Page({Source("big.cla", text)});
+  ASSERT_GT(page.size(), 2u << 20);
+  EXPECT_EQ(Between(page, "<pre>", "</pre>"), expected);
+  EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h3>Small</h3>")),
+            "\nEMBED(~~~~One~~~~)\n");
+  EXPECT_NE(page.find("1 file, 2 procedures, 2 embeds</title>"), std::string::npos);
+  EXPECT_NE(page.find("</main>\n<p class=\"end\">End of Report</p>\n</body>\n</html>\n"),
+            std::string::npos);
+}
+
 TEST_F(HtmlWriterTest, LinesBeforeTheFirstProcedureHaveTheirOwnSection) {
   const std::string source = Source("early.cla",
                                     "  EMBED(~~~~Globals~~~~)\r\n  Count LONG\r\n  ENDEMBED\r\n"
