@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "embeds/report_writer_testing.h"
+
 namespace quillet {
 namespace {
-
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override { return true; }
-  bool Write(std::string_view more, ErrorState&) override {
-    bytes.append(more);
-    return true;
-  }
-  bool Close(ErrorState&) override { return true; }
-  std::string bytes;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,22 +25,7 @@ std::string ReadAll(const std::string& path) {
 // Runs the report over `files` (paths relative to this folder, as SourceName prints them).
 std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty,
                    ReportProgress& progress, RunStatus* status = nullptr) {
-  auto globals = std::make_unique<GlobalState>();
-  globals->SkipEmpty = skip_empty;
-  for (const auto& f : files) {
-    globals->TaggedFiles.buffer = f;
-    globals->TaggedFiles.Append();
-  }
-  MemorySink sink;
-  {
-    EmbedReportRun run(*globals, progress);
-    EXPECT_TRUE(run.Open(sink));
-    RunStatus result = run.RunQueue();
-    if (result == RunStatus::kDone) result = run.EndReport();
-    if (status) *status = result;
-    EXPECT_TRUE(run.Close());
-  }
-  return sink.bytes;
+  return RunReportOver(files, skip_empty, progress, nullptr, status);
 }
 
 std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty) {

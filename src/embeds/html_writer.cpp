@@ -8,38 +8,19 @@
 namespace quillet {
 namespace {
 
-std::string_view EntityFor(char c) {
-  switch (c) {
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '&':
-      return "&amp;";
-    default:
-      return {};
-  }
+// Code page 437 text as HTML text: markup characters escaped, and every control byte its
+// picture, since a CR or FF inside a source line must not start a line of its own in <pre>.
+const ByteTable& HtmlText() {
+  static const ByteTable table = [] {
+    ByteTable t(ControlBytes::kAllShown);
+    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;");
+    return t;
+  }();
+  return table;
 }
 
-bool IsPlainText(unsigned char c) {
-  return c >= 0x20 && c < 0x7F && EntityFor(static_cast<char>(c)).empty();
-}
-
-// Code page 437 text as escaped HTML text. Control bytes become their pictures: a CR or FF
-// inside a source line must not start a line of its own in <pre>.
 void AppendText(std::string& out, std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t run = i;
-    while (run < text.size() && IsPlainText(static_cast<unsigned char>(text[run]))) ++run;
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    const std::string_view entity = EntityFor(text[run]);
-    out.append(entity.empty()
-                   ? Utf8For(static_cast<std::uint8_t>(text[run]), ControlBytes::kAllShown)
-                   : entity);
-    i = run + 1;
-  }
+  HtmlText().Append(out, text);
 }
 
 // A path as escaped HTML text. Linux names are usually UTF-8 and are shown so; a name that is

@@ -9,31 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "embeds/embed_report.h"
+#include "embeds/report_writer_testing.h"
 
 namespace quillet {
 namespace {
-
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState& error) override {
-    if (fail_open) error.SetFromErrno(13, "memory");
-    return !fail_open;
-  }
-  bool Write(std::string_view more, ErrorState& error) override {
-    if (fail_write) {
-      error.SetFromErrno(28, "memory");
-      return false;
-    }
-    bytes.append(more);
-    return true;
-  }
-  bool Close(ErrorState&) override { return true; }
-  std::string bytes;
-  bool fail_open = false;
-  bool fail_write = false;
-};
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -67,21 +46,12 @@ class HtmlWriterTest : public ::testing::Test {
 
   // The HTML page of a run over `files`.
   std::string Page(const std::vector<std::string>& files, std::uint8_t skip_empty = 1) {
-    auto globals = std::make_unique<GlobalState>();
-    globals->SkipEmpty = skip_empty;
-    for (const auto& f : files) {
-      globals->TaggedFiles.buffer = f;
-      globals->TaggedFiles.Append();
-    }
-    MemorySink sink;
     HtmlReportWriter writer("2026-12-22 01:00 UTC");
     ReportProgress quiet;
-    EmbedReportRun run(*globals, quiet, writer);
-    EXPECT_TRUE(run.Open(sink));
-    EXPECT_EQ(run.RunQueue(), RunStatus::kDone);
-    EXPECT_EQ(run.EndReport(), RunStatus::kDone);
-    EXPECT_TRUE(run.Close());
-    return sink.bytes;
+    RunStatus status = RunStatus::kStopped;
+    const std::string page = RunReportOver(files, skip_empty, quiet, &writer, &status);
+    EXPECT_EQ(status, RunStatus::kDone);
+    return page;
   }
 
   std::string dir_;

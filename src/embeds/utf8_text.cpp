@@ -1,31 +1,23 @@
 #include "embeds/utf8_text.h"
 
-#include <array>
+#include <algorithm>
+#include <string>
 
 #include "platform/terminal_glyphs.h"
 
 namespace quillet {
 namespace {
 
-struct Utf8Character {
-  char bytes[4] = {};
-  std::uint8_t size = 0;
-};
-
-struct Utf8Table {
-  std::array<Utf8Character, 256> kept;
-  std::array<Utf8Character, 256> shown;
-};
-
-Utf8Character Encode(char32_t c) {
-  Utf8Character out;
-  auto put = [&out](unsigned value) { out.bytes[out.size++] = static_cast<char>(value); };
+// The UTF-8 form of a character of the Basic Multilingual Plane, all that the code page needs.
+std::string Encode(char32_t c) {
+  std::string out;
+  auto put = [&out](unsigned value) { out += static_cast<char>(value); };
   if (c < 0x80) {
     put(c);
   } else if (c < 0x800) {
     put(0xC0 | (c >> 6));
     put(0x80 | (c & 0x3F));
-  } else {  // the code page has nothing beyond the Basic Multilingual Plane
+  } else {
     put(0xE0 | (c >> 12));
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
@@ -33,22 +25,10 @@ Utf8Character Encode(char32_t c) {
   return out;
 }
 
-const Utf8Table& Table() {
-  static const Utf8Table table = [] {
-    Utf8Table t;
-    for (int b = 0; b < 256; ++b) {
-      const auto byte = static_cast<std::uint8_t>(b);
-      t.shown[byte] = Encode(GlyphFor(byte));
-      const bool layout = byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
-      t.kept[byte] = layout ? Encode(byte) : t.shown[byte];
-    }
-    return t;
-  }();
-  return table;
-}
-
-bool IsPlainAscii(unsigned char c) {
-  return c >= 0x20 && c < 0x7F;
+const ByteTable& TableFor(ControlBytes controls) {
+  static const ByteTable kept(ControlBytes::kLayoutKept);
+  static const ByteTable shown(ControlBytes::kAllShown);
+  return controls == ControlBytes::kLayoutKept ? kept : shown;
 }
 
 class Utf8Sink : public OutputSink {
@@ -70,26 +50,43 @@ class Utf8Sink : public OutputSink {
 
 }  // namespace
 
+ByteTable::ByteTable(ControlBytes controls) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const bool layout = byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+    Replace(static_cast<char>(byte), controls == ControlBytes::kLayoutKept && layout
+                                         ? std::string(1, static_cast<char>(byte))
+                                         : Encode(GlyphFor(byte)));
+  }
+}
+
+ByteTable& ByteTable::Replace(char byte, std::string_view replacement) {
+  Entry& entry = entries_[static_cast<unsigned char>(byte)];
+  entry.size = static_cast<std::uint8_t>(std::min(replacement.size(), sizeof entry.bytes));
+  std::copy_n(replacement.begin(), entry.size, entry.bytes);
+  entry.same = entry.size == 1 && entry.bytes[0] == byte;
+  return *this;
+}
+
+void ByteTable::Append(std::string& out, std::string_view text) const {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size() && entries_[static_cast<unsigned char>(text[run])].same) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    const Entry& entry = entries_[static_cast<unsigned char>(text[run])];
+    out.append(entry.bytes, entry.size);
+    i = run + 1;
+  }
+}
+
 std::string_view Utf8For(std::uint8_t byte, ControlBytes controls) {
-  const Utf8Character& c =
-      controls == ControlBytes::kLayoutKept ? Table().kept[byte] : Table().shown[byte];
-  return {c.bytes, c.size};
+  return TableFor(controls).For(byte);
 }
 
 void AppendUtf8(std::string& out, std::string_view text, ControlBytes controls) {
-  const std::array<Utf8Character, 256>& table =
-      controls == ControlBytes::kLayoutKept ? Table().kept : Table().shown;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Most report text is ASCII: copy it a run at a time.
-    std::size_t run = i;
-    while (run < text.size() && IsPlainAscii(static_cast<unsigned char>(text[run]))) ++run;
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    const Utf8Character& c = table[static_cast<unsigned char>(text[run])];
-    out.append(c.bytes, c.size);
-    i = run + 1;
-  }
+  TableFor(controls).Append(out, text);
 }
 
 bool IsUtf8(std::string_view text) {

@@ -1,6 +1,7 @@
 // Code page 437 text as UTF-8: every byte becomes the Unicode character the PC shows for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,27 @@ enum class ControlBytes {
   kLayoutKept,
   // Every control byte becomes its picture: for a page where a lone CR or FF would break a line.
   kAllShown,
+};
+
+// Code page 437 text into UTF-8 through a table of 256 replacements, which a format can amend
+// (HTML replaces "<" with "&lt;"). Bytes that stand for themselves are copied a run at a time.
+class ByteTable {
+ public:
+  explicit ByteTable(ControlBytes controls);
+  // From now on `byte` becomes `replacement`, at most 8 bytes.
+  ByteTable& Replace(char byte, std::string_view replacement);
+  std::string_view For(std::uint8_t byte) const {
+    return {entries_[byte].bytes, entries_[byte].size};
+  }
+  void Append(std::string& out, std::string_view text) const;
+
+ private:
+  struct Entry {
+    char bytes[8] = {};
+    std::uint8_t size = 0;
+    bool same = false;  // the byte itself
+  };
+  std::array<Entry, 256> entries_;
 };
 
 // The UTF-8 bytes of code page 437 byte `byte` (00h is a space, as the screen draws it).

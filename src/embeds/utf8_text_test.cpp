@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "embeds/report_writer_testing.h"
+
 namespace quillet {
 namespace {
 
@@ -98,25 +100,6 @@ TEST(Utf8TextTest, RecognisesWellFormedUtf8) {
   for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.text), c.well_formed) << c.text;
 }
 
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override { return opened = true; }
-  bool Write(std::string_view more, ErrorState& error) override {
-    if (fail) {
-      error.code = 28;
-      error.message = "No space left on device";
-      return false;
-    }
-    bytes.append(more);
-    return true;
-  }
-  bool Close(ErrorState&) override { return !(opened = false); }
-  std::string bytes;
-  bool opened = false;
-  bool fail = false;
-};
-
 TEST(Utf8TextTest, TheSinkConvertsWhatPassesAndReportsTheInnerErrors) {
   MemorySink inner;
   const auto sink = MakeUtf8Sink(inner);
@@ -127,9 +110,10 @@ TEST(Utf8TextTest, TheSinkConvertsWhatPassesAndReportsTheInnerErrors) {
   EXPECT_TRUE(sink->Write("\xC4\xC4\r\n", error));
   EXPECT_TRUE(sink->Write("\x81", error));
   EXPECT_EQ(inner.bytes, "──\r\nü");
-  inner.fail = true;
+  inner.fail_write = true;
   EXPECT_FALSE(sink->Write("x", error));
   EXPECT_EQ(error.code, 28);
+  EXPECT_EQ(error.message, "No space left on device");
   EXPECT_TRUE(sink->Close(error));
   EXPECT_FALSE(inner.opened);
 }
