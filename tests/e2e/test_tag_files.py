@@ -9,6 +9,7 @@ from test_main_window import (DIALOG_TITLE, TITLE, TemporaryDirectoryTest, attri
                               main_top, start_quillet, wait_for_attribute)
 
 LONG_NAME = "a_directory_with_quite_a_long_name"
+LONG_FILE = "a_long_file_name.cla"
 FILES = ("MAIN.CLA", "Mixed.Cla", "lower.cla")  # in byte order
 DIRECTORIES = ("../", LONG_NAME[:13], "dir.cla", "empty", "src")
 
@@ -49,6 +50,7 @@ class TagFilesTest(TemporaryDirectoryTest):
         self.write("src/MAIN.CLA")
         self.write("empty/readme.txt")
         self.write(LONG_NAME + "/deep.cla")
+        self.write(LONG_NAME + "/" + LONG_FILE)
         self.write(".hidden/inside.cla")
 
     def write(self, name):
@@ -149,17 +151,26 @@ class DialogLayoutTest(TagFilesTest):
                 tmux.send_keys("Escape")
                 self.assert_ended(tmux)
 
-    def test_directory_field_is_cut_to_30_columns(self):
+    def test_long_paths_and_names_are_cut_where_shown(self):
         tmux = self.open_dialog()
         long_path = self.path(LONG_NAME)
-        self.assertGreater(len(long_path), 30)
+        self.assertGreater(len(long_path), 51)
         self.open_directory(tmux, FIRST_ROW + 1, long_path)
         line = tmux.line(5)
         self.assertEqual(line[14:44], long_path[:30])
         self.assertEqual(line[44:79].strip(), "")
         self.assertEqual(attribute_at(tmux, 5, 44), 0x7E)
         self.assertEqual(attribute_at(tmux, 5, 45), 0x70)
-        self.wait_for_files(tmux, ["deep.cla"])
+        self.wait_for_files(tmux, [LONG_FILE[:13], "deep.cla"])
+        # The tagged list shows the name cut to 13 columns and the directory to 51; its
+        # horizontal scroll reaches the end of both.
+        tmux.send_keys("a")
+        self.wait_for_tagged(tmux, [(LONG_FILE[:13], long_path), ("deep.cla", long_path)])
+        tmux.send_keys(*["Right"] * 40)
+        tmux.wait_until(lambda: list_column(tmux, TAGGED_COLUMN, 26, self.rows, 12) ==
+                        [long_path[25:51]] * 2, what="the tagged list scrolled to its end")
+        tmux.send_keys("o")
+        self.assert_ended(tmux)
 
 
 class BrowseAndTagTest(TagFilesTest):
