@@ -33,11 +33,15 @@ def wait_for_attribute(tmux, row, column, attribute):
 
 
 def start_quillet(cwd, rows=25):
-    """The program in `cwd`, run by a shell that afterwards shows its status, the current
-    directory and the tty modes."""
-    command = shell_wrapped([QUILLET], before="echo MARK-BEFORE",
-                            after='echo "[exit $?]"; pwd; stty -a')
+    """The program in `cwd`, run by a shell that afterwards shows its status and the tty
+    modes."""
+    command = shell_wrapped([QUILLET], before="echo MARK-BEFORE")
     return TmuxSession(command, rows=rows, cwd=cwd)
+
+
+def program_directory(tmux):
+    """The running program's current directory."""
+    return os.readlink("/proc/%d/cwd" % tmux.program_pid("quillet"))
 
 
 def main_top(rows):
@@ -53,13 +57,11 @@ class TemporaryDirectoryTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
 
     def assert_ended(self, tmux, status=0):
-        """The program ended with `status`, left the terminal as it was, and the shell is still
-        in the directory it started from."""
+        """The program ended with `status` and left the terminal as it was."""
         tmux.wait_for("[exit %d]" % status)
         transcript = assert_terminal_restored(tmux)
         self.assertNotIn(TITLE, transcript)
         self.assertNotIn(DIALOG_TITLE, transcript)
-        self.assertIn("\n%s\n" % self.directory, transcript)
 
 
 class MainWindowTest(TemporaryDirectoryTest):

@@ -6,7 +6,7 @@ import os
 import unittest
 
 from test_main_window import (DIALOG_TITLE, TITLE, TemporaryDirectoryTest, attribute_at,
-                              main_top, start_quillet, wait_for_attribute)
+                              main_top, program_directory, start_quillet, wait_for_attribute)
 
 LONG_NAME = "a_directory_with_quite_a_long_name"
 LONG_FILE = "a_long_file_name.cla"
@@ -188,6 +188,7 @@ class BrowseAndTagTest(TagFilesTest):
         self.wait_for_tagged(tmux, [("MAIN.CLA", root)])
 
         self.open_directory(tmux, FIRST_ROW + 4, src)
+        self.assertEqual(program_directory(tmux), src.rstrip("/"))  # follows the browsing
         self.assertEqual(self.directories(tmux), ["../"])
         self.wait_for_files(tmux, ["A1.CLA", "MAIN.CLA"])
         tmux.send_keys("KP+")
@@ -211,6 +212,7 @@ class BrowseAndTagTest(TagFilesTest):
         self.wait_for_files(tmux, FILES)
         self.assertEqual(self.directories(tmux), list(DIRECTORIES))
         self.wait_for_tagged(tmux, [("A1.CLA", src)])
+        self.assertEqual(program_directory(tmux), root.rstrip("/"))
         tmux.send_keys("M-o")
         self.assert_ended(tmux, 0)
 
@@ -321,6 +323,12 @@ class KeysAndMouseTest(TagFilesTest):
         self.assert_ended(tmux)
 
     def test_mouse(self):
+        for rows in (25, 50):
+            with self.subTest(rows=rows):
+                self.rows = rows
+                self.clicks_and_double_clicks()
+
+    def clicks_and_double_clicks(self):
         root, src = self.path(), self.path("src")
         buttons = button_rows(self.rows)
         tmux = self.open_dialog()
