@@ -36,6 +36,14 @@ def list_column(tmux, column, width, rows, text_rows=13):
     return [text for text in shown if text]
 
 
+def press(tmux, key):
+    """A tmux key name, or bytes for a sequence tmux has no name for."""
+    if isinstance(key, bytes):
+        tmux.send_bytes(key)
+    else:
+        tmux.send_keys(key)
+
+
 class TagFilesTest(TemporaryDirectoryTest):
     rows = 25
 
@@ -61,12 +69,18 @@ class TagFilesTest(TemporaryDirectoryTest):
         return os.path.join(self.directory, *parts, "")
 
     # -- steps -----------------------------------------------------------------------------
-    def open_dialog(self, rows=None):
+    def at_both_sizes(self, run):
+        """Runs `run()` on a display of 25 lines, then of 50."""
+        for rows in (25, 50):
+            with self.subTest(rows=rows):
+                self.rows = rows
+                run()
+
+    def open_dialog(self):
         """Starts the program and presses Ok; the dialog shows the starting directory."""
-        rows = rows or self.rows
-        tmux = start_quillet(self.directory, rows)
+        tmux = start_quillet(self.directory, self.rows)
         self.addCleanup(tmux.close)
-        tmux.wait_for(TITLE, row=main_top(rows))
+        tmux.wait_for(TITLE, row=main_top(self.rows))
         tmux.send_keys("Enter")
         self.wait_for_directory(tmux, self.path())
         tmux.wait_for(FILES[0], row=FIRST_ROW)
@@ -77,16 +91,16 @@ class TagFilesTest(TemporaryDirectoryTest):
         tmux.wait_until(lambda: tmux.line(5)[3:44] == "Directory: " + path[:30].ljust(30),
                         what="the directory %s" % path)
 
-    def files(self, tmux, rows=None):
-        return list_column(tmux, FILES_COLUMN, 13, rows or self.rows)
+    def files(self, tmux):
+        return list_column(tmux, FILES_COLUMN, 13, self.rows)
 
-    def directories(self, tmux, rows=None):
-        return list_column(tmux, DIRS_COLUMN, 13, rows or self.rows)
+    def directories(self, tmux):
+        return list_column(tmux, DIRS_COLUMN, 13, self.rows)
 
-    def tagged(self, tmux, rows=None):
+    def tagged(self, tmux):
         """The tagged list as (name, directory) pairs; the directory as far as it shows."""
         return [(text[:13].rstrip(), text[13:]) for text in
-                list_column(tmux, TAGGED_COLUMN, 26, rows or self.rows, text_rows=12)]
+                list_column(tmux, TAGGED_COLUMN, 26, self.rows, text_rows=12)]
 
     def wait_for_files(self, tmux, expected):
         tmux.wait_until(lambda: self.files(tmux) == list(expected),
@@ -111,45 +125,46 @@ class TagFilesTest(TemporaryDirectoryTest):
 
 class DialogLayoutTest(TagFilesTest):
     def test_layout_and_colours_at_25_and_50_lines(self):
-        for rows in (25, 50):
-            with self.subTest(rows=rows):
-                tmux = self.open_dialog(rows)
-                s = stretch(rows)
-                lines = tmux.lines()
-                self.assertEqual(lines[0], "\u2588" * 8 + " " * 20 + DIALOG_TITLE + " " * 20 +
-                                 "\u2588" * 8)
-                self.assertEqual(lines[23 + s], "\u2588" + "\u2584" * 78 + "\u2588")
-                self.assertEqual(lines[24 + s:], [" " * 80])
-                self.assertEqual(lines[2][3:20], "File Mask: *.cla ")
-                self.assertEqual(lines[4][3:14 + len(self.path())],
-                                 "Directory: " + self.path())
-                self.assertEqual(lines[6][3:63].rstrip(),
-                                 "Directories     Files" + " " * 26 + "Tagged files")
-                # Hidden entries, other masks and a directory named like a source stay out of
-                # the file list; names come in byte order, case kept.
-                self.assertEqual(self.directories(tmux, rows), list(DIRECTORIES))
-                self.assertEqual(self.files(tmux, rows), list(FILES))
-                self.assertEqual(self.tagged(tmux, rows), [])
-                for name, row in button_rows(rows).items():
-                    self.assertIn(name, lines[row - 1], name)
-                self.assertIn("\u25c4\u2588\u2591", lines[20 + s - 1])  # horizontal bar
-                for row, column, attribute in (
-                        (1, 1, 0x71), (1, 29, 0x1F), (1, 72, 0x1F), (1, 73, 0x71),
-                        (2 + s, 80, 0x71), (24 + s, 40, 0x71),
-                        (3, 4, 0x78), (3, 15, 0x78),  # the mask and its prompt, disabled
-                        (5, 4, 0x71), (5, 15, 0x7E), (7, 20, 0x71),
-                        (FIRST_ROW, DIRS_COLUMN, 0x03), (FIRST_ROW + 1, DIRS_COLUMN, 0x30),
-                        (FIRST_ROW, FILES_COLUMN, 0x03), (FIRST_ROW + 1, FILES_COLUMN, 0x30),
-                        (FIRST_ROW + 5, TAGGED_COLUMN, 0x30),
-                        (button_rows(rows)["Tag"], 39, 0x17), (button_rows(rows)["Ok"], 35, 0x17),
-                        (button_rows(rows)["Cancel"], 47, 0x17), (2, 40, 0x70)):
-                    self.assertEqual(attribute_at(tmux, row, column), attribute,
-                                     "row %d, column %d" % (row, column))
-                # The file list has the focus: Space tags its first entry.
-                tmux.send_keys("Space")
-                self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
-                tmux.send_keys("Escape")
-                self.assert_ended(tmux)
+        self.at_both_sizes(self.layout_and_colours)
+
+    def layout_and_colours(self):
+        rows, s = self.rows, stretch(self.rows)
+        tmux = self.open_dialog()
+        lines = tmux.lines()
+        self.assertEqual(lines[0], "\u2588" * 8 + " " * 20 + DIALOG_TITLE + " " * 20 +
+                         "\u2588" * 8)
+        self.assertEqual(lines[23 + s], "\u2588" + "\u2584" * 78 + "\u2588")
+        self.assertEqual(lines[24 + s:], [" " * 80])
+        self.assertEqual(lines[2][3:20], "File Mask: *.cla ")
+        self.assertEqual(lines[4][3:14 + len(self.path())],
+                         "Directory: " + self.path())
+        self.assertEqual(lines[6][3:63].rstrip(),
+                         "Directories     Files" + " " * 26 + "Tagged files")
+        # Hidden entries, other masks and a directory named like a source stay out of
+        # the file list; names come in byte order, case kept.
+        self.assertEqual(self.directories(tmux), list(DIRECTORIES))
+        self.assertEqual(self.files(tmux), list(FILES))
+        self.assertEqual(self.tagged(tmux), [])
+        for name, row in button_rows(rows).items():
+            self.assertIn(name, lines[row - 1], name)
+        self.assertIn("\u25c4\u2588\u2591", lines[20 + s - 1])  # horizontal bar
+        for row, column, attribute in (
+                (1, 1, 0x71), (1, 29, 0x1F), (1, 72, 0x1F), (1, 73, 0x71),
+                (2 + s, 80, 0x71), (24 + s, 40, 0x71),
+                (3, 4, 0x78), (3, 15, 0x78),  # the mask and its prompt, disabled
+                (5, 4, 0x71), (5, 15, 0x7E), (7, 20, 0x71),
+                (FIRST_ROW, DIRS_COLUMN, 0x03), (FIRST_ROW + 1, DIRS_COLUMN, 0x30),
+                (FIRST_ROW, FILES_COLUMN, 0x03), (FIRST_ROW + 1, FILES_COLUMN, 0x30),
+                (FIRST_ROW + 5, TAGGED_COLUMN, 0x30),
+                (button_rows(rows)["Tag"], 39, 0x17), (button_rows(rows)["Ok"], 35, 0x17),
+                (button_rows(rows)["Cancel"], 47, 0x17), (2, 40, 0x70)):
+            self.assertEqual(attribute_at(tmux, row, column), attribute,
+                             "row %d, column %d" % (row, column))
+        # The file list has the focus: Space tags its first entry.
+        tmux.send_keys("Space")
+        self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
+        tmux.send_keys("Escape")
+        self.assert_ended(tmux)
 
     def test_long_paths_and_names_are_cut_where_shown(self):
         tmux = self.open_dialog()
@@ -175,14 +190,11 @@ class DialogLayoutTest(TagFilesTest):
 
 class BrowseAndTagTest(TagFilesTest):
     def test_browse_tag_in_two_directories_untag_and_ok(self):
-        for rows in (25, 50):
-            with self.subTest(rows=rows):
-                self.rows = rows
-                self.browse_tag_untag_and_ok(rows)
+        self.at_both_sizes(self.browse_tag_untag_and_ok)
 
-    def browse_tag_untag_and_ok(self, rows):
+    def browse_tag_untag_and_ok(self):
         root, src = self.path(), self.path("src")
-        tmux = self.open_dialog(rows)
+        tmux = self.open_dialog()
         tmux.send_keys("Space")  # the file list tags through the Tag button
         self.wait_for_files(tmux, FILES[1:])
         self.wait_for_tagged(tmux, [("MAIN.CLA", root)])
@@ -226,25 +238,25 @@ class BrowseAndTagTest(TagFilesTest):
         self.assert_ended(tmux)
 
     def test_no_match_puts_the_focus_on_cancel(self):
-        for rows in (25, 50):
-            with self.subTest(rows=rows):
-                self.rows = rows
-                tmux = self.open_dialog(rows)
-                self.open_directory(tmux, FIRST_ROW + 3, self.path("empty"))
-                self.wait_for_files(tmux, ["  NO MATCH"])
-                self.assertEqual(tmux.line(FIRST_ROW)[FILES_COLUMN - 1:FILES_COLUMN + 12],
-                                 "  NO MATCH   ")
-                self.assert_cancel_has_focus(tmux)
-                # Tag tags nothing and moves the focus to the directory list.
-                tmux.send_keys("KP+")
-                self.assert_cancel_has_focus(tmux, focused=False)
-                self.assertEqual(self.tagged(tmux), [])
-                tmux.send_keys("Enter")
-                self.wait_for_directory(tmux, self.path())
-                self.open_directory(tmux, FIRST_ROW + 3, self.path("empty"))
-                self.assert_cancel_has_focus(tmux)
-                tmux.send_keys("Enter")  # Cancel
-                self.assert_ended(tmux)
+        self.at_both_sizes(self.no_match)
+
+    def no_match(self):
+        tmux = self.open_dialog()
+        self.open_directory(tmux, FIRST_ROW + 3, self.path("empty"))
+        self.wait_for_files(tmux, ["  NO MATCH"])
+        self.assertEqual(tmux.line(FIRST_ROW)[FILES_COLUMN - 1:FILES_COLUMN + 12],
+                         "  NO MATCH   ")
+        self.assert_cancel_has_focus(tmux)
+        # Tag tags nothing and moves the focus to the directory list.
+        tmux.send_keys("KP+")
+        self.assert_cancel_has_focus(tmux, focused=False)
+        self.assertEqual(self.tagged(tmux), [])
+        tmux.send_keys("Enter")
+        self.wait_for_directory(tmux, self.path())
+        self.open_directory(tmux, FIRST_ROW + 3, self.path("empty"))
+        self.assert_cancel_has_focus(tmux)
+        tmux.send_keys("Enter")  # Cancel
+        self.assert_ended(tmux)
 
     def test_every_way_out_puts_the_directory_back(self):
         buttons = button_rows(self.rows)
@@ -268,24 +280,19 @@ class KeysAndMouseTest(TagFilesTest):
     def test_tag_all_and_untag_all_keys(self):
         every = [(name, self.path()) for name in FILES]
         pairs = (
-            ("letters", ["a"], ["n"]),
-            ("Alt and letters", ["M-a"], ["M-n"]),
-            ("Shift with the keypad", [], []),
-            ("* and /", ["*"], ["/"]),
+            ("letters", "a", "n"),
+            ("Alt and letters", "M-a", "M-n"),
+            ("Shift with the keypad", b"\x1bO2k", b"\x1bO2m"),
+            ("* and /", "*", "/"),
+            ("the keypad's * and /", "KP*", "KP/"),
         )
         for name, tag_all, untag_all in pairs:
             with self.subTest(keys=name):
                 tmux = self.open_dialog()
-                if tag_all:
-                    tmux.send_keys(*tag_all)
-                else:
-                    tmux.send_bytes(b"\x1bO2k")
+                press(tmux, tag_all)
                 self.wait_for_files(tmux, [])
                 self.wait_for_tagged(tmux, every)
-                if untag_all:
-                    tmux.send_keys(*untag_all)
-                else:
-                    tmux.send_bytes(b"\x1bO2m")
+                press(tmux, untag_all)
                 self.wait_for_tagged(tmux, [])
                 self.wait_for_files(tmux, FILES)
                 tmux.send_keys("Escape")
@@ -323,10 +330,7 @@ class KeysAndMouseTest(TagFilesTest):
         self.assert_ended(tmux)
 
     def test_mouse(self):
-        for rows in (25, 50):
-            with self.subTest(rows=rows):
-                self.rows = rows
-                self.clicks_and_double_clicks()
+        self.at_both_sizes(self.clicks_and_double_clicks)
 
     def clicks_and_double_clicks(self):
         root, src = self.path(), self.path("src")
