@@ -313,8 +313,22 @@ class KeysAndMouseTest(TagFilesTest):
                 tmux.send_keys("Escape")
                 self.assert_ended(tmux)
 
+    def test_tag_or_untag_of_an_empty_list_rings_the_bell(self):
+        for name, keys in (("Untag", ["KP-"]), ("Tag", ["a", "KP+"])):
+            with self.subTest(button=name):
+                tmux = self.open_dialog()
+                self.assertEqual(tmux.display("#{window_bell_flag}"), "0")
+                tmux.send_keys(*keys)
+                tmux.wait_until(lambda: tmux.display("#{window_bell_flag}") == "1",
+                                what="the bell")
+                tmux.send_keys("Escape")
+                self.assert_ended(tmux)
+
     def test_list_hot_keys_move_the_focus(self):
         tmux = self.open_dialog()
+        # The mask's hot key leads nowhere: its field is disabled, the file list keeps the focus.
+        tmux.send_keys("M-m", "m", "Space")
+        self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
         tmux.send_keys("a")
         self.wait_for_tagged(tmux, [(name, self.path()) for name in FILES])
         # Space on the tagged list untags through the Untag button.
