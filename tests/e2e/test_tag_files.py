@@ -188,6 +188,29 @@ class DialogLayoutTest(TagFilesTest):
         self.assert_ended(tmux)
 
 
+    def test_resizing_keeps_the_dialog_and_its_tags(self):
+        bottom = "\u2588" + "\u2584" * 78 + "\u2588"
+        tmux = self.open_dialog()
+        tmux.send_keys("Space")
+        self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
+        tmux.resize(70, 20)
+        tmux.wait_for("This terminal is 70x20.")
+        # The display follows the terminal's rows: the dialog stretches, its lists kept. Until
+        # the program redraws, tmux shows what was there before, so wait for the whole state.
+        for rows in (50, 25):
+            self.rows = rows
+            tmux.resize(80, rows)
+            tmux.wait_until(lambda: tmux.lines()[0].startswith("\u2588" * 8 + " " * 20) and
+                            tmux.line(24 + stretch(rows)) == bottom and
+                            "Ok" in tmux.line(button_rows(rows)["Ok"]) and
+                            self.tagged(tmux) == [("MAIN.CLA", self.path()[:13])] and
+                            self.files(tmux) == list(FILES[1:]) and
+                            self.directories(tmux) == list(DIRECTORIES),
+                            what="the dialog at %d lines" % rows)
+        tmux.send_keys("Escape")
+        self.assert_ended(tmux)
+
+
 class BrowseAndTagTest(TagFilesTest):
     def test_browse_tag_in_two_directories_untag_and_ok(self):
         self.at_both_sizes(self.browse_tag_untag_and_ok)
@@ -350,6 +373,10 @@ class KeysAndMouseTest(TagFilesTest):
         root, src = self.path(), self.path("src")
         buttons = button_rows(self.rows)
         tmux = self.open_dialog()
+        tmux.mouse(FIRST_ROW, FILES_COLUMN + 1, button=65)  # the wheel, down and up
+        wait_for_attribute(tmux, FIRST_ROW + 2, FILES_COLUMN, 0x03)
+        tmux.mouse(FIRST_ROW, FILES_COLUMN + 1, button=64)
+        wait_for_attribute(tmux, FIRST_ROW, FILES_COLUMN, 0x03)
         # Each click waits for the one before to show, as a person's would: clicks closer
         # together than the double-click time make one double click.
         tmux.click(FIRST_ROW + 2, FILES_COLUMN + 1)
