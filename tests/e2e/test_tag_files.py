@@ -3,6 +3,7 @@ and colours at 25 and 50 lines, browsing, tagging in two directories, the no-mat
 hot keys, the keypad and the mouse, and the ways out."""
 
 import os
+import signal
 import unittest
 
 from test_main_window import (DIALOG_TITLE, TITLE, TemporaryDirectoryTest, attribute_at,
@@ -281,22 +282,26 @@ class BrowseAndTagTest(TagFilesTest):
         tmux.send_keys("Enter")  # Cancel
         self.assert_ended(tmux)
 
-    def test_every_way_out_puts_the_directory_back(self):
+    def test_every_way_out_ends_the_program_and_restores_the_terminal(self):
         buttons = button_rows(self.rows)
         ways = (
-            ("Esc", lambda tmux: tmux.send_keys("Escape")),
-            ("Cancel's letter", lambda tmux: tmux.send_keys("c")),
-            ("Cancel's Alt key", lambda tmux: tmux.send_keys("M-c")),
-            ("a click on Cancel", lambda tmux: tmux.click(buttons["Cancel"], 48)),
-            ("Ok with a tag", lambda tmux: tmux.send_keys("t", "M-o")),
-            ("a click on Ok", lambda tmux: (tmux.send_keys("t"), tmux.click(buttons["Ok"], 35))),
+            ("Esc", lambda tmux: tmux.send_keys("Escape"), 0),
+            ("Cancel's letter", lambda tmux: tmux.send_keys("c"), 0),
+            ("Cancel's Alt key", lambda tmux: tmux.send_keys("M-c"), 0),
+            ("a click on Cancel", lambda tmux: tmux.click(buttons["Cancel"], 48), 0),
+            ("Ok with a tag", lambda tmux: tmux.send_keys("t", "M-o"), 0),
+            ("a click on Ok", lambda tmux: (tmux.send_keys("t"), tmux.click(buttons["Ok"], 35)),
+             0),
+            ("SIGHUP", lambda tmux: tmux.kill(signal.SIGHUP, name="quillet"), 128 + signal.SIGHUP),
+            ("SIGTERM", lambda tmux: tmux.kill(signal.SIGTERM, name="quillet"),
+             128 + signal.SIGTERM),
         )
-        for name, leave in ways:
+        for name, leave, status in ways:
             with self.subTest(way=name):
                 tmux = self.open_dialog()
                 self.open_directory(tmux, FIRST_ROW + 4, self.path("src"))
                 leave(tmux)
-                self.assert_ended(tmux)
+                self.assert_ended(tmux, status)
 
 
 class KeysAndMouseTest(TagFilesTest):
