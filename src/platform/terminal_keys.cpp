@@ -17,7 +17,7 @@ constexpr int kEscape = 27;
 constexpr int kFirstKeypadCode = 0x7000;  // far above the codes curses gives its own keys
 
 // Application keypad mode (which keypad(TRUE) turns on) sends these; "2" is Shift.
-constexpr std::array<KeypadSequence, 25> kKeypad = {{
+constexpr std::array<KeypadSequence, 23> kKeypad = {{
     {"\033Ok", kFirstKeypadCode + 0, key::kGreyPlus},
     {"\033Om", kFirstKeypadCode + 1, key::kGreyMinus},
     {"\033O2k", kFirstKeypadCode + 2, key::kShiftGreyPlus},
@@ -41,8 +41,6 @@ constexpr std::array<KeypadSequence, 25> kKeypad = {{
     {"\033Ow", kFirstKeypadCode + 20, '7'},
     {"\033Ox", kFirstKeypadCode + 21, '8'},
     {"\033Oy", kFirstKeypadCode + 22, '9'},
-    {"\033OP", kFirstKeypadCode + 23, key::kF1},
-    {"\033OQ", kFirstKeypadCode + 24, key::kF1 + 1},
 }};
 
 constexpr std::size_t kLongestSequence = 16;
