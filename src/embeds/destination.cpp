@@ -14,6 +14,14 @@ constexpr FieldColours kPromptColours{0x71, 0x74, 0x78, 0x7F, 0x7F};
 constexpr FieldColours kRadioColours{0x71, 0x7E, 0x78, 0x7E, 0x7F};
 constexpr FieldColours kEntryColours{0x7E, 0x07, 0x78};
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
+constexpr int kLongestPath = 4095;
+
+// 32 columns shown; a whole path can be typed, the entry scrolling with the cursor.
+ItemSpec FilenameEntry() {
+  ItemSpec entry = item::Entry(8, 14, 32, kEntryColours);
+  entry.entry_width = kLongestPath;
+  return entry;
+}
 
 const WindowSpec& DestinationWindowSpec() {
   static const WindowSpec spec = [] {
@@ -43,7 +51,7 @@ const WindowSpec& DestinationWindowSpec() {
                           {"SCREEN", 5, 16}},
                          kRadioColours),
         item::Prompt(8, 4, "Filename:", kPromptColours),
-        item::Entry(8, 14, 32, kEntryColours),
+        FilenameEntry(),
         item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter),
         item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc),
     };

@@ -195,6 +195,30 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
   }
 }
 
+TEST_F(SelectDestinationTest, FilenameLongerThanItsColumnsScrollsAndIsKeptWhole) {
+  const std::string path = "/home/someone/projects/orders/documentation/embeds-report.txt";
+  ASSERT_GT(path.size(), 32u);
+  ClickFile(h.backend);
+  h.backend.Keys(path);
+  h.backend.Step([&] {
+    // The last 31 characters, and the cursor after them in the entry's last column.
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(path.size() - 31) + " ");
+    EXPECT_EQ(h.backend.CursorColumn(), Col(45));
+  });
+  h.backend.Key(key::kHome);
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(0, 32));
+    EXPECT_EQ(h.backend.CursorColumn(), Col(14));
+  });
+  h.backend.Key(key::kEnter);
+  h.backend.Step([&] {  // left: shown from its start
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(0, 32));
+  });
+  h.backend.Key(key::kEnter);
+  SelectDestination(h.screen, globals);
+  EXPECT_EQ(globals.Destination, path);
+}
+
 // Services that answer as told and record what was asked.
 struct FakeServices {
   bool ready = true;

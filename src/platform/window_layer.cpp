@@ -283,7 +283,11 @@ void Window::DrawField(int field) {
       const std::string value = (item.kind == ItemKind::kEntry && focused)
                                     ? f->edit
                                     : (f->text.get ? f->text.get() : std::string());
-      PutText(item.row, item.column, value, ItemColour(state.text), item.width);
+      // A focused entry longer than its width shows the part around the cursor.
+      if (!focused) f->column_offset = 0;
+      const std::size_t from = std::min(value.size(), static_cast<std::size_t>(f->column_offset));
+      PutText(item.row, item.column, std::string_view(value).substr(from), ItemColour(state.text),
+              item.width);
       return;
     }
     case ItemKind::kCheckBox: {
@@ -551,8 +555,9 @@ void Window::UpdateCursor() {
   const Field* f = FieldAt(focus_);
   if (open_ && f && ItemOf(*f).kind == ItemKind::kEntry) {
     const ItemSpec& item = ItemOf(*f);
-    screen_.SetCursor(top_ + item.row - 1,
-                      left_ + item.column - 1 + std::min(f->cursor, item.width - 1));
+    screen_.SetCursor(
+        top_ + item.row - 1,
+        left_ + item.column - 1 + std::clamp(f->cursor - f->column_offset, 0, item.width - 1));
   } else {
     screen_.SetCursor(0, 0);
   }
@@ -673,7 +678,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
       std::string& edit = f->edit;
       int& cursor = f->cursor;
       if (code >= 0x20 && code <= 0xFF) {
-        if (static_cast<int>(edit.size()) >= item->width) return false;
+        if (static_cast<int>(edit.size()) >= std::max(item->width, item->entry_width)) return false;
         edit.insert(static_cast<std::size_t>(cursor), 1, static_cast<char>(code));
         ++cursor;
         f->edited = true;
@@ -702,6 +707,10 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
       } else {
         break;
       }
+      // Keep the cursor within the shown part of an entry that takes more than it shows.
+      if (item->entry_width > item->width)
+        f->column_offset =
+            std::clamp(f->column_offset, std::max(0, cursor - item->width + 1), cursor);
       DrawField(focus_);
       return false;
     }
@@ -895,7 +904,8 @@ bool Window::HandleMouse(const InputEvent& event, AcceptResult& result) {
       return Pick(field, radio, key::kMouseClick, result);
     case ItemKind::kEntry:
       SetFocus(field);
-      f->cursor = std::clamp(column - item->column, 0, static_cast<int>(f->edit.size()));
+      f->cursor =
+          std::clamp(column - item->column + f->column_offset, 0, static_cast<int>(f->edit.size()));
       return false;
     case ItemKind::kList: {
       SetFocus(field);

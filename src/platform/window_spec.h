@@ -72,7 +72,8 @@ struct ItemSpec {
   std::vector<RadioSpec> radios;
   bool vertical_bar = false;    // a list: a scroll bar in its last column
   bool horizontal_bar = false;  // a list: a scroll bar on its last row
-  int entry_width = 0;          // a list: widest entry, the horizontal scroll range
+  int entry_width = 0;          // a list: widest entry, the horizontal scroll range; an
+                                // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
   bool focusable = true;        // false for a field that shows but never takes the focus
 };

@@ -62,7 +62,7 @@ class ProgramTest(unittest.TestCase):
     """A work directory with sources under `src` and room for outputs under `out`."""
 
     def setUp(self):
-        # Short, so output paths fit the 32 columns of the Filename entry.
+        # Short, so the tag-files dialog shows the whole directory.
         self.work = tempfile.mkdtemp(prefix="qe", dir="/tmp")
         self.src = os.path.join(self.work, "src")
         self.out = os.path.join(self.work, "out")
@@ -128,12 +128,12 @@ class ProgramTest(unittest.TestCase):
         tmux.wait_for("Destination:")
 
     def choose_file(self, tmux, path):
-        self.assertLessEqual(len(path), 32)
         tmux.click(*FILE_RADIO)
         tmux.wait_for("(•) FILE")
         tmux.send_text(path)
-        tmux.wait_for("Filename: " + path)
-        tmux.send_keys("Enter", "Enter")  # completes the name, then Ok
+        tmux.send_keys("Enter")  # completes the name; Ok has the focus
+        tmux.wait_for("Filename: " + path[:32])  # its first 32 characters once left
+        tmux.send_keys("Enter")
 
     def choose_screen(self, tmux):
         tmux.click(*SCREEN_RADIO)
