@@ -159,6 +159,14 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
          b.Key(key::kEnter);
        },
        "/tmp/out.txt"},
+      {"a name typed before any device: the entry is enabled from the start", "",
+       [](HeadlessBackend& b) {
+         b.Key(key::kTab);
+         b.Keys("early.txt");
+         b.Key(key::kEnter);
+         b.Key(key::kEnter);
+       },
+       "early.txt"},
       {"a name typed and Ok clicked", "",
        [](HeadlessBackend& b) {
          ClickFile(b);
