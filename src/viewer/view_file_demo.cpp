@@ -1,9 +1,11 @@
 // Runs the report viewer on one file in the terminal, for end-to-end tests and trying it by
-// hand: `view_file_demo FILE`. Exit status 0 once the viewer is left.
+// hand: `view_file_demo FILE`. Once the viewer is left it says on how many lines, and the next
+// key ends it with status 0.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/screen.h"
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
   GlobalState globals;
   globals.Destination = argv[1];
   ViewFile(screen, globals);
+  screen.WriteText(
+      1, 1, 0x07, "Viewer left on " + std::to_string(screen.DisplayLines()) + " lines; a key ends");
+  screen.ReadKey();
   backend.reset();
   return 0;
 }
