@@ -85,6 +85,7 @@ struct ViewLineSpan {
 // store, so a line costs its own length and one span, not 255 bytes.
 class ViewLineQueue : public ListSource {
  public:
+  // Room for a file of `bytes`: its text, and its lines, which take 2 bytes at least.
   void Reserve(long long bytes) {
     const long long most = Queue<ViewLineSpan>::kMaxEntries * static_cast<long long>(kViewerWidth);
     try {
@@ -92,6 +93,8 @@ class ViewLineQueue : public ListSource {
     } catch (const std::bad_alloc&) {
       // Growing line by line still works, or ends in the queue's own memory error.
     }
+    spans_.Reserve(
+        static_cast<long>(std::min<long long>(bytes / 2 + 1, Queue<ViewLineSpan>::kMaxEntries)));
   }
 
   // Appends one line; false with the queue's code 8 when it is full or memory runs out.

@@ -5,9 +5,25 @@ import shutil
 import tempfile
 import unittest
 
-from tmux_harness import TmuxSession, pc_colours
+from tmux_harness import TmuxSession, pc_colours, shell_wrapped, stty_is_sane
 
 DEMO = os.environ.get("VIEW_FILE_DEMO", "view_file_demo")
+def read_bytes(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+def ends_cleanly(tmux):
+    """Whether the demo ended with status 0 and left the terminal in its ordinary modes; the
+    shell around it tells (tmux's own record of the status can lag)."""
+    tmux.wait_until(lambda: "[exit " in tmux.transcript() and "icanon" in tmux.transcript(),
+                    what="the shell's report")
+    transcript = tmux.transcript()
+    return "[exit 0]" in transcript and stty_is_sane(transcript)
+
+
 REPORT = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "expected", "report.txt")
 
 
@@ -20,7 +36,7 @@ class ViewAndPrintTest(unittest.TestCase):
         self.printer = os.path.join(self.dir, "printer.out")
 
     def start(self, rows):
-        tmux = TmuxSession([DEMO, self.report], rows=rows,
+        tmux = TmuxSession(shell_wrapped([DEMO, self.report]), rows=rows,
                            env={"QUILLET_LPT1": self.printer})
         self.addCleanup(tmux.close)
         return tmux
@@ -47,24 +63,23 @@ class ViewAndPrintTest(unittest.TestCase):
         tmux.send_keys("m")
         self.assert_laid_out(tmux, 50)
 
-        # The report's page breaks are form feeds, shown as their PC glyph.
-        tmux.send_keys("End")
-        tmux.wait_for("♀")
+        # The report's second page starts on line 18 with a form feed, shown as its PC glyph.
+        self.assertEqual(tmux.line(18)[:79].rstrip(), "♀")
+        self.assertIn("Procedure Name: PrintLabels", tmux.line(19))
 
         tmux.send_keys("p")
         tmux.wait_for("Print to:", row=48)
         self.assertNotIn("Viewing:", tmux.line(48))
         tmux.send_keys("Enter")  # LPT1, the first radio
         self.assert_laid_out(tmux, 50)
-        tmux.wait_until(lambda: os.path.exists(self.printer) and
-                        open(self.printer, "rb").read() == open(self.report, "rb").read(),
-                        what="the printout")
+        expected = read_bytes(self.report)
+        tmux.wait_until(lambda: read_bytes(self.printer) == expected, what="the printout")
 
         tmux.send_keys("Escape")
         tmux.wait_for("Viewer left on 50 lines", row=1)
         self.assertNotIn("Exit", tmux.screen())
         tmux.send_keys("q")
-        self.assertEqual(tmux.wait_exit(), 0)
+        self.assertTrue(ends_cleanly(tmux))
 
     def test_leaving_in_25_line_mode_restores_the_50_lines(self):
         tmux = self.start(rows=50)
@@ -74,7 +89,7 @@ class ViewAndPrintTest(unittest.TestCase):
         tmux.send_keys("Escape")
         tmux.wait_for("Viewer left on 50 lines", row=1)  # as it was entered
         tmux.send_keys("q")
-        self.assertEqual(tmux.wait_exit(), 0)
+        self.assertTrue(ends_cleanly(tmux))
 
 
 if __name__ == "__main__":
