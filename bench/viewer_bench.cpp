@@ -1,12 +1,12 @@
 // The report viewer loading a 65535-line report, headless: the time to the first drawn page
 // and to the end of loading, side by side with `wc -l` of the same file in the same run, and
-// the viewer's peak memory. Each load runs in a child process of its own, so that its peak
-// resident size is the viewer's alone.
+// the viewer's peak memory. Each load runs in a freshly started child process, so that its
+// peak resident size and its first touches of memory are the viewer's alone.
 //
 //   viewer_bench [RUNS]      (default 9; the medians and the best runs are printed)
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/text_file.h"
 #include "shell/globals.h"
 #include "viewer/view_file.h"
 
@@ -109,34 +110,67 @@ struct Load {
   long peak_kb = 0;
 };
 
-// One load in a child process; `path` empty runs the same set-up without a file (baseline).
-Load LoadInChild(const std::string& path) {
+// This process's peak resident size in kB (its own image only, not what came before exec).
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// The child's work, in a process started afresh (so its heap is the viewer's alone, as in the
+// program): "view" loads `path` in the viewer, "read" only reads it through the text-file
+// service, "none" sets up the viewer without a file (the baseline). Prints the times in ms.
+int RunChild(const std::string& mode, const std::string& path) {
+  if (mode == "read") {
+    const auto start = Clock::now();
+    quillet::TextFile file(quillet::LineMode::kViewer);
+    file.Open(path);
+    long long bytes = 0;
+    while (file.ReadNext()) bytes += file.Size();
+    std::printf("%f 0 %ld %lld\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                PeakResidentKb(), bytes);
+    return 0;
+  }
+  TimingBackend backend;
+  QuietClock clock;
+  quillet::Screen screen(backend, clock);
+  quillet::GlobalState globals;
+  globals.Destination = mode == "view" ? path : std::string();
+  quillet::ViewFile(screen, globals);
+  std::printf("%f %f %ld\n", backend.FirstPageMs(), backend.LoadedMs(), PeakResidentKb());
+  return 0;
+}
+
+// Runs this program as a child in `mode`; its printed times and its peak resident size.
+Load InChild(const char* self, const char* mode, const std::string& path) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    TimingBackend backend;
-    QuietClock clock;
-    quillet::Screen screen(backend, clock);
-    quillet::GlobalState globals;
-    globals.Destination = path;
-    quillet::ViewFile(screen, globals);
-    const double times[2] = {backend.FirstPageMs(), backend.LoadedMs()};
-    if (write(pipe_fds[1], times, sizeof times) != sizeof times) _exit(1);
-    _exit(0);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::string program = self, child = "--child", how = mode, file = path;
+  char* argv[] = {program.data(), child.data(), how.data(), file.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
-  Load load;
-  double times[2] = {0, 0};
-  if (read(pipe_fds[0], times, sizeof times) != sizeof times && !path.empty()) std::exit(1);
+  char text[128] = {};
+  std::size_t got = 0;
+  for (ssize_t n;
+       got + 1 < sizeof text && (n = read(pipe_fds[0], text + got, sizeof text - 1 - got)) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
   close(pipe_fds[0]);
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  load.first_page_ms = times[0];
-  load.loaded_ms = times[1];
-  load.peak_kb = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+  Load load;
+  std::sscanf(text, "%lf %lf %ld", &load.first_page_ms, &load.loaded_ms, &load.peak_kb);
   return load;
 }
 
@@ -165,33 +199,44 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const char* self = "/proc/self/exe";
   const fs::path dir =
       fs::temp_directory_path() / ("quillet-viewer-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string path = (dir / "report.txt").string();
-  const std::string report = MakeReport();
-  std::ofstream(path, std::ios::binary) << report;
+  std::size_t report_bytes = 0;
+  {
+    // Not kept: a spawned child's peak resident size starts from this process's own.
+    const std::string report = MakeReport();
+    report_bytes = report.size();
+    std::ofstream(path, std::ios::binary) << report;
+  }
+  malloc_trim(0);
 
-  std::vector<double> wc, first, loaded;
+  std::vector<double> wc, reading, first, loaded;
   long peak_kb = 0, baseline_kb = 0;
-  LoadInChild(path);  // warms the page cache like wc's first run below
+  InChild(self, "view", path);  // the page cache warm for every run, wc's too
   for (int i = 0; i < runs; ++i) {
     wc.push_back(WordCountMs(path));
-    const Load load = LoadInChild(path);
+    reading.push_back(InChild(self, "read", path).first_page_ms);
+    const Load load = InChild(self, "view", path);
     first.push_back(load.first_page_ms);
     loaded.push_back(load.loaded_ms);
     peak_kb = std::max(peak_kb, load.peak_kb);
-    baseline_kb = std::max(baseline_kb, LoadInChild("").peak_kb);
+    baseline_kb = std::max(baseline_kb, InChild(self, "none", path).peak_kb);
   }
   fs::remove_all(dir);
 
-  const double size_mb = static_cast<double>(report.size()) / (1024.0 * 1024.0);
-  std::printf("report: %d lines, %zu bytes (%.2f MiB), %d runs\n", kLines, report.size(), size_mb,
+  const double size_mb = static_cast<double>(report_bytes) / (1024.0 * 1024.0);
+  std::printf("report: %d lines, %zu bytes (%.2f MiB), %d runs\n", kLines, report_bytes, size_mb,
               runs);
   std::printf("%-28s %10s %10s\n", "", "median ms", "best ms");
   std::printf("%-28s %10.2f %10.2f\n", "wc -l (process included)", Median(wc),
               *std::min_element(wc.begin(), wc.end()));
+  std::printf("%-28s %10.2f %10.2f\n", "text-file service alone", Median(reading),
+              *std::min_element(reading.begin(), reading.end()));
   std::printf("%-28s %10.2f %10.2f\n", "viewer: first page drawn", Median(first),
               *std::min_element(first.begin(), first.end()));
   std::printf("%-28s %10.2f %10.2f\n", "viewer: whole file loaded", Median(loaded),
