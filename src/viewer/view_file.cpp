@@ -316,7 +316,7 @@ class Viewer {
     }
     StatusLine = "Printing: " + std::string(FixedText<64>(globals_.Destination).View());
     window_.Display(kStatusLine);
-    screen_.RequestRedraw();
+    screen_.Present();  // shown for the whole printout, however soon after a key it starts
     PrintLines();
     ShowViewing();
     window_.Display(kStatusLine);

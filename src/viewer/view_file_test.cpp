@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/headless_backend.h"
+#include "platform/scoped_environment.h"
 #include "platform/screen_testing.h"
 
 namespace quillet {
@@ -51,26 +52,6 @@ struct ViewerScreen {
   PolledBackend backend;
   ManualClock clock;
   Screen screen;
-};
-
-// Sets an environment variable for one test.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 std::string ReadAll(const fs::path& path) {
@@ -431,7 +412,7 @@ void ChooseDevice(PolledBackend& backend, int index) {
 
 TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
   const fs::path printer = dir_ / "printer.out";
-  ScopedEnvironment lpt1("QUILLET_LPT1", printer.string());
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   backend().Keys("p");
   backend().Step([&] {
@@ -471,10 +452,11 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     SCOPED_TRACE(port);
     UseTerminalRows(25);
     const fs::path printer = dir_ / (std::string(port) + ".out");
-    ScopedEnvironment mapped((std::string("QUILLET_") + port).c_str(), printer.string());
+    ScopedEnv mapped((std::string("QUILLET_") + port).c_str(), printer.string());
     std::vector<std::string> statuses;
-    backend().on_poll = [&](int) {
-      if (statuses.empty() || statuses.back() != LiveRow(23)) statuses.push_back(LiveRow(23));
+    backend().on_poll = [&](int) {  // what the user sees while it prints
+      if (statuses.empty() || statuses.back() != backend().Line(23))
+        statuses.push_back(backend().Line(23));
     };
     ChooseDevice(backend(), index);
     backend().Step([&] {
@@ -493,7 +475,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
 
 TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
   const fs::path printer = dir_ / "no" / "such" / "printer.out";
-  ScopedEnvironment lpt3("QUILLET_LPT3", printer.string());
+  ScopedEnv lpt3("QUILLET_LPT3", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   ChooseDevice(backend(), 2);
   backend().Step([&] {
@@ -513,7 +495,7 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const fs::path printer = dir_ / "printer.out";
-  ScopedEnvironment lpt1("QUILLET_LPT1", printer.string());
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   int printing_polls = 0;
   backend().on_poll = [&](int) {
@@ -551,7 +533,7 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
       }
     }
   });
-  ScopedEnvironment lpt1("QUILLET_LPT1", fifo.string());
+  ScopedEnv lpt1("QUILLET_LPT1", fifo.string());
   const std::string lines = NumberedLines(1800, "%077d\r\n");  // 141 kB
   const std::string path = WriteFile("report.txt", lines);
   ChooseDevice(backend(), 0);
@@ -565,7 +547,7 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
 
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  ScopedEnvironment lpt1("QUILLET_LPT1", "/dev/full");
+  ScopedEnv lpt1("QUILLET_LPT1", "/dev/full");
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   ChooseDevice(backend(), 0);
   backend().Step([&] {
