@@ -394,6 +394,8 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
       EXPECT_EQ(screen().MouseRow(), ButtonRow(c.switched_lines));
       EXPECT_EQ(screen().MouseColumn(), 4);
     });
+    backend().Key(key::kTab);  // from the list past the chooser, disabled again, to Mode
+    backend().Step([&] { EXPECT_EQ(backend().AttrAt(ButtonRow(c.switched_lines), 5), 0x47); });
     backend().Keys("m");
     backend().Step([&] { expect_laid_out(c.entry_lines); });  // Mode twice: back again
     backend().Keys("m");
