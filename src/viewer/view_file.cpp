@@ -191,7 +191,7 @@ class Viewer {
   }
 
  private:
-  // Loading steps 2 to 7; false when there is nothing to show.
+  // Opens the file and the windows; false when there is nothing to show.
   bool Start() {
     if (Clipped(globals_.Destination).empty()) return false;
     ViewedFile.Open(globals_.Destination);
@@ -211,7 +211,8 @@ class Viewer {
     return true;
   }
 
-  // Loading steps 8 to 16; false when the file cannot be shown at all.
+  // Reads the lines into ViewLines, keys acting on the list between lines; false when the
+  // file cannot be shown at all.
   bool Load() {
     FirstPagePending = 1;
     ViewLines.Reserve(ViewedFile.Size());
@@ -323,7 +324,7 @@ class Viewer {
     PrintDevice.Clear();
   }
 
-  // Printing step 4: every line through the print layout, Esc stopping between lines.
+  // Every line through the print layout, Esc stopping between lines.
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
     PrintDeviceSink output(device);
