@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(hyperfine)
+  packages+=(hyperfine chromium)
 fi
 
 missing=()

@@ -2,13 +2,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/file_system.h"
 #include "platform/screen.h"
+#include "select/tag_files.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "viewer/message_window.h"
 
 namespace quillet {
 
@@ -25,8 +28,12 @@ void RunMain(Screen& screen, GlobalState& globals) {
   screen.ClearScreen(0x07);
   screen.CancelForcedColour();
   MainActions actions;
-  // Until the tag-files dialog exists nothing gets tagged, so Main closes after Ok.
-  actions.tag_files = [](Queue<std::string>&) {};
+  actions.tag_files = [&](Queue<std::string>& q) {
+    TagFiles(screen, q, [&](std::string_view a, std::string_view b, std::string_view c) {
+      globals.MessageLines = {FixedText<45>(a), FixedText<45>(b), FixedText<45>(c)};
+      ShowMessage(screen, globals);
+    });
+  };
   Main(screen, globals, actions);
 }
 
