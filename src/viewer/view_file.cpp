@@ -75,26 +75,23 @@ const WindowSpec& ViewerSpec() {
   return spec;
 }
 
-// Where a loaded line's text lies in the queue's text store.
-struct ViewLineSpan {
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;
-};
-
 // ViewLines: the queue of loaded lines, one entry per line. The texts lie end to end in one
-// store, so a line costs its own length and one span, not 255 bytes.
+// store and each entry holds where its line ends there (the line starts where the one before
+// ends), so a line costs its own length and 4 bytes, not 255 bytes.
 class ViewLineQueue : public ListSource {
  public:
+  using LineEnd = std::uint32_t;
+
   // Room for a file of `bytes`: its text, and its lines, which take 2 bytes at least.
   void Reserve(long long bytes) {
-    const long long most = Queue<ViewLineSpan>::kMaxEntries * static_cast<long long>(kViewerWidth);
+    const long long most = Queue<LineEnd>::kMaxEntries * static_cast<long long>(kViewerWidth);
     try {
       text_.reserve(static_cast<std::size_t>(std::clamp(bytes, 0LL, most)));
     } catch (const std::bad_alloc&) {
       // Growing line by line still works, or ends in the queue's own memory error.
     }
-    spans_.Reserve(
-        static_cast<long>(std::min<long long>(bytes / 2 + 1, Queue<ViewLineSpan>::kMaxEntries)));
+    ends_.Reserve(
+        static_cast<long>(std::min<long long>(bytes / 2 + 1, Queue<LineEnd>::kMaxEntries)));
   }
 
   // Appends one line; false with the queue's code 8 when it is full or memory runs out.
@@ -103,14 +100,13 @@ class ViewLineQueue : public ListSource {
     try {
       text_.append(line);
     } catch (const std::bad_alloc&) {
-      spans_.buffer = {};
       error_.Set(kQueueFull, "Not enough memory");
       return false;
     }
-    spans_.buffer = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(line.size())};
-    if (!spans_.Append()) {
+    ends_.buffer = static_cast<LineEnd>(text_.size());
+    if (!ends_.Append()) {
       text_.resize(at);
-      error_ = spans_.Error();
+      error_ = ends_.Error();
       return false;
     }
     error_.Clear();
@@ -119,33 +115,34 @@ class ViewLineQueue : public ListSource {
 
   // The text of entry `position`; false with code 30 when there is none.
   bool Fetch(long position, std::string_view& line) {
-    if (!spans_.Fetch(position)) {
-      error_ = spans_.Error();
+    if (!ends_.Fetch(position)) {
+      error_ = ends_.Error();
       return false;
     }
-    line = Text(spans_.buffer);
+    line = Text(position);
     error_.Clear();
     return true;
   }
 
   void Free() {
-    spans_.Free();
+    ends_.Free();
     std::string().swap(text_);
   }
 
   const ErrorState& Error() const { return error_; }
 
-  long Count() const override { return spans_.Count(); }
+  long Count() const override { return ends_.Count(); }
   std::string_view Row(long position, std::string& /*scratch*/) const override {
-    return Text(spans_[position]);
+    return Text(position);
   }
 
  private:
-  std::string_view Text(const ViewLineSpan& span) const {
-    return std::string_view(text_).substr(span.offset, span.length);
+  std::string_view Text(long position) const {
+    const LineEnd start = position > 1 ? ends_[position - 1] : 0;
+    return std::string_view(text_).substr(start, ends_[position] - start);
   }
 
-  Queue<ViewLineSpan> spans_;
+  Queue<LineEnd> ends_;
   std::string text_;
   ErrorState error_;
 };
@@ -247,13 +244,20 @@ class Viewer {
 
   void ProgressStepShown() {
     ++ProgressStep;
-    StatusLine = " Reading File: " + std::string(ProgressMarks.View().substr(0, ProgressStep));
+    StatusLine = ReadingText();
     if (ProgressStep == kProgressMarkCount) {
       ProgressStep = 1;
       StatusLine = " Reading File:";
     }
     window_.Display(kStatusLine);
     screen_.RequestRedraw();
+  }
+
+  // " Reading File: " and the first ProgressStep marks.
+  std::string_view ReadingText() {
+    if (reading_text_.empty())
+      reading_text_ = " Reading File: " + std::string(ProgressMarks.View());
+    return std::string_view(reading_text_).substr(0, 15 + ProgressStep);
   }
 
   void ShowViewing() {
@@ -419,6 +423,7 @@ class Viewer {
   TextFile ViewedFile{LineMode::kViewer};
   ViewLineQueue ViewLines;
   std::string_view ViewLine;
+  std::string reading_text_;
   Window backdrop_;
   Window window_;
 };
