@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "platform/devices.h"
 
 #include <fcntl.h>
@@ -32,10 +33,7 @@ std::string ReadAll(const fs::path& path) {
 class DevicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("quillet-dev-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = MakeScratchDirectory("quillet-dev-");
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

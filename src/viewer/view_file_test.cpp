@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "viewer/view_file.h"
 
 #include <fcntl.h>
@@ -75,10 +76,7 @@ class ViewFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Short, so that the paths fit the 64 columns of the status line.
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qv-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(dir_);
+    dir_ = MakeScratchDirectory("quillet-view-");
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
