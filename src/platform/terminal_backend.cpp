@@ -97,6 +97,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   void PlaceCursor(int row, int column);
   void OnResize();
   bool Translate(const TerminalInput& input, InputEvent& event);
+  DoubleClickDetector double_clicks_;
   Wait WaitForInput(int timeout_ms, const sigset_t& mask);
 
   SCREEN* screen_ = nullptr;
@@ -159,6 +160,7 @@ bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, Error
   set_escdelay(kEscapeDelayMs);
   for (const KeypadSequence& keypad : KeypadSequences()) define_key(keypad.bytes, keypad.code);
   mousemask(kMouseEvents, nullptr);
+  mouseinterval(0);  // presses at once; double clicks are told apart by DoubleClickDetector
   SetUpColours();
   PlaceCursor(0, 0);
   OnResize();
@@ -309,9 +311,12 @@ bool TerminalBackend::Translate(const TerminalInput& input, InputEvent& event) {
     if (!action || !shown_.Contains(mouse.y + 1, mouse.x + 1)) return false;
     event = InputEvent{};
     event.kind = InputEvent::Kind::kMouse;
-    event.mouse = *action;
     event.row = mouse.y + 1;
     event.column = mouse.x + 1;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    event.mouse = double_clicks_.Classify(*action, event.row, event.column,
+                                          static_cast<long>(now.count()));
     return true;
   }
   const KeyCode code = decoder_.Decode(input);

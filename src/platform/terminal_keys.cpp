@@ -320,6 +320,19 @@ KeyCode KeyForFunctionKey(int code, const std::string& name) {
   }
 }
 
+MouseAction DoubleClickDetector::Classify(MouseAction action, int row, int column, long now_ms) {
+  if (action != MouseAction::kPress && action != MouseAction::kClick) return action;
+  if (armed_ && row == row_ && column == column_ && now_ms - time_ms_ <= kIntervalMs) {
+    armed_ = false;  // a third click starts a new pair
+    return MouseAction::kDoubleClick;
+  }
+  armed_ = true;
+  row_ = row;
+  column_ = column;
+  time_ms_ = now_ms;
+  return action;
+}
+
 std::optional<MouseAction> MouseActionFor(unsigned long button_state) {
   const mmask_t state = static_cast<mmask_t>(button_state);
   if (state & (BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED)) return MouseAction::kDoubleClick;

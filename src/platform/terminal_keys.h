@@ -67,4 +67,20 @@ KeyCode KeyForFunctionKey(int code, const std::string& name);
 // (buttons other than the left one and the wheel).
 std::optional<MouseAction> MouseActionFor(unsigned long button_state);
 
+// Tells a double click from two clicks: a second press or click on the same cell within
+// `interval_ms` of the first. Curses' own detection merges two quick clicks on different cells
+// into one double click on the second and loses the first, so the back end asks curses for
+// plain presses and decides here.
+class DoubleClickDetector {
+ public:
+  static constexpr long kIntervalMs = 400;
+  // The action to report for `action` at `row`, `column` at time `now_ms`.
+  MouseAction Classify(MouseAction action, int row, int column, long now_ms);
+
+ private:
+  bool armed_ = false;
+  int row_ = 0, column_ = 0;
+  long time_ms_ = 0;
+};
+
 }  // namespace quillet
