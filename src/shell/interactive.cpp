@@ -13,6 +13,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "viewer/message_window.h"
+#include "viewer/view_file.h"
 
 namespace quillet {
 
@@ -38,8 +39,7 @@ void RunMain(Screen& screen, GlobalState& globals) {
         });
   };
   ReportActions report;
-  // The text viewer joins here: it shows globals.Destination.
-  report.view_file = [] {};
+  report.view_file = [&] { ViewFile(screen, globals); };
   actions.embed_report = [&] { EmbedReport(screen, globals, report); };
   Main(screen, globals, actions);
 }

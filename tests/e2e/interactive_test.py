@@ -25,12 +25,6 @@ FILE_RADIO = (17, 22)
 SCREEN_RADIO = (17, 32)
 
 
-def has_viewer():
-    """Whether this build shows reports in the text viewer (it names what it views)."""
-    with open(QUILLET, "rb") as program:
-        return b"Viewing: " in program.read()
-
-
 def checksums(root):
     sums = {}
     for folder, _, names in os.walk(root):
@@ -141,9 +135,8 @@ class ProgramTest(unittest.TestCase):
         tmux.send_keys("M-o")
 
     def leave_viewer(self, tmux, path):
-        if has_viewer():
-            tmux.wait_for("Viewing: " + path, timeout=30)
-            tmux.send_keys("Escape")  # Exit
+        tmux.wait_for("Viewing: " + path, timeout=30)
+        tmux.send_keys("Escape")  # Exit
 
 
 class CancelTest(ProgramTest):
