@@ -3,9 +3,9 @@
 
 Usage: interactive_bench.py QUILLET CORPUS_DIR [RUNS]
 
-The interactive run is timed from the Enter that presses Ok in the destination dialog to the
-end of the program (the report written, Main closed, the terminal restored); the batch command
-from its start to its end. Runs are interleaved, so a busy moment hits both alike, and every
+The interactive run is timed from the Enter that presses Ok in the destination dialog until the
+viewer opens the finished report (the report written and closed, the progress window gone);
+the batch command from its start to its end. Runs are interleaved, so a busy moment hits both alike, and every
 interactive report is checked to be the batch report byte for byte.
 """
 import filecmp
@@ -26,7 +26,7 @@ FILE_RADIO = (17, 22)  # the destination dialog's FILE on a 25-line display
 
 
 def interactive_run(quillet, corpus, report):
-    """Seconds from Ok in the destination dialog to the program's end."""
+    """Seconds from Ok in the destination dialog until the viewer opens the report."""
     # The shell says how the program ended: "[exit N]".
     with TmuxSession(shell_wrapped([quillet], after='echo "[exit $?]"'), rows=25,
                      cwd=corpus) as tmux:
@@ -45,9 +45,19 @@ def interactive_run(quillet, corpus, report):
         tmux.wait_for("Filename: " + report[:32])  # its first 32 characters once left
         start = time.perf_counter()
         tmux.send_keys("Enter")
-        ended = tmux.wait_until(lambda: re.search(r"\[exit (\d+)\]", tmux.transcript()),
-                                timeout=600, what="the program to end")
+        # The report is closed when the viewer opens it; its first sign ends the timing.
+        tmux.wait_for(re.compile("This is a large file| Reading File: |Viewing: "), timeout=600)
         elapsed = time.perf_counter() - start
+        # Through the viewer's notices (a large file; more lines than it loads), then Exit.
+        if "This is a large file" in tmux.screen():
+            tmux.send_keys("Enter")
+        if "Queue is full" in tmux.wait_for(re.compile("Queue is full|Viewing: "),
+                                            timeout=600).group(0):
+            tmux.send_keys("Enter")
+            tmux.wait_for("Viewing: ")
+        tmux.send_keys("Escape")
+        ended = tmux.wait_until(lambda: re.search(r"\[exit (\d+)\]", tmux.transcript()),
+                                timeout=60, what="the program to end")
         if ended.group(1) != "0":
             sys.exit("the interactive run ended with status %s" % ended.group(1))
         return elapsed
