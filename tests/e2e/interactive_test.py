@@ -23,6 +23,7 @@ EXAMPLES = os.path.normpath(os.path.join(HERE, "..", "..", "examples"))
 # The destination dialog's radio buttons on a 25-line display (window at row 13, column 17).
 FILE_RADIO = (17, 22)
 SCREEN_RADIO = (17, 32)
+LPT2_RADIO = (15, 32)
 
 
 def checksums(root):
@@ -171,7 +172,39 @@ class CancelTest(ProgramTest):
         self.assertEqual(sorted(os.listdir(self.src)), ["ORDCUST.CLA", "sub"])
 
 
+    def test_printer_off_line_is_told_and_ends_the_report(self):
+        missing = os.path.join(self.work, "no-such-dir", "lp")
+        tmux = self.start(env={"QUILLET_LPT2": missing})
+        with tmux:
+            self.to_tag_files(tmux)
+            self.tag_one(tmux)
+            tmux.click(*LPT2_RADIO)
+            tmux.wait_for("(•) LPT2")
+            tmux.send_keys("M-o")
+            tmux.wait_for("The Printer is OffLine!")
+            tmux.wait_for("Please Correct the Situation!")
+            tmux.send_keys("Enter")
+            self.finish(tmux)
+            self.assertNotIn("Generating Report", tmux.transcript())
+        self.assertEqual(self.outputs(), [])
+
+
 class FileReportTest(ProgramTest):
+    def test_printer_port_mapped_to_a_file_gets_the_report_and_no_viewer(self):
+        printer = os.path.join(self.out, "lpt2.out")
+        tmux = self.start(env={"QUILLET_LPT2": printer})
+        with tmux:
+            self.to_tag_files(tmux)
+            self.tag_one(tmux)
+            tmux.click(*LPT2_RADIO)
+            tmux.wait_for("(•) LPT2")
+            tmux.send_keys("M-o")
+            self.finish(tmux)
+            self.assertNotIn("Viewing:", tmux.transcript())
+        files = [os.path.join(self.src, "ORDCUST.CLA")]
+        with open(printer, "rb") as f:
+            self.assertEqual(f.read(), batch_report(files, os.path.join(self.work, "b.txt")))
+
     def test_files_of_two_directories_to_a_typed_file_name_match_the_batch_report(self):
         report = os.path.join(self.out, "embeds.txt")
         tmux = self.start()
@@ -261,7 +294,7 @@ class LongReportTest(ProgramTest):
         self.assertGreater(written.count(b"\r\n"), 0)
 
     def test_termination_signal_during_the_run_removes_the_temporary_file(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 tmux = self.start_long_screen_report()
                 with tmux:
