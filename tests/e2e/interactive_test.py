@@ -264,6 +264,19 @@ class ScreenReportTest(ProgramTest):
         self.assertEqual(self.outputs(), [])
 
 
+    def test_signal_while_viewing_removes_the_temporary_file(self):
+        tmux = self.start(env={"CLATMP": self.out})
+        with tmux:
+            self.to_tag_files(tmux)
+            self.tag_one(tmux)
+            self.choose_screen(tmux)
+            tmux.wait_for("Viewing: " + os.path.join(self.out, "RPT00001.$$$"))
+            self.assertEqual(self.outputs(), ["RPT00001.$$$"])
+            tmux.kill(signal.SIGTERM, name=NAME)
+            self.finish(tmux, status=128 + signal.SIGTERM)
+        self.assertEqual(self.outputs(), [])
+
+
 class LongReportTest(ProgramTest):
     def setUp(self):
         super().setUp()
