@@ -122,17 +122,28 @@ class ProgramTest(unittest.TestCase):
         tmux.send_keys("M-o")
         tmux.wait_for("Destination:")
 
+    def pick(self, tmux, place, device):
+        tmux.click(*place)
+        tmux.wait_for("(•) " + device)
+
+    def report_to_lpt2(self, device):
+        """One file tagged, LPT2 (mapped to `device`) picked and Ok pressed."""
+        tmux = self.start(env={"QUILLET_LPT2": device})
+        self.to_tag_files(tmux)
+        self.tag_one(tmux)
+        self.pick(tmux, LPT2_RADIO, "LPT2")
+        tmux.send_keys("M-o")
+        return tmux
+
     def choose_file(self, tmux, path):
-        tmux.click(*FILE_RADIO)
-        tmux.wait_for("(•) FILE")
+        self.pick(tmux, FILE_RADIO, "FILE")
         tmux.send_text(path)
         tmux.send_keys("Enter")  # completes the name; Ok has the focus
         tmux.wait_for("Filename: " + path[:32])  # its first 32 characters once left
         tmux.send_keys("Enter")
 
     def choose_screen(self, tmux):
-        tmux.click(*SCREEN_RADIO)
-        tmux.wait_for("(•) SCREEN")
+        self.pick(tmux, SCREEN_RADIO, "SCREEN")
         tmux.send_keys("M-o")
 
     def leave_viewer(self, tmux, path):
@@ -171,16 +182,10 @@ class CancelTest(ProgramTest):
         self.assertEqual(self.outputs(), [])
         self.assertEqual(sorted(os.listdir(self.src)), ["ORDCUST.CLA", "sub"])
 
-
     def test_printer_off_line_is_told_and_ends_the_report(self):
         missing = os.path.join(self.work, "no-such-dir", "lp")
-        tmux = self.start(env={"QUILLET_LPT2": missing})
+        tmux = self.report_to_lpt2(missing)
         with tmux:
-            self.to_tag_files(tmux)
-            self.tag_one(tmux)
-            tmux.click(*LPT2_RADIO)
-            tmux.wait_for("(•) LPT2")
-            tmux.send_keys("M-o")
             tmux.wait_for("The Printer is OffLine!")
             tmux.wait_for("Please Correct the Situation!")
             tmux.send_keys("Enter")
@@ -192,13 +197,8 @@ class CancelTest(ProgramTest):
 class FileReportTest(ProgramTest):
     def test_printer_port_mapped_to_a_file_gets_the_report_and_no_viewer(self):
         printer = os.path.join(self.out, "lpt2.out")
-        tmux = self.start(env={"QUILLET_LPT2": printer})
+        tmux = self.report_to_lpt2(printer)
         with tmux:
-            self.to_tag_files(tmux)
-            self.tag_one(tmux)
-            tmux.click(*LPT2_RADIO)
-            tmux.wait_for("(•) LPT2")
-            tmux.send_keys("M-o")
             self.finish(tmux)
             self.assertNotIn("Viewing:", tmux.transcript())
         files = [os.path.join(self.src, "ORDCUST.CLA")]
