@@ -32,6 +32,8 @@ constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CL
                                  BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 // Reads that find nothing although the terminal reported input: it has gone away.
 constexpr int kEmptyReadsBeforeHangup = 64;
+// How long a look at the terminal that found nothing stands for the next quick look.
+constexpr std::chrono::microseconds kQuickLookInterval{500};
 
 // ncurses draws non-ASCII cells blank under a locale whose codeset is not UTF-8.
 void SetUpLocale() {
@@ -116,6 +118,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   int cursor_row_ = 0, cursor_column_ = 0;
   int cursor_visibility_ = -1;
   int empty_reads_ = 0;
+  std::chrono::steady_clock::time_point last_quick_look_{};
   KeyDecoder decoder_{*this};
 };
 
@@ -370,6 +373,13 @@ TerminalBackend::Wait TerminalBackend::WaitForInput(int timeout_ms, const sigset
 bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
   if (restored_) return false;
   using Clock = std::chrono::steady_clock;
+  // Long work asks "is a key waiting?" after every line; looking at the terminal costs several
+  // system calls, so a quick look is answered from the last one for a short while.
+  if (timeout_ms == 0 && !decoder_.HasReadAhead() && PendingTerminationSignal() == 0) {
+    const Clock::time_point now = Clock::now();
+    if (now - last_quick_look_ < kQuickLookInterval) return false;
+    last_quick_look_ = now;
+  }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HeldSignals held;

@@ -48,6 +48,8 @@ class KeyDecoder {
   // has already arrived: Esc with nothing after it is the Esc key, Esc followed at once by a
   // letter or digit is Alt with it. Input that is no key of the runtime gives kNone.
   KeyCode Decode(const TerminalInput& first);
+  // Whether Decode read ahead input that Next has not handed out yet.
+  bool HasReadAhead() const { return !pending_.empty(); }
 
  private:
   KeyCode DecodeCharacter(int character);
