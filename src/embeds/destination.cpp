@@ -17,15 +17,15 @@ constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr int kLongestPath = 4095;
 
 // 32 columns shown; a whole path can be typed, the entry scrolling with the cursor.
-ItemSpec FilenameEntry() {
-  ItemSpec entry = item::Entry(8, 14, 32, kEntryColours);
+WindowItem FilenameEntry() {
+  WindowItem entry = item::Entry(8, 14, 32, kEntryColours);
   entry.entry_width = kLongestPath;
   return entry;
 }
 
-const WindowSpec& DestinationWindowSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& DestinationWindowSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 12;
     s.columns = 48;
     s.row = 13;
@@ -57,7 +57,7 @@ const WindowSpec& DestinationWindowSpec() {
     };
     return s;
   }();
-  return spec;
+  return table;
 }
 
 }  // namespace

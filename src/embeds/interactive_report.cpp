@@ -22,9 +22,9 @@ constexpr FieldColours kValueColours{0x7E};
 constexpr int kStatusColumn = 10;
 constexpr Attribute kStatusColour{0x07};
 
-const WindowSpec& ProgressWindowSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& ProgressWindowSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 6;
     s.columns = 22;
     s.row = 19;
@@ -44,7 +44,7 @@ const WindowSpec& ProgressWindowSpec() {
     };
     return s;
   }();
-  return spec;
+  return table;
 }
 
 // A number right-aligned in `width` columns, as the progress window shows it.

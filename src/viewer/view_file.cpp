@@ -29,27 +29,27 @@ constexpr int kViewerWidth = 255;
 constexpr int kPrintedWidth = 80;
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 
-const WindowSpec& BackdropSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& BackdropSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 25;
     s.columns = 80;
     s.stretch_row = 10;
     return s;
   }();
-  return spec;
+  return table;
 }
 
-const WindowSpec& ViewerSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& ViewerSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 25;
     s.columns = 80;
     s.row = 1;
     s.column = 1;
     s.colour = 0x71;
     s.stretch_row = 10;
-    ItemSpec list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
+    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
     list.vertical_bar = true;
     list.horizontal_bar = true;
     list.entry_width = kViewerWidth;
@@ -72,7 +72,7 @@ const WindowSpec& ViewerSpec() {
     };
     return s;
   }();
-  return spec;
+  return table;
 }
 
 // ViewLines: the queue of loaded lines, one entry per line. The texts lie end to end in one
