@@ -35,6 +35,14 @@ bool MayStartWith(char first, char upper_letter) {
   return UpperAscii(first) == upper_letter;
 }
 
+// The line as a 200-character text whose padding reads as blanks.
+TextView AsSourceLine(std::string_view text) {
+  TextView view;
+  view.chars = Clipped(text);
+  view.length = static_cast<long>(decltype(GlobalState::SourceLine)::kWidth);
+  return view;
+}
+
 }  // namespace
 
 EmbedScanner::EmbedScanner(GlobalState& globals, ScanHost& host)
@@ -46,12 +54,19 @@ void EmbedScanner::Spin() {
 
 bool EmbedScanner::ReadLine() {
   if (!globals_.SourceFile.ReadNext()) return false;
-  globals_.SourceLine = globals_.SourceFile.Line();
+  text_ = globals_.SourceFile.Line();
+  line_stored_ = false;
   return true;
 }
 
+void EmbedScanner::StoreLine() {
+  if (line_stored_) return;
+  globals_.SourceLine = text_;
+  line_stored_ = true;
+}
+
 std::string_view EmbedScanner::Token() {
-  return NextToken(globals_.SourceLine, ScanPos, TokenKind);
+  return NextToken(AsSourceLine(text_), ScanPos, TokenKind);
 }
 
 ScanResult EmbedScanner::ScanFile() {
@@ -73,46 +88,52 @@ ScanResult EmbedScanner::ScanFile() {
   EmbedCount = 0;
   file.SetToStart();
 
-  const FixedText<200>& line = globals_.SourceLine;
   for (;;) {
     Spin();
     if (!ReadLine()) break;
-    if (line.ClipLength() == 0) {
+    if (ClippedSize(text_) == 0) {
       if (InEmbed == 1) host_.PrintBlankLine();
       continue;
     }
     if (InEmbed == 0 && !SkipOmitted()) break;
     ScanPos = 1;
-    const char c = line.At(1);
+    const char c = text_.empty() ? ' ' : text_[0];
     if (InEmbed == 0) {
       if (IsLetter(c) || c == '_') {
         TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
-        if (TestEmbedStart() && !PrintLine()) return ScanResult::kStopped;
+      } else if (IsBlank(c) && MayStartWith(FirstNonBlank(text_), 'E')) {
+        if (TestEmbedStart() && !PrintLine()) {
+          StoreLine();
+          return ScanResult::kStopped;
+        }
       }
       continue;
     }
-    if (!IsBlank(c) || !MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
-      if (!PrintLine()) return ScanResult::kStopped;
+    if (!IsBlank(c) || !MayStartWith(FirstNonBlank(text_), 'E')) {
+      if (!PrintLine()) {
+        StoreLine();
+        return ScanResult::kStopped;
+      }
       continue;
     }
     KeyWord = Token();
     if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
       InEmbed = 0;
     } else if (!PrintLine()) {
+      StoreLine();
       return ScanResult::kStopped;
     }
   }
+  StoreLine();  // a read at the end leaves the last line in place
   CloseProcedure();
   return ScanResult::kFileDone;
 }
 
 // Skips comment lines and OMIT blocks; false when the file ended while skipping.
 bool EmbedScanner::SkipOmitted() {
-  const FixedText<200>& line = globals_.SourceLine;
   for (;;) {
     ScanPos = 1;
-    const char first = FirstNonBlank(line.Clip());
+    const char first = FirstNonBlank(text_);
     if (first != '!' && !MayStartWith(first, 'O')) return true;
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText == "!") {
@@ -130,8 +151,15 @@ bool EmbedScanner::SkipOmitted() {
         OmitMark.OmitLength > 0
             ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
             : std::string_view();
+    // A terminator that ends in blanks may reach into the line's padding.
+    const bool padded = !terminator.empty() && terminator.back() == ' ';
     while (ReadLine()) {
-      if (!terminator.empty() && line.View().find(terminator) != std::string_view::npos) break;
+      if (terminator.empty()) continue;
+      if (text_.find(terminator) != std::string_view::npos) break;
+      if (padded) {
+        StoreLine();
+        if (globals_.SourceLine.View().find(terminator) != std::string_view::npos) break;
+      }
     }
     if (!ReadLine()) return false;
   }
@@ -143,6 +171,7 @@ void EmbedScanner::TestProcedureHeader() {
   if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
     return;
   CloseProcedure();
+  StoreLine();
   const std::string_view all = globals_.SourceLine.View();
   const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
   std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
@@ -159,20 +188,20 @@ void EmbedScanner::TestProcedureHeader() {
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
-  const FixedText<200>& line = globals_.SourceLine;
+  const TextView line = AsSourceLine(text_);
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) return false;
   PrintColumn = ScanPos - 5;
   KeyWord = Token();
   if (KeyWord != "(") return false;
-  const long length = line.ClipLength();
+  const long length = ClipLength(line);
   for (int i = 0; i < 4; ++i) SkipPastText("~", line, ScanPos, length);
   SkipBlanks(line, ScanPos, length);
   const long p = FindText("~", line, ScanPos, length);
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
-  const FixedText<60> name(line.View().substr(static_cast<std::size_t>(from - 1),
-                                              static_cast<std::size_t>(p - ScanPos)));
+  const FixedText<60> name(
+      line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
   if (!EmbedNames.emplace(name.Clip()).second) return false;
   if (EmbedCount == 0) {
@@ -189,7 +218,7 @@ bool EmbedScanner::TestEmbedStart() {
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
-  const std::string_view text = globals_.SourceLine.Clip();
+  const std::string_view text = Clipped(text_);
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
   LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;

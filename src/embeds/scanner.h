@@ -61,6 +61,8 @@ class EmbedScanner {
 
  private:
   bool ReadLine();
+  // Copies the current line into SourceLine, where its blank padding can be searched.
+  void StoreLine();
   void Spin();
   std::string_view Token();
   bool SkipOmitted();
@@ -72,6 +74,10 @@ class EmbedScanner {
   GlobalState& globals_;
   ScanHost& host_;
   std::function<void()> spinner_turned_;
+  // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
+  // since most lines are told apart by their first characters.
+  std::string_view text_;
+  bool line_stored_ = true;
 };
 
 }  // namespace quillet

@@ -97,6 +97,27 @@ TEST_F(ScannerTest, OmitTerminators) {
               "line EMBED(~~~~Three~~~~)", "total 2"}));
 }
 
+TEST_F(ScannerTest, OmitTerminatorsEndingInBlanksReachIntoThePadding) {
+  // "END " matches a line that ends with END, through its blank padding, but not one that
+  // fills all 200 columns.
+  const std::string full = std::string(197, ' ') + "END";
+  EXPECT_EQ(Scan("P PROCEDURE\r\n  OMIT('END ')\r\n  EMBED(~~~~A~~~~)\r\n  END\r\n"
+                 "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n"
+                 "  OMIT('END ')\r\n" +
+                 full + "\r\n  EMBED(~~~~C~~~~)\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~B~~~~)", "line b", "total 1"}));
+}
+
+TEST_F(ScannerTest, SourceLineHoldsTheLastLineRead) {
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  last one\t!\r\n");
+  EXPECT_EQ(globals_->SourceLine.Clip(), "  last one      !");
+  host_.events.clear();
+  host_.stop_after = host_.printed + 1;
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  more\r\n");
+  EXPECT_EQ(result_, ScanResult::kStopped);
+  EXPECT_EQ(globals_->SourceLine.Clip(), "  EMBED(~~~~A~~~~)");
+}
+
 TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
   host_.stop_after = 2;
   EXPECT_EQ(Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  1\r\n  2\r\n  ENDEMBED\r\n"),

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace quillet {
 namespace {
@@ -105,7 +106,17 @@ bool TextFile::Fill() {
     at_end_ = true;
   }
   FindTab();
-  return true;
+  return block_end_ > 0;  // a block that starts with 1Ah holds no line
+}
+
+// Moves a line that lies in the block into the record, so a read at the end keeps it.
+void TextFile::KeepLine() {
+  const char* data = line_view_.data();
+  const std::less<const char*> before;
+  if (data == nullptr || before(data, block_.get()) || !before(data, block_.get() + kBlockSize))
+    return;
+  std::memmove(line_.data(), data, line_view_.size());
+  line_view_ = std::string_view(line_.data(), line_view_.size());
 }
 
 void TextFile::FindTab() {
@@ -169,6 +180,7 @@ bool TextFile::ReadNext() {
   bool pending_cr = false;  // a CR that ended the previous block
   for (;;) {
     if (block_begin_ == block_end_) {
+      if (!got_any) KeepLine();
       const bool more = Fill();
       if (!more) {
         if (error_.Failed()) return false;

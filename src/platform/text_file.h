@@ -47,7 +47,7 @@ class TextFile {
   // Reads the next line; false at the end (code 33) or on a read error.
   bool ReadNext();
   // The last line read: tabs expanded, at most Width() characters, no line end. Valid until
-  // the next operation on the file.
+  // the next operation on the file; a read at the end of the file leaves it in place.
   std::string_view Line() const { return line_view_; }
   // Before the first read the file's size; after a read the bytes of that line in the file,
   // its line end and cut-off rest included.
@@ -61,6 +61,7 @@ class TextFile {
  private:
   bool Fill();
   void FindTab();
+  void KeepLine();
   void Append(const char* bytes, std::size_t count);
 
   LineMode mode_;

@@ -128,6 +128,30 @@ TEST_F(TextFileTest, LineEndsSplitAcrossReadBlocks) {
   EXPECT_EQ(file.Size(), static_cast<long long>(block + 1));
 }
 
+TEST_F(TextFileTest, TheLastLineStaysAfterTheEnd) {
+  // The second case reads a whole new block after the last line; 1Ah starts it, so it holds
+  // no line.
+  const std::size_t block = TextFile::kBlockSize;
+  const std::string first(block - 8, 'x');
+  const std::string cut = first.substr(0, 200);
+  const struct {
+    std::string bytes;
+    LineList lines;
+  } cases[] = {
+      {"a\r\nlast\r\n", {"a", "last"}},
+      {first + "\r\nlast\r\n\x1A" + std::string(block, 'j'), {cut, "last"}},
+      {first + "\r\nlas\tt", {cut, "las     t"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Lines(c.bytes, LineMode::kSource), c.lines);
+    TextFile file(LineMode::kSource);
+    ASSERT_TRUE(file.Open(Write(c.bytes)));
+    while (file.ReadNext()) {
+    }
+    EXPECT_EQ(file.Line(), c.lines.back());
+  }
+}
+
 TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
   TextFile file;
   EXPECT_FALSE(file.Open(dir_ + "/missing.cla"));
