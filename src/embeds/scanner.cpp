@@ -8,7 +8,7 @@
 namespace quillet {
 namespace {
 
-bool IsLetter(char c) {
+constexpr bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
@@ -31,14 +31,31 @@ char FirstNonBlank(std::string_view line) {
   return ' ';
 }
 
+constexpr bool IsWordChar(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == ':' || c == '_';
+}
+
+// Whether the second token of `stored`, a line that starts with a word, could be the
+// keyword of a procedure header: that takes a word that starts with P or F. Most lines that
+// start in column 1 are data declarations and need not be tokenized.
+bool SecondTokenMayBeHeaderWord(std::string_view stored) {
+  std::size_t i = 1;
+  while (i < stored.size() && IsWordChar(stored[i])) ++i;
+  if (i < stored.size() && (stored[i] == '$' || stored[i] == '"' || stored[i] == '#')) ++i;
+  while (i < stored.size() && IsBlank(stored[i])) ++i;
+  if (i == stored.size()) return false;
+  const char c = UpperAscii(stored[i]);
+  return c == 'P' || c == 'F';
+}
+
 bool MayStartWith(char first, char upper_letter) {
   return UpperAscii(first) == upper_letter;
 }
 
-// The line as a 200-character text whose padding reads as blanks.
-TextView AsSourceLine(std::string_view text) {
+// The stored characters of a line as a 200-character text whose padding reads as blanks.
+TextView AsSourceLine(std::string_view stored) {
   TextView view;
-  view.chars = Clipped(text);
+  view.chars = stored;
   view.length = static_cast<long>(decltype(GlobalState::SourceLine)::kWidth);
   return view;
 }
@@ -55,6 +72,7 @@ void EmbedScanner::Spin() {
 bool EmbedScanner::ReadLine() {
   if (!globals_.SourceFile.ReadNext()) return false;
   text_ = globals_.SourceFile.Line();
+  clip_ = ClippedSize(text_);
   line_stored_ = false;
   return true;
 }
@@ -66,7 +84,7 @@ void EmbedScanner::StoreLine() {
 }
 
 std::string_view EmbedScanner::Token() {
-  return NextToken(AsSourceLine(text_), ScanPos, TokenKind);
+  return NextToken(AsSourceLine(Stored()), ScanPos, TokenKind);
 }
 
 ScanResult EmbedScanner::ScanFile() {
@@ -91,17 +109,22 @@ ScanResult EmbedScanner::ScanFile() {
   for (;;) {
     Spin();
     if (!ReadLine()) break;
-    if (ClippedSize(text_) == 0) {
+    if (clip_ == 0) {
       if (InEmbed == 1) host_.PrintBlankLine();
       continue;
     }
-    if (InEmbed == 0 && !SkipOmitted()) break;
-    ScanPos = 1;
-    const char c = text_.empty() ? ' ' : text_[0];
+    char first = FirstNonBlank(Stored());
     if (InEmbed == 0) {
+      if (first == '!' || MayStartWith(first, 'O')) {
+        if (!SkipOmitted()) break;
+        if (clip_ == 0) continue;
+        first = FirstNonBlank(Stored());
+      }
+      ScanPos = 1;
+      const char c = text_[0];
       if (IsLetter(c) || c == '_') {
-        TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(FirstNonBlank(text_), 'E')) {
+        if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
+      } else if (IsBlank(c) && MayStartWith(first, 'E')) {
         if (TestEmbedStart() && !PrintLine()) {
           StoreLine();
           return ScanResult::kStopped;
@@ -109,7 +132,8 @@ ScanResult EmbedScanner::ScanFile() {
       }
       continue;
     }
-    if (!IsBlank(c) || !MayStartWith(FirstNonBlank(text_), 'E')) {
+    ScanPos = 1;
+    if (!IsBlank(text_[0]) || !MayStartWith(first, 'E')) {
       if (!PrintLine()) {
         StoreLine();
         return ScanResult::kStopped;
@@ -133,13 +157,14 @@ ScanResult EmbedScanner::ScanFile() {
 bool EmbedScanner::SkipOmitted() {
   for (;;) {
     ScanPos = 1;
-    const char first = FirstNonBlank(text_);
-    if (first != '!' && !MayStartWith(first, 'O')) return true;
-    OmitMark.OmitText = Token();
-    if (OmitMark.OmitText == "!") {
+    const char first = FirstNonBlank(Stored());
+    // A comment's first token is its "!".
+    if (first == '!') {
       if (!ReadLine()) return false;
       continue;
     }
+    if (!MayStartWith(first, 'O')) return true;
+    OmitMark.OmitText = Token();
     if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return true;
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText != "(") return true;
@@ -188,7 +213,7 @@ void EmbedScanner::TestProcedureHeader() {
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
-  const TextView line = AsSourceLine(text_);
+  const TextView line = AsSourceLine(Stored());
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) return false;
   PrintColumn = ScanPos - 5;
@@ -218,7 +243,7 @@ bool EmbedScanner::TestEmbedStart() {
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
-  const std::string_view text = Clipped(text_);
+  const std::string_view text = Stored();
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
   LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;

@@ -63,6 +63,7 @@ class EmbedScanner {
   bool ReadLine();
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
+  std::string_view Stored() const { return text_.substr(0, clip_); }
   void Spin();
   std::string_view Token();
   bool SkipOmitted();
@@ -77,6 +78,7 @@ class EmbedScanner {
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
   // since most lines are told apart by their first characters.
   std::string_view text_;
+  std::size_t clip_ = 0;  // text_'s length without trailing blanks
   bool line_stored_ = true;
 };
 

@@ -84,6 +84,43 @@ TEST_F(ScannerTest, LinesThatAreNotHeaders) {
   EXPECT_EQ(result_, ScanResult::kFileDone);
 }
 
+TEST_F(ScannerTest, TheWordAfterALabelDecidesAHeader) {
+  // Labels with every character a word may hold or end with, blanks that are NULs, and second
+  // tokens that only look like the keyword.
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    std::string title;  // empty: not a header
+  } cases[] = {
+      {"Ab:c_1$ PROCEDURE", "Ab:c_1$"},
+      {"X#FUNCTION(a)", "X#(a)"},
+      {"Q\"  Function", "Q\""},
+      {"N\0\0procedure"s, "N"},
+      {"_u PROCEDURE", "_u"},
+      {"Ab $PROCEDURE", ""},
+      {"Ab PROCEDUREX", ""},
+      {"Ab 'PROCEDURE'", ""},
+      {"Ab FUNC", ""},
+      {"Ab P", ""},
+      {"Ab", ""},
+      {"Ab STRING(20)", ""},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    const Events expected = c.title.empty() ? Events{} : Events{"page " + c.title, "total 0"};
+    EXPECT_EQ(Scan(c.line + "\r\n"), expected) << c.line;
+  }
+}
+
+TEST_F(ScannerTest, CommentLinesAreSkippedWhereverTheyStand) {
+  // A comment in column 1 or indented, a "!" that ends a word, comments right before an
+  // OMIT and a blank line after them.
+  EXPECT_EQ(Scan("P PROCEDURE\r\n!  EMBED(~~~~No~~~~)\r\n   !EMBED(~~~~No~~~~)\r\n"
+                 "  ! x\r\n  OMIT('Z')\r\n  EMBED(~~~~Om~~~~)\r\n Z\r\n  !\r\n\r\n"
+                 "  EMBED(~~~~Yes~~~~)\r\n  ! kept\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"}));
+}
+
 TEST_F(ScannerTest, OmitTerminators) {
   // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
   // a terminator that is matched against the whole 200-character line.
