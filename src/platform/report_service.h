@@ -95,7 +95,12 @@ class ReportWriter {
  private:
   void PrintPageHeader();
   void WriteSection(const ReportSection& section);
+  // A section of one text field on one line, as every printed source line is.
+  void WriteSingleTextField(const ReportField& field);
   void WriteLine(std::string_view text);
+  // Room for `count` more bytes after the buffered ones.
+  char* Reserve(std::size_t count);
+  void Put(std::string_view bytes);
   bool Flush();
 
   ReportLayout layout_;
@@ -104,7 +109,9 @@ class ReportWriter {
   long line_no_ = 0;
   bool page_open_ = false;
   bool printed_ = false;
-  std::string buffer_;
+  std::vector<bool> single_text_field_;  // by section index
+  std::string buffer_;                   // its first buffered_ bytes wait to be written
+  std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;
 };
