@@ -1,6 +1,9 @@
 #include "embeds/scanner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "embeds/text_functions.h"
@@ -25,8 +28,22 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
 // The first non-blank character of `line`, or a blank when there is none. The first token of
 // a line starts with it, so most lines are told apart without being tokenized.
 char FirstNonBlank(std::string_view line) {
-  for (char c : line) {
-    if (!IsBlank(c)) return c;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight at a time: the indent's length varies from line to line, a loop over it is hard
+    // to predict.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t x = word & 0xDFDFDFDFDFDFDFDFULL;  // a blank byte becomes 0
+      const std::uint64_t non_blank = (((x & kLow7) + kLow7) | x) & ~kLow7;
+      if (non_blank != 0)
+        return line[i + static_cast<std::size_t>(std::countr_zero(non_blank)) / 8];
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (!IsBlank(line[i])) return line[i];
   }
   return ' ';
 }

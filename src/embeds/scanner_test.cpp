@@ -121,6 +121,23 @@ TEST_F(ScannerTest, CommentLinesAreSkippedWhereverTheyStand) {
             (Events{"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"}));
 }
 
+TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
+  // Indents of spaces and NULs, 1 to 20 long, before keywords and before words that only
+  // start like them. An EMBED in column 2 prints the lines after it from column 1.
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string indent;
+    for (std::size_t i = 0; i < n; ++i) indent += (i % 3 == 1) ? '\0' : ' ';
+    const std::string shift = n == 1 ? " " : "";
+    host_.events.clear();
+    EXPECT_EQ(Scan("P PROCEDURE\r\n" + indent + "EMBED(~~~~A~~~~)\r\n" + indent + "ok\r\n" +
+                   indent + "e\r\n" + indent + "ENDEMBED\r\n" + indent + "!x\r\n" + indent +
+                   "OMIT('Z')\r\n" + indent + "EMBED(~~~~B~~~~)\r\nZ\r\n" + indent + "Extra\r\n"),
+              (Events{"page P", "line EMBED(~~~~A~~~~)", "line " + shift + "ok",
+                      "line " + shift + "e", "total 1"}))
+        << n;
+  }
+}
+
 TEST_F(ScannerTest, OmitTerminators) {
   // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
   // a terminator that is matched against the whole 200-character line.
