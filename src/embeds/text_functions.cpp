@@ -1,6 +1,7 @@
 #include "embeds/text_functions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillet {
 namespace {
@@ -30,8 +31,19 @@ long FindUpper(std::string_view pattern, const TextView& text, long from) {
     }
   }
   const char first = UpperAscii(pattern[0]);
+  // A first byte that has no other case and is not a blank can only match a stored
+  // character: memchr finds the candidates.
+  const bool plain_first = !IsLetter(first) && !IsBlank(first);
   for (long f = from; f <= last; ++f) {
-    if (UpperAscii(text.At(f)) != first) continue;
+    if (plain_first) {
+      const std::size_t at = static_cast<std::size_t>(f - 1);
+      const void* hit =
+          std::memchr(text.chars.data() + at, first, static_cast<std::size_t>(last - f + 1));
+      if (hit == nullptr) return 0;
+      f = static_cast<long>(static_cast<const char*>(hit) - text.chars.data()) + 1;
+    } else if (UpperAscii(text.At(f)) != first) {
+      continue;
+    }
     long i = 1;
     while (i < size &&
            UpperAscii(text.At(f + i)) == UpperAscii(pattern[static_cast<std::size_t>(i)]))
