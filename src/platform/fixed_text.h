@@ -34,6 +34,58 @@ constexpr std::string_view Clipped(std::string_view text) { return text.substr(0
 // Equality of two texts ignoring trailing blanks on either side.
 constexpr bool SameText(std::string_view a, std::string_view b) { return Clipped(a) == Clipped(b); }
 
+namespace fixed_text_detail {
+
+// Most texts are a few dozen bytes: copied with overlapping word moves, they need no call.
+inline void Copy(char* to, const char* from, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    char head[16], tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + n - 16, 16);
+    std::memcpy(to, head, 16);
+    std::memcpy(to + n - 16, tail, 16);
+  } else if (n >= 8) {
+    char head[8], tail[8];
+    std::memcpy(head, from, 8);
+    std::memcpy(tail, from + n - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + n - 8, tail, 8);
+  } else if (n >= 4) {
+    char head[4], tail[4];
+    std::memcpy(head, from, 4);
+    std::memcpy(tail, from + n - 4, 4);
+    std::memcpy(to, head, 4);
+    std::memcpy(to + n - 4, tail, 4);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+inline void FillBlanks(char* to, std::size_t n) {
+  if (n > 32) {
+    std::memset(to, ' ', n);
+    return;
+  }
+  char blanks[32];
+  std::memset(blanks, ' ', sizeof blanks);
+  if (n >= 16) {
+    std::memcpy(to, blanks, 16);
+    std::memcpy(to + n - 16, blanks, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, blanks, 8);
+    std::memcpy(to + n - 8, blanks, 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
+  }
+}
+
+}  // namespace fixed_text_detail
+
 template <std::size_t N>
 class FixedText {
  public:
@@ -54,8 +106,8 @@ class FixedText {
   void Assign(std::string_view text) {
     const std::size_t n = text.size() < N ? text.size() : N;
     // Only the part that was filled before needs blanking again.
-    if (n < filled_) std::memset(chars_.data() + n, ' ', filled_ - n);
-    if (n > 0) std::memcpy(chars_.data(), text.data(), n);
+    if (n < filled_) fixed_text_detail::FillBlanks(chars_.data() + n, filled_ - n);
+    fixed_text_detail::Copy(chars_.data(), text.data(), n);
     filled_ = n;
   }
 
