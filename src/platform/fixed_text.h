@@ -38,8 +38,14 @@ namespace fixed_text_detail {
 
 // Most texts are a few dozen bytes: copied with overlapping word moves, they need no call.
 inline void Copy(char* to, const char* from, std::size_t n) {
-  if (n > 32) {
+  if (n > 64) {
     std::memcpy(to, from, n);
+  } else if (n > 32) {
+    char head[32], tail[32];
+    std::memcpy(head, from, 32);
+    std::memcpy(tail, from + n - 32, 32);
+    std::memcpy(to, head, 32);
+    std::memcpy(to + n - 32, tail, 32);
   } else if (n >= 16) {
     char head[16], tail[16];
     std::memcpy(head, from, 16);

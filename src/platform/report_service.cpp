@@ -119,6 +119,18 @@ bool ReportWriter::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
+  // Most prints are one line of one field on a page that has room for it.
+  if (single_text_field_[index] && number != layout_.page_header &&
+      (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
+    WriteSingleTextField(layout_.sections[index].fields[0]);
+    printed_ = true;
+    return buffered_ < kFlushSize || Flush();
+  }
+  return PrintByPageRules(index);
+}
+
+bool ReportWriter::PrintByPageRules(std::size_t index) {
+  const int number = static_cast<int>(index + 1);
   const ReportSection& section = layout_.sections[index];
   if (number == layout_.page_header) {
     PrintPageHeader();
@@ -173,7 +185,7 @@ void ReportWriter::WriteSingleTextField(const ReportField& field) {
   char* out = Reserve(indent + text.size() + 2);
   if (indent > 0) std::memset(out, ' ', indent);
   out += indent;
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  fixed_text_detail::Copy(out, text.data(), text.size());
   out += text.size();
   out[0] = '\r';
   out[1] = '\n';

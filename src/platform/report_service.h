@@ -93,6 +93,7 @@ class ReportWriter {
   const ErrorState& Error() const { return error_; }
 
  private:
+  bool PrintByPageRules(std::size_t index);
   void PrintPageHeader();
   void WriteSection(const ReportSection& section);
   // A section of one text field on one line, as every printed source line is.
@@ -109,7 +110,7 @@ class ReportWriter {
   long line_no_ = 0;
   bool page_open_ = false;
   bool printed_ = false;
-  std::vector<bool> single_text_field_;  // by section index
+  std::vector<char> single_text_field_;  // by section index
   std::string buffer_;                   // its first buffered_ bytes wait to be written
   std::size_t buffered_ = 0;
   std::string line_;
