@@ -154,7 +154,7 @@ std::uint64_t TextFile::LineFeedBits(std::size_t at) const {
 }
 
 // Index of the first line feed at or after block_begin_, or block_end_ when the block has none.
-std::size_t TextFile::NextLineFeed() {
+inline std::size_t TextFile::NextLineFeed() {
   if (!lf_valid_) {
     lf_at_ = block_begin_;
     lf_bits_ = LineFeedBits(lf_at_);
@@ -226,6 +226,11 @@ bool TextFile::ReadNext() {
       }
     }
   }
+  return ReadAcross();
+}
+
+// A line with a tab, one that reaches past the block, or the end of the file.
+bool TextFile::ReadAcross() {
   lf_valid_ = false;
   line_size_ = 0;
   long long bytes = 0;

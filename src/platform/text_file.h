@@ -60,6 +60,7 @@ class TextFile {
   const ErrorState& Error() const { return error_; }
 
  private:
+  [[gnu::noinline]] bool ReadAcross();
   bool Fill();
   void FindTab();
   void KeepLine();
