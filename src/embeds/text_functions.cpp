@@ -53,6 +53,20 @@ long FindUpper(std::string_view pattern, const TextView& text, long from) {
   return 0;
 }
 
+// Whether `pattern` is one byte that has no other case and is not a blank, such as "~".
+bool IsSymbol(std::string_view pattern) {
+  return pattern.size() == 1 && !IsLetter(pattern[0]) && !IsBlank(pattern[0]);
+}
+
+// First position in from..end (within the stored characters) that holds `symbol`; 0 if none.
+long FindSymbol(char symbol, const TextView& text, long from, long end) {
+  const long stop = std::min(end, static_cast<long>(text.chars.size()));
+  if (from > stop) return 0;
+  const char* begin = text.chars.data() + (from - 1);
+  const void* hit = std::memchr(begin, symbol, static_cast<std::size_t>(stop - from + 1));
+  return hit ? static_cast<long>(static_cast<const char*>(hit) - text.chars.data()) + 1 : 0;
+}
+
 }  // namespace
 
 long ClipLength(const TextView& text) {
@@ -77,6 +91,11 @@ void SkipPastText(std::string_view pattern, const TextView& text, long& pos, Lim
     while (pos <= end && IsBlank(text.At(pos))) ++pos;
     return;
   }
+  if (IsSymbol(pattern)) {
+    const long f = FindSymbol(pattern[0], text, pos, end);
+    pos = f != 0 ? f + 1 : end + 1;
+    return;
+  }
   const long size = static_cast<long>(pattern.size());
   const long f = FindUpper(pattern, text, pos);
   pos = (f != 0 && f + size - 1 <= end) ? f + size : end + 1;
@@ -93,6 +112,7 @@ long FindText(std::string_view pattern, const TextView& text, long start, Limit 
     }
     return 0;
   }
+  if (IsSymbol(pattern)) return FindSymbol(pattern[0], text, start, end);
   const long f = FindUpper(pattern, text, start);
   return (f != 0 && f + static_cast<long>(pattern.size()) - 1 <= end) ? f : 0;
 }
