@@ -220,7 +220,7 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
       }
-      line_.replace(at, text.size(), text);
+      if (!text.empty()) std::memcpy(line_.data() + at, text.data(), text.size());
       const std::size_t shown = ClippedSize(text);
       if (shown > 0) used = std::max(used, at + shown);
     }
