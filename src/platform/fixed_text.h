@@ -36,34 +36,28 @@ constexpr bool SameText(std::string_view a, std::string_view b) { return Clipped
 
 namespace fixed_text_detail {
 
-// Most texts are a few dozen bytes: copied with overlapping word moves, they need no call.
+// Copies n bytes, W <= n <= 2W, as two W-byte moves that may overlap.
+template <std::size_t W>
+inline void CopyInTwoMoves(char* to, const char* from, std::size_t n) {
+  char head[W], tail[W];
+  std::memcpy(head, from, W);
+  std::memcpy(tail, from + n - W, W);
+  std::memcpy(to, head, W);
+  std::memcpy(to + n - W, tail, W);
+}
+
+// Most texts are a few dozen bytes: copied with word moves, they need no library call.
 inline void Copy(char* to, const char* from, std::size_t n) {
   if (n > 64) {
     std::memcpy(to, from, n);
   } else if (n > 32) {
-    char head[32], tail[32];
-    std::memcpy(head, from, 32);
-    std::memcpy(tail, from + n - 32, 32);
-    std::memcpy(to, head, 32);
-    std::memcpy(to + n - 32, tail, 32);
+    CopyInTwoMoves<32>(to, from, n);
   } else if (n >= 16) {
-    char head[16], tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + n - 16, 16);
-    std::memcpy(to, head, 16);
-    std::memcpy(to + n - 16, tail, 16);
+    CopyInTwoMoves<16>(to, from, n);
   } else if (n >= 8) {
-    char head[8], tail[8];
-    std::memcpy(head, from, 8);
-    std::memcpy(tail, from + n - 8, 8);
-    std::memcpy(to, head, 8);
-    std::memcpy(to + n - 8, tail, 8);
+    CopyInTwoMoves<8>(to, from, n);
   } else if (n >= 4) {
-    char head[4], tail[4];
-    std::memcpy(head, from, 4);
-    std::memcpy(tail, from + n - 4, 4);
-    std::memcpy(to, head, 4);
-    std::memcpy(to + n - 4, tail, 4);
+    CopyInTwoMoves<4>(to, from, n);
   } else if (n > 0) {
     const char first = from[0], middle = from[n / 2], last = from[n - 1];
     to[0] = first;
@@ -73,18 +67,13 @@ inline void Copy(char* to, const char* from, std::size_t n) {
 }
 
 inline void FillBlanks(char* to, std::size_t n) {
+  static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   if (n > 32) {
     std::memset(to, ' ', n);
-    return;
-  }
-  char blanks[32];
-  std::memset(blanks, ' ', sizeof blanks);
-  if (n >= 16) {
-    std::memcpy(to, blanks, 16);
-    std::memcpy(to + n - 16, blanks, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, blanks, 8);
-    std::memcpy(to + n - 8, blanks, 8);
+  } else if (n >= 4) {
+    Copy(to, kBlanks, n);
   } else {
     for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
   }
