@@ -166,12 +166,6 @@ inline char* ReportWriter::Reserve(std::size_t count) {
   return buffer_.data() + buffered_;
 }
 
-void ReportWriter::Put(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
-  buffered_ += bytes.size();
-}
-
 void ReportWriter::WriteSingleTextField(const ReportField& field) {
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   const std::size_t column = static_cast<std::size_t>(field.column - 1);
@@ -229,8 +223,12 @@ void ReportWriter::WriteSection(const ReportSection& section) {
 }
 
 void ReportWriter::WriteLine(std::string_view text) {
-  Put(Clipped(text));
-  Put("\r\n");
+  text = Clipped(text);
+  char* out = Reserve(text.size() + 2);
+  fixed_text_detail::Copy(out, text.data(), text.size());
+  out[text.size()] = '\r';
+  out[text.size() + 1] = '\n';
+  buffered_ += text.size() + 2;
   ++line_no_;
 }
 

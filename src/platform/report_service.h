@@ -101,7 +101,6 @@ class ReportWriter {
   void WriteLine(std::string_view text);
   // Room for `count` more bytes after the buffered ones.
   char* Reserve(std::size_t count);
-  void Put(std::string_view bytes);
   bool Flush();
 
   ReportLayout layout_;
