@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
+#include <functional>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <functional>
 
 namespace quillet {
 namespace {
@@ -168,7 +170,7 @@ inline std::size_t TextFile::NextLineFeed() {
     }
     lf_bits_ = LineFeedBits(lf_at_);
   }
-  return lf_at_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
+  return lf_at_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
 }
 
 void TextFile::FindTab() {
