@@ -1,6 +1,9 @@
 #include "embeds/scanner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "embeds/text_functions.h"
@@ -8,7 +11,7 @@
 namespace quillet {
 namespace {
 
-bool IsLetter(char c) {
+constexpr bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
@@ -25,14 +28,53 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
 // The first non-blank character of `line`, or a blank when there is none. The first token of
 // a line starts with it, so most lines are told apart without being tokenized.
 char FirstNonBlank(std::string_view line) {
-  for (char c : line) {
-    if (!IsBlank(c)) return c;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight at a time: the indent's length varies from line to line, a loop over it is hard
+    // to predict.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t x = word & 0xDFDFDFDFDFDFDFDFULL;  // a blank byte becomes 0
+      const std::uint64_t non_blank = (((x & kLow7) + kLow7) | x) & ~kLow7;
+      if (non_blank != 0)
+        return line[i + static_cast<std::size_t>(std::countr_zero(non_blank)) / 8];
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (!IsBlank(line[i])) return line[i];
   }
   return ' ';
 }
 
+constexpr bool IsWordChar(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == ':' || c == '_';
+}
+
+// Whether the second token of `stored`, a line that starts with a word, could be the
+// keyword of a procedure header: that takes a word that starts with P or F. Most lines that
+// start in column 1 are data declarations and need not be tokenized.
+bool SecondTokenMayBeHeaderWord(std::string_view stored) {
+  std::size_t i = 1;
+  while (i < stored.size() && IsWordChar(stored[i])) ++i;
+  if (i < stored.size() && (stored[i] == '$' || stored[i] == '"' || stored[i] == '#')) ++i;
+  while (i < stored.size() && IsBlank(stored[i])) ++i;
+  if (i == stored.size()) return false;
+  const char c = UpperAscii(stored[i]);
+  return c == 'P' || c == 'F';
+}
+
 bool MayStartWith(char first, char upper_letter) {
   return UpperAscii(first) == upper_letter;
+}
+
+// The stored characters of a line as a 200-character text whose padding reads as blanks.
+TextView AsSourceLine(std::string_view stored) {
+  TextView view;
+  view.chars = stored;
+  view.length = static_cast<long>(decltype(GlobalState::SourceLine)::kWidth);
+  return view;
 }
 
 }  // namespace
@@ -46,12 +88,20 @@ void EmbedScanner::Spin() {
 
 bool EmbedScanner::ReadLine() {
   if (!globals_.SourceFile.ReadNext()) return false;
-  globals_.SourceLine = globals_.SourceFile.Line();
+  text_ = globals_.SourceFile.Line();
+  clip_ = ClippedSize(text_);
+  line_stored_ = false;
   return true;
 }
 
+void EmbedScanner::StoreLine() {
+  if (line_stored_) return;
+  globals_.SourceLine = text_;
+  line_stored_ = true;
+}
+
 std::string_view EmbedScanner::Token() {
-  return NextToken(globals_.SourceLine, ScanPos, TokenKind);
+  return NextToken(AsSourceLine(Stored()), ScanPos, TokenKind);
 }
 
 ScanResult EmbedScanner::ScanFile() {
@@ -73,52 +123,65 @@ ScanResult EmbedScanner::ScanFile() {
   EmbedCount = 0;
   file.SetToStart();
 
-  const FixedText<200>& line = globals_.SourceLine;
   for (;;) {
     Spin();
     if (!ReadLine()) break;
-    if (line.ClipLength() == 0) {
+    if (clip_ == 0) {
       if (InEmbed == 1) host_.PrintBlankLine();
       continue;
     }
-    if (InEmbed == 0 && !SkipOmitted()) break;
-    ScanPos = 1;
-    const char c = line.At(1);
+    char first = FirstNonBlank(Stored());
     if (InEmbed == 0) {
+      if (first == '!' || MayStartWith(first, 'O')) {
+        if (!SkipOmitted()) break;
+        if (clip_ == 0) continue;
+        first = FirstNonBlank(Stored());
+      }
+      ScanPos = 1;
+      const char c = text_[0];
       if (IsLetter(c) || c == '_') {
-        TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
-        if (TestEmbedStart() && !PrintLine()) return ScanResult::kStopped;
+        if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
+      } else if (IsBlank(c) && MayStartWith(first, 'E')) {
+        if (TestEmbedStart() && !PrintLine()) {
+          StoreLine();
+          return ScanResult::kStopped;
+        }
       }
       continue;
     }
-    if (!IsBlank(c) || !MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
-      if (!PrintLine()) return ScanResult::kStopped;
+    ScanPos = 1;
+    if (!IsBlank(text_[0]) || !MayStartWith(first, 'E')) {
+      if (!PrintLine()) {
+        StoreLine();
+        return ScanResult::kStopped;
+      }
       continue;
     }
     KeyWord = Token();
     if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
       InEmbed = 0;
     } else if (!PrintLine()) {
+      StoreLine();
       return ScanResult::kStopped;
     }
   }
+  StoreLine();  // a read at the end leaves the last line in place
   CloseProcedure();
   return ScanResult::kFileDone;
 }
 
 // Skips comment lines and OMIT blocks; false when the file ended while skipping.
 bool EmbedScanner::SkipOmitted() {
-  const FixedText<200>& line = globals_.SourceLine;
   for (;;) {
     ScanPos = 1;
-    const char first = FirstNonBlank(line.Clip());
-    if (first != '!' && !MayStartWith(first, 'O')) return true;
-    OmitMark.OmitText = Token();
-    if (OmitMark.OmitText == "!") {
+    const char first = FirstNonBlank(Stored());
+    // A comment's first token is its "!".
+    if (first == '!') {
       if (!ReadLine()) return false;
       continue;
     }
+    if (!MayStartWith(first, 'O')) return true;
+    OmitMark.OmitText = Token();
     if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return true;
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText != "(") return true;
@@ -130,8 +193,15 @@ bool EmbedScanner::SkipOmitted() {
         OmitMark.OmitLength > 0
             ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
             : std::string_view();
+    // A terminator that ends in blanks may reach into the line's padding.
+    const bool padded = !terminator.empty() && terminator.back() == ' ';
     while (ReadLine()) {
-      if (!terminator.empty() && line.View().find(terminator) != std::string_view::npos) break;
+      if (terminator.empty()) continue;
+      if (text_.find(terminator) != std::string_view::npos) break;
+      if (padded) {
+        StoreLine();
+        if (globals_.SourceLine.View().find(terminator) != std::string_view::npos) break;
+      }
     }
     if (!ReadLine()) return false;
   }
@@ -143,6 +213,7 @@ void EmbedScanner::TestProcedureHeader() {
   if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
     return;
   CloseProcedure();
+  StoreLine();
   const std::string_view all = globals_.SourceLine.View();
   const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
   std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
@@ -159,20 +230,20 @@ void EmbedScanner::TestProcedureHeader() {
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
-  const FixedText<200>& line = globals_.SourceLine;
+  const TextView line = AsSourceLine(Stored());
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) return false;
   PrintColumn = ScanPos - 5;
   KeyWord = Token();
   if (KeyWord != "(") return false;
-  const long length = line.ClipLength();
+  const long length = ClipLength(line);
   for (int i = 0; i < 4; ++i) SkipPastText("~", line, ScanPos, length);
   SkipBlanks(line, ScanPos, length);
   const long p = FindText("~", line, ScanPos, length);
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
-  const FixedText<60> name(line.View().substr(static_cast<std::size_t>(from - 1),
-                                              static_cast<std::size_t>(p - ScanPos)));
+  const FixedText<60> name(
+      line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
   if (!EmbedNames.emplace(name.Clip()).second) return false;
   if (EmbedCount == 0) {
@@ -189,7 +260,7 @@ bool EmbedScanner::TestEmbedStart() {
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
-  const std::string_view text = globals_.SourceLine.Clip();
+  const std::string_view text = Stored();
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
   LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;

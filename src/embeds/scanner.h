@@ -61,6 +61,9 @@ class EmbedScanner {
 
  private:
   bool ReadLine();
+  // Copies the current line into SourceLine, where its blank padding can be searched.
+  void StoreLine();
+  std::string_view Stored() const { return text_.substr(0, clip_); }
   void Spin();
   std::string_view Token();
   bool SkipOmitted();
@@ -72,6 +75,11 @@ class EmbedScanner {
   GlobalState& globals_;
   ScanHost& host_;
   std::function<void()> spinner_turned_;
+  // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
+  // since most lines are told apart by their first characters.
+  std::string_view text_;
+  std::size_t clip_ = 0;  // text_'s length without trailing blanks
+  bool line_stored_ = true;
 };
 
 }  // namespace quillet

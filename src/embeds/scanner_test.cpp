@@ -84,6 +84,60 @@ TEST_F(ScannerTest, LinesThatAreNotHeaders) {
   EXPECT_EQ(result_, ScanResult::kFileDone);
 }
 
+TEST_F(ScannerTest, TheWordAfterALabelDecidesAHeader) {
+  // Labels with every character a word may hold or end with, blanks that are NULs, and second
+  // tokens that only look like the keyword.
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    std::string title;  // empty: not a header
+  } cases[] = {
+      {"Ab:c_1$ PROCEDURE", "Ab:c_1$"},
+      {"X#FUNCTION(a)", "X#(a)"},
+      {"Q\"  Function", "Q\""},
+      {"N\0\0procedure"s, "N"},
+      {"_u PROCEDURE", "_u"},
+      {"Ab $PROCEDURE", ""},
+      {"Ab PROCEDUREX", ""},
+      {"Ab 'PROCEDURE'", ""},
+      {"Ab FUNC", ""},
+      {"Ab P", ""},
+      {"Ab", ""},
+      {"Ab STRING(20)", ""},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    const Events expected = c.title.empty() ? Events{} : Events{"page " + c.title, "total 0"};
+    EXPECT_EQ(Scan(c.line + "\r\n"), expected) << c.line;
+  }
+}
+
+TEST_F(ScannerTest, CommentLinesAreSkippedWhereverTheyStand) {
+  // A comment in column 1 or indented, a "!" that ends a word, comments right before an
+  // OMIT and a blank line after them.
+  EXPECT_EQ(Scan("P PROCEDURE\r\n!  EMBED(~~~~No~~~~)\r\n   !EMBED(~~~~No~~~~)\r\n"
+                 "  ! x\r\n  OMIT('Z')\r\n  EMBED(~~~~Om~~~~)\r\n Z\r\n  !\r\n\r\n"
+                 "  EMBED(~~~~Yes~~~~)\r\n  ! kept\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"}));
+}
+
+TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
+  // Indents of spaces and NULs, 1 to 20 long, before keywords and before words that only
+  // start like them. An EMBED in column 2 prints the lines after it from column 1.
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string indent;
+    for (std::size_t i = 0; i < n; ++i) indent += (i % 3 == 1) ? '\0' : ' ';
+    const std::string shift = n == 1 ? " " : "";
+    host_.events.clear();
+    EXPECT_EQ(Scan("P PROCEDURE\r\n" + indent + "EMBED(~~~~A~~~~)\r\n" + indent + "ok\r\n" +
+                   indent + "e\r\n" + indent + "ENDEMBED\r\n" + indent + "!x\r\n" + indent +
+                   "OMIT('Z')\r\n" + indent + "EMBED(~~~~B~~~~)\r\nZ\r\n" + indent + "Extra\r\n"),
+              (Events{"page P", "line EMBED(~~~~A~~~~)", "line " + shift + "ok",
+                      "line " + shift + "e", "total 1"}))
+        << n;
+  }
+}
+
 TEST_F(ScannerTest, OmitTerminators) {
   // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
   // a terminator that is matched against the whole 200-character line.
@@ -95,6 +149,27 @@ TEST_F(ScannerTest, OmitTerminators) {
            omit32 + "  " + std::string(31, 'q') + "\r\n  EMBED(~~~~Three~~~~)\r\n  ENDEMBED\r\n"),
       (Events{"page P", "line EMBED(~~~~Two~~~~)", "line 2", "blank", "blank",
               "line EMBED(~~~~Three~~~~)", "total 2"}));
+}
+
+TEST_F(ScannerTest, OmitTerminatorsEndingInBlanksReachIntoThePadding) {
+  // "END " matches a line that ends with END, through its blank padding, but not one that
+  // fills all 200 columns.
+  const std::string full = std::string(197, ' ') + "END";
+  EXPECT_EQ(Scan("P PROCEDURE\r\n  OMIT('END ')\r\n  EMBED(~~~~A~~~~)\r\n  END\r\n"
+                 "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n"
+                 "  OMIT('END ')\r\n" +
+                 full + "\r\n  EMBED(~~~~C~~~~)\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~B~~~~)", "line b", "total 1"}));
+}
+
+TEST_F(ScannerTest, SourceLineHoldsTheLastLineRead) {
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  last one\t!\r\n");
+  EXPECT_EQ(globals_->SourceLine.Clip(), "  last one      !");
+  host_.events.clear();
+  host_.stop_after = host_.printed + 1;
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  more\r\n");
+  EXPECT_EQ(result_, ScanResult::kStopped);
+  EXPECT_EQ(globals_->SourceLine.Clip(), "  EMBED(~~~~A~~~~)");
 }
 
 TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {

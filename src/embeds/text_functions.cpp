@@ -1,6 +1,7 @@
 #include "embeds/text_functions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillet {
 namespace {
@@ -30,8 +31,19 @@ long FindUpper(std::string_view pattern, const TextView& text, long from) {
     }
   }
   const char first = UpperAscii(pattern[0]);
+  // A first byte that has no other case and is not a blank can only match a stored
+  // character: memchr finds the candidates.
+  const bool plain_first = !IsLetter(first) && !IsBlank(first);
   for (long f = from; f <= last; ++f) {
-    if (UpperAscii(text.At(f)) != first) continue;
+    if (plain_first) {
+      const std::size_t at = static_cast<std::size_t>(f - 1);
+      const void* hit =
+          std::memchr(text.chars.data() + at, first, static_cast<std::size_t>(last - f + 1));
+      if (hit == nullptr) return 0;
+      f = static_cast<long>(static_cast<const char*>(hit) - text.chars.data()) + 1;
+    } else if (UpperAscii(text.At(f)) != first) {
+      continue;
+    }
     long i = 1;
     while (i < size &&
            UpperAscii(text.At(f + i)) == UpperAscii(pattern[static_cast<std::size_t>(i)]))
@@ -39,6 +51,20 @@ long FindUpper(std::string_view pattern, const TextView& text, long from) {
     if (i == size) return f;
   }
   return 0;
+}
+
+// Whether `pattern` is one byte that has no other case and is not a blank, such as "~".
+bool IsSymbol(std::string_view pattern) {
+  return pattern.size() == 1 && !IsLetter(pattern[0]) && !IsBlank(pattern[0]);
+}
+
+// First position in from..end (within the stored characters) that holds `symbol`; 0 if none.
+long FindSymbol(char symbol, const TextView& text, long from, long end) {
+  const long stop = std::min(end, static_cast<long>(text.chars.size()));
+  if (from > stop) return 0;
+  const char* begin = text.chars.data() + (from - 1);
+  const void* hit = std::memchr(begin, symbol, static_cast<std::size_t>(stop - from + 1));
+  return hit ? static_cast<long>(static_cast<const char*>(hit) - text.chars.data()) + 1 : 0;
 }
 
 }  // namespace
@@ -65,6 +91,11 @@ void SkipPastText(std::string_view pattern, const TextView& text, long& pos, Lim
     while (pos <= end && IsBlank(text.At(pos))) ++pos;
     return;
   }
+  if (IsSymbol(pattern)) {
+    const long f = FindSymbol(pattern[0], text, pos, end);
+    pos = f != 0 ? f + 1 : end + 1;
+    return;
+  }
   const long size = static_cast<long>(pattern.size());
   const long f = FindUpper(pattern, text, pos);
   pos = (f != 0 && f + size - 1 <= end) ? f + size : end + 1;
@@ -81,6 +112,7 @@ long FindText(std::string_view pattern, const TextView& text, long start, Limit 
     }
     return 0;
   }
+  if (IsSymbol(pattern)) return FindSymbol(pattern[0], text, start, end);
   const long f = FindUpper(pattern, text, start);
   return (f != 0 && f + static_cast<long>(pattern.size()) - 1 <= end) ? f : 0;
 }

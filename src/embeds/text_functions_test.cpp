@@ -106,6 +106,59 @@ TEST(SkipPastTextAndFindText, PatternWithTrailingBlankMatchesIntoThePadding) {
   EXPECT_EQ(FindText("b  ", text, 1), 2);
 }
 
+// The searches by their definition: every position tried, the padding read as blanks.
+long NaiveFind(std::string_view pattern, const TextView& text, long start, Limit limit) {
+  if (text.length == 0) return 0;
+  const long end = (limit && *limit > 0 && *limit < text.length) ? *limit : text.length;
+  const long size = static_cast<long>(pattern.size());
+  for (long f = std::max(start, 1L); f + size - 1 <= text.length; ++f) {
+    long i = 0;
+    while (i < size &&
+           UpperAscii(text.At(f + i)) == UpperAscii(pattern[static_cast<std::size_t>(i)]))
+      ++i;
+    if (i == size) return f + size - 1 <= end ? f : 0;
+  }
+  return 0;
+}
+
+TEST(SkipPastTextAndFindText, SymbolPatternsAgreeWithTryingEveryPosition) {
+  // Texts of up to 9 characters from a small alphabet, padded or not, every start and limit.
+  const std::string alphabet("~(aA \0", 6);
+  const std::vector<std::string> patterns = {"~", "~~", "(", "~a", "~ ", "(~~", "(\0"s};
+  unsigned seed = 12345;
+  for (int n = 0; n < 3000; ++n) {
+    std::string chars;
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t length = (seed >> 16) % 10;
+    for (std::size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      chars += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    TextView text(chars);
+    text.length += static_cast<long>(n % 3);  // blank padding
+    for (const std::string& pattern : patterns) {
+      for (long start = 0; start <= text.length + 1; ++start) {
+        for (const Limit limit : {Limit{}, Limit{1}, Limit{3}, Limit{text.length - 1}}) {
+          const long expected = NaiveFind(pattern, text, start, limit);
+          EXPECT_EQ(FindText(pattern, text, start, limit), expected)
+              << "'" << pattern << "' in '" << chars << "' from " << start;
+          const long end = (limit && *limit > 0 && *limit < text.length) ? *limit : text.length;
+          long pos = start;
+          SkipPastText(pattern, text, pos, limit);
+          if (text.length == 0) {
+            EXPECT_EQ(pos, start);
+          } else if (std::max(start, 1L) > end) {
+            EXPECT_EQ(pos, std::max(start, 1L));
+          } else {
+            EXPECT_EQ(pos, expected != 0 ? expected + static_cast<long>(pattern.size()) : end + 1)
+                << "'" << pattern << "' in '" << chars << "' from " << start;
+          }
+        }
+      }
+    }
+  }
+}
+
 struct Token {
   std::string text;
   long kind;

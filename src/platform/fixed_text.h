@@ -34,6 +34,53 @@ constexpr std::string_view Clipped(std::string_view text) { return text.substr(0
 // Equality of two texts ignoring trailing blanks on either side.
 constexpr bool SameText(std::string_view a, std::string_view b) { return Clipped(a) == Clipped(b); }
 
+namespace fixed_text_detail {
+
+// Copies n bytes, W <= n <= 2W, as two W-byte moves that may overlap.
+template <std::size_t W>
+inline void CopyInTwoMoves(char* to, const char* from, std::size_t n) {
+  char head[W], tail[W];
+  std::memcpy(head, from, W);
+  std::memcpy(tail, from + n - W, W);
+  std::memcpy(to, head, W);
+  std::memcpy(to + n - W, tail, W);
+}
+
+// Most texts are a few dozen bytes: copied with word moves, they need no library call.
+inline void Copy(char* to, const char* from, std::size_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n > 32) {
+    CopyInTwoMoves<32>(to, from, n);
+  } else if (n >= 16) {
+    CopyInTwoMoves<16>(to, from, n);
+  } else if (n >= 8) {
+    CopyInTwoMoves<8>(to, from, n);
+  } else if (n >= 4) {
+    CopyInTwoMoves<4>(to, from, n);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+inline void FillBlanks(char* to, std::size_t n) {
+  static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (n > 32) {
+    std::memset(to, ' ', n);
+  } else if (n >= 4) {
+    Copy(to, kBlanks, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
+  }
+}
+
+}  // namespace fixed_text_detail
+
 template <std::size_t N>
 class FixedText {
  public:
@@ -54,8 +101,8 @@ class FixedText {
   void Assign(std::string_view text) {
     const std::size_t n = text.size() < N ? text.size() : N;
     // Only the part that was filled before needs blanking again.
-    if (n < filled_) std::memset(chars_.data() + n, ' ', filled_ - n);
-    if (n > 0) std::memcpy(chars_.data(), text.data(), n);
+    if (n < filled_) fixed_text_detail::FillBlanks(chars_.data() + n, filled_ - n);
+    fixed_text_detail::Copy(chars_.data(), text.data(), n);
     filled_ = n;
   }
 

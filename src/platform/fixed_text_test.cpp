@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace quillet {
 namespace {
 
@@ -13,6 +16,21 @@ TEST(FixedText, AssignmentTruncatesOrPadsWithBlanks) {
   t = "xy";
   EXPECT_EQ(t.View(), "xy   ");
   EXPECT_EQ(t.ClipLength(), 2u);
+}
+
+TEST(FixedText, EveryLengthReplacesEveryEarlierOne) {
+  // Texts of 0 to 80 characters into a 70-wide text that held 0 to 80 before.
+  std::string source;
+  for (int i = 0; i < 80; ++i) source += static_cast<char>('!' + i);
+  for (std::size_t before = 0; before <= 80; ++before) {
+    for (std::size_t now = 0; now <= 80; ++now) {
+      FixedText<70> t(std::string(before, '#'));
+      t = std::string_view(source).substr(0, now);
+      std::string expected = source.substr(0, std::min<std::size_t>(now, 70));
+      expected.resize(70, ' ');
+      ASSERT_EQ(t.View(), expected) << before << " then " << now;
+    }
+  }
 }
 
 TEST(FixedText, ComparisonIgnoresTrailingBlanksAndNuls) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "platform/fixed_text.h"
@@ -14,6 +15,14 @@ namespace quillet {
 namespace {
 
 constexpr std::size_t kFlushSize = 64 * 1024;
+// A flush's worth and room for the section that passes it.
+constexpr std::size_t kBufferSize = kFlushSize + 16 * 1024;
+
+bool IsSingleTextField(const ReportSection& section) {
+  return section.lines == 1 && section.fields.size() == 1 &&
+         section.fields[0].kind == FieldKind::kText && section.fields[0].row == 1 &&
+         section.fields[0].value;
+}
 
 bool WriteAll(int fd, std::string_view bytes, const std::string& name, ErrorState& error) {
   while (!bytes.empty()) {
@@ -84,7 +93,10 @@ ReportField ConstantField(int row, int column, std::string_view text) {
           [text] { return FieldValue{text}; }};
 }
 
-ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {}
+ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
+  for (const ReportSection& section : layout_.sections)
+    single_text_field_.push_back(IsSingleTextField(section));
+}
 
 ReportWriter::~ReportWriter() {
   if (IsOpen()) Close();
@@ -96,7 +108,8 @@ bool ReportWriter::Open(OutputSink& output) {
   line_no_ = 1;
   page_open_ = false;
   printed_ = false;
-  buffer_.clear();
+  buffered_ = 0;
+  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
   if (!output.Open(error_)) return false;
   output_ = &output;
   return true;
@@ -105,7 +118,20 @@ bool ReportWriter::Open(OutputSink& output) {
 bool ReportWriter::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
-  const ReportSection& section = layout_.sections[static_cast<std::size_t>(number - 1)];
+  const std::size_t index = static_cast<std::size_t>(number - 1);
+  // Most prints are one line of one field on a page that has room for it.
+  if (single_text_field_[index] && number != layout_.page_header &&
+      (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
+    WriteSingleTextField(layout_.sections[index].fields[0]);
+    printed_ = true;
+    return buffered_ < kFlushSize || Flush();
+  }
+  return PrintByPageRules(index);
+}
+
+bool ReportWriter::PrintByPageRules(std::size_t index) {
+  const int number = static_cast<int>(index + 1);
+  const ReportSection& section = layout_.sections[index];
   if (number == layout_.page_header) {
     PrintPageHeader();
   } else {
@@ -116,10 +142,14 @@ bool ReportWriter::Print(int number) {
         PrintPageHeader();
       }
     }
-    WriteSection(section);
+    if (single_text_field_[index]) {
+      WriteSingleTextField(section.fields[0]);
+    } else {
+      WriteSection(section);
+    }
   }
   printed_ = true;
-  if (buffer_.size() >= kFlushSize) Flush();
+  if (buffered_ >= kFlushSize) Flush();
   return !error_.Failed();
 }
 
@@ -131,28 +161,38 @@ void ReportWriter::PrintPageHeader() {
     WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
 }
 
-void ReportWriter::WriteSection(const ReportSection& section) {
+inline char* ReportWriter::Reserve(std::size_t count) {
+  if (buffer_.size() - buffered_ < count) buffer_.resize(buffered_ + count + kBufferSize);
+  return buffer_.data() + buffered_;
+}
+
+void ReportWriter::WriteSingleTextField(const ReportField& field) {
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
-  // One text field on one line, as every printed source line is: no need to lay out a line.
-  if (section.lines == 1 && section.fields.size() == 1 &&
-      section.fields[0].kind == FieldKind::kText && section.fields[0].row == 1 &&
-      section.fields[0].value) {
-    const ReportField& field = section.fields[0];
-    const std::size_t column = static_cast<std::size_t>(field.column - 1);
-    std::string_view text;
-    if (column < line_width) {
-      text = field.value().text;
-      text = Clipped(
-          text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
-    }
-    if (!text.empty()) {
-      buffer_.append(column, ' ');
-      buffer_.append(text);
-    }
-    buffer_.append("\r\n");
-    ++line_no_;
+  const std::size_t column = static_cast<std::size_t>(field.column - 1);
+  std::string_view text;
+  if (column < line_width) {
+    text = field.value().text;
+    text = Clipped(
+        text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
+  }
+  const std::size_t indent = text.empty() ? 0 : column;
+  char* out = Reserve(indent + text.size() + 2);
+  if (indent > 0) std::memset(out, ' ', indent);
+  out += indent;
+  fixed_text_detail::Copy(out, text.data(), text.size());
+  out += text.size();
+  out[0] = '\r';
+  out[1] = '\n';
+  buffered_ += indent + text.size() + 2;
+  ++line_no_;
+}
+
+void ReportWriter::WriteSection(const ReportSection& section) {
+  if (IsSingleTextField(section)) {
+    WriteSingleTextField(section.fields[0]);
     return;
   }
+  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
     std::size_t used = 0;  // the line ends with the last field's last non-blank character
@@ -174,7 +214,7 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
       }
-      line_.replace(at, text.size(), text);
+      if (!text.empty()) std::memcpy(line_.data() + at, text.data(), text.size());
       const std::size_t shown = ClippedSize(text);
       if (shown > 0) used = std::max(used, at + shown);
     }
@@ -183,15 +223,19 @@ void ReportWriter::WriteSection(const ReportSection& section) {
 }
 
 void ReportWriter::WriteLine(std::string_view text) {
-  buffer_.append(Clipped(text));
-  buffer_.append("\r\n");
+  text = Clipped(text);
+  char* out = Reserve(text.size() + 2);
+  fixed_text_detail::Copy(out, text.data(), text.size());
+  out[text.size()] = '\r';
+  out[text.size() + 1] = '\n';
+  buffered_ += text.size() + 2;
   ++line_no_;
 }
 
 bool ReportWriter::Flush() {
-  if (error_.Failed() || buffer_.empty()) return !error_.Failed();
-  output_->Write(buffer_, error_);
-  buffer_.clear();
+  if (error_.Failed() || buffered_ == 0) return !error_.Failed();
+  output_->Write(std::string_view(buffer_.data(), buffered_), error_);
+  buffered_ = 0;
   return !error_.Failed();
 }
 

@@ -93,9 +93,14 @@ class ReportWriter {
   const ErrorState& Error() const { return error_; }
 
  private:
+  bool PrintByPageRules(std::size_t index);
   void PrintPageHeader();
   void WriteSection(const ReportSection& section);
+  // A section of one text field on one line, as every printed source line is.
+  void WriteSingleTextField(const ReportField& field);
   void WriteLine(std::string_view text);
+  // Room for `count` more bytes after the buffered ones.
+  char* Reserve(std::size_t count);
   bool Flush();
 
   ReportLayout layout_;
@@ -104,7 +109,9 @@ class ReportWriter {
   long line_no_ = 0;
   bool page_open_ = false;
   bool printed_ = false;
-  std::string buffer_;
+  std::vector<char> single_text_field_;  // by section index
+  std::string buffer_;                   // its first buffered_ bytes wait to be written
+  std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;
 };

@@ -116,6 +116,59 @@ TEST(ReportWriter, ASingleTextFieldKeepsItsColumnAndDropsTrailingBlanks) {
   EXPECT_EQ(sink.bytes, "  ab\r\n  abcd\r\n\r\n\r\n  a\t\r\n");
 }
 
+TEST(ReportWriter, SingleFieldLinesFollowThePageRules) {
+  // 4-line pages under a one-line header; the first print opens the first page.
+  std::string text;
+  ReportLayout layout;
+  layout.width = 10;
+  layout.page_length = 4;
+  layout.page_header = 1;
+  layout.sections = {
+      {1, {ConstantField(1, 1, "H")}},
+      {1, {{1, 2, 5, FieldKind::kText, [&text] { return FieldValue{text}; }}}},
+  };
+  ReportWriter writer(layout);
+  MemorySink sink;
+  ASSERT_TRUE(writer.Open(sink));
+  for (char c = '1'; c <= '7'; ++c) {
+    text = std::string(1, c);
+    ASSERT_TRUE(writer.Print(2));
+  }
+  EXPECT_EQ(writer.PageNo(), 3);
+  EXPECT_EQ(writer.LineNo(), 2);
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(sink.bytes, "H\r\n 1\r\n 2\r\n 3\r\nH\r\n 4\r\n 5\r\n 6\r\nH\r\n 7\r\n\r\n\r\n");
+}
+
+TEST(ReportWriter, LinesLongerThanTheBufferArriveWhole) {
+  // One- and two-field lines of 100 000 characters between short ones.
+  const std::string wide(100000, 'w');
+  std::string text;
+  ReportLayout layout;
+  layout.width = 200000;
+  layout.page_length = 0;
+  layout.sections = {
+      {1, {{1, 2, 200000, FieldKind::kText, [&text] { return FieldValue{text}; }}}},
+      {1,
+       {ConstantField(1, 1, "a"),
+        {1, 3, 200000, FieldKind::kText, [&text] { return FieldValue{text}; }}}},
+  };
+  ReportWriter writer(layout);
+  MemorySink sink;
+  ASSERT_TRUE(writer.Open(sink));
+  std::string expected;
+  for (int i = 0; i < 3; ++i) {
+    text = "s";
+    writer.Print(1);
+    text = wide;
+    writer.Print(1);
+    writer.Print(2);
+    expected += " s\r\n " + wide + "\r\na " + wide + "\r\n";
+  }
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(sink.bytes, expected);
+}
+
 TEST_F(ReportWriterTest, PageRules) {
   Make(6);
   writer_->Print(2);  // header first: lines 1-2, then line 3

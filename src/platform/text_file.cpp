@@ -5,12 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
+// Line feeds are looked for 64 bytes at a time; the block has room for a last full load.
+constexpr std::size_t kScanWidth = 64;
+
+// One bit for each line feed of p[0, 64).
+std::uint64_t LineFeedMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * i);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kScanWidth; ++i)
+    mask |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  return mask;
+#endif
+}
 
 }  // namespace
 
@@ -47,10 +74,11 @@ bool TextFile::Open(std::string_view name) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   file_size_ = st.st_size;
-  if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
+  if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanWidth);
   block_begin_ = block_end_ = 0;
   block_offset_ = 0;
   at_end_ = false;
+  lf_valid_ = false;
   read_any_ = false;
   line_size_ = 0;
   line_view_ = {};
@@ -72,6 +100,7 @@ bool TextFile::SetToStart() {
   block_begin_ = block_end_ = 0;
   block_offset_ = 0;
   at_end_ = false;
+  lf_valid_ = false;
   read_any_ = false;
   line_size_ = 0;
   line_view_ = {};
@@ -85,6 +114,7 @@ bool TextFile::Fill() {
   if (at_end_) return false;
   block_offset_ += static_cast<long long>(block_end_);
   block_begin_ = block_end_ = 0;
+  lf_valid_ = false;
   ssize_t got;
   do {
     got = ::read(fd_, block_.get(), kBlockSize);
@@ -105,7 +135,42 @@ bool TextFile::Fill() {
     at_end_ = true;
   }
   FindTab();
-  return true;
+  return block_end_ > 0;  // a block that starts with 1Ah holds no line
+}
+
+// Moves a line that lies in the block into the record, so a read at the end keeps it.
+void TextFile::KeepLine() {
+  const char* data = line_view_.data();
+  const std::less<const char*> before;
+  if (data == nullptr || before(data, block_.get()) || !before(data, block_.get() + kBlockSize))
+    return;
+  std::memmove(line_.data(), data, line_view_.size());
+  line_view_ = std::string_view(line_.data(), line_view_.size());
+}
+
+std::uint64_t TextFile::LineFeedBits(std::size_t at) const {
+  std::uint64_t bits = LineFeedMask(block_.get() + at);
+  const std::size_t available = block_end_ - at;  // the bytes past block_end_ are stale
+  if (available < kScanWidth) bits &= (std::uint64_t{1} << available) - 1;
+  return bits;
+}
+
+// Index of the first line feed at or after block_begin_, or block_end_ when the block has none.
+inline std::size_t TextFile::NextLineFeed() {
+  if (!lf_valid_) {
+    lf_at_ = block_begin_;
+    lf_bits_ = LineFeedBits(lf_at_);
+    lf_valid_ = true;
+  }
+  while (lf_bits_ == 0) {
+    lf_at_ += kScanWidth;
+    if (lf_at_ >= block_end_) {
+      lf_valid_ = false;
+      return block_end_;
+    }
+    lf_bits_ = LineFeedBits(lf_at_);
+  }
+  return lf_at_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
 }
 
 void TextFile::FindTab() {
@@ -144,24 +209,31 @@ bool TextFile::ReadNext() {
   }
   // Most lines lie inside the block and hold no tab: they are used where they stand.
   if (block_begin_ < block_end_) {
-    const char* p = block_.get() + block_begin_;
-    const std::size_t n = block_end_ - block_begin_;
-    if (const char* lf = static_cast<const char*>(std::memchr(p, '\n', n))) {
-      const std::size_t segment = static_cast<std::size_t>(lf - p);
+    const std::size_t lf = NextLineFeed();
+    if (lf < block_end_) {
+      const char* p = block_.get() + block_begin_;
+      const std::size_t segment = lf - block_begin_;
       const bool cr_before = segment > 0 && p[segment - 1] == '\r';
       if (tab_at_ < block_begin_) FindTab();
-      if ((cr_before || mode_ == LineMode::kSource) && tab_at_ > block_begin_ + segment) {
+      if ((cr_before || mode_ == LineMode::kSource) && tab_at_ > lf) {
         const std::size_t content = cr_before ? segment - 1 : segment;
         line_view_ = std::string_view(p, content < width_ ? content : width_);
         line_start_ = block_offset_ + static_cast<long long>(block_begin_) + 1;
         line_bytes_ = static_cast<long long>(segment + 1);
-        block_begin_ += segment + 1;
+        block_begin_ = lf + 1;
+        lf_bits_ &= lf_bits_ - 1;
         read_any_ = true;
         error_.Clear();
         return true;
       }
     }
   }
+  return ReadAcross();
+}
+
+// A line with a tab, one that reaches past the block, or the end of the file.
+bool TextFile::ReadAcross() {
+  lf_valid_ = false;
   line_size_ = 0;
   long long bytes = 0;
   long long start = block_offset_ + static_cast<long long>(block_begin_);
@@ -169,6 +241,7 @@ bool TextFile::ReadNext() {
   bool pending_cr = false;  // a CR that ended the previous block
   for (;;) {
     if (block_begin_ == block_end_) {
+      if (!got_any) KeepLine();
       const bool more = Fill();
       if (!more) {
         if (error_.Failed()) return false;

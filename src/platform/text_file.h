@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ class TextFile {
   // Reads the next line; false at the end (code 33) or on a read error.
   bool ReadNext();
   // The last line read: tabs expanded, at most Width() characters, no line end. Valid until
-  // the next operation on the file.
+  // the next operation on the file; a read at the end of the file leaves it in place.
   std::string_view Line() const { return line_view_; }
   // Before the first read the file's size; after a read the bytes of that line in the file,
   // its line end and cut-off rest included.
@@ -59,8 +60,12 @@ class TextFile {
   const ErrorState& Error() const { return error_; }
 
  private:
+  [[gnu::noinline]] bool ReadAcross();
   bool Fill();
   void FindTab();
+  void KeepLine();
+  std::size_t NextLineFeed();
+  std::uint64_t LineFeedBits(std::size_t at) const;
   void Append(const char* bytes, std::size_t count);
 
   LineMode mode_;
@@ -74,6 +79,11 @@ class TextFile {
   bool at_end_ = false;         // no more bytes: end of file or 1Ah
   std::size_t tab_at_ =
       0;  // index of the next tab in block_ at or after block_begin_, or block_end_
+  // The line feeds of block_[lf_at_, lf_at_ + 64) at or after block_begin_, one bit each;
+  // valid while lf_valid_.
+  std::size_t lf_at_ = 0;
+  std::uint64_t lf_bits_ = 0;
+  bool lf_valid_ = false;
   std::vector<char> line_;
   std::size_t line_size_ = 0;
   std::string_view line_view_;

@@ -128,6 +128,69 @@ TEST_F(TextFileTest, LineEndsSplitAcrossReadBlocks) {
   EXPECT_EQ(file.Size(), static_cast<long long>(block + 1));
 }
 
+TEST_F(TextFileTest, LinesOfEveryLengthAcrossBlocks) {
+  // Lengths 0 to 299 with both line ends, over several read blocks, so line feeds fall on
+  // every offset of the search; then the same after a rewind.
+  std::string bytes;
+  LineList expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t n = 0; n < 300; ++n) {
+      const std::string line(n, static_cast<char>('a' + n % 26));
+      bytes += line + (n % 2 == 0 ? "\r\n" : "\n");
+      expected.push_back(line.substr(0, 200));
+    }
+  }
+  ASSERT_GT(bytes.size(), 2 * TextFile::kBlockSize);
+  EXPECT_EQ(Lines(bytes, LineMode::kSource), expected);
+  TextFile file(LineMode::kSource);
+  ASSERT_TRUE(file.Open(Write(bytes)));
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(file.ReadNext());
+  ASSERT_TRUE(file.SetToStart());
+  LineList again;
+  while (file.ReadNext()) again.emplace_back(file.Line());
+  EXPECT_EQ(again, expected);
+}
+
+TEST_F(TextFileTest, LineFeedsAfterTheEndMarkAreNotLines) {
+  EXPECT_EQ(Lines("a\r\nb\x1A\r\nc\r\n\n\n", LineMode::kSource), (LineList{"a", "b"}));
+  // A line feed left in the block from an earlier, longer read.
+  const std::string many(TextFile::kBlockSize - 2, '\n');
+  TextFile file(LineMode::kSource);
+  ASSERT_TRUE(file.Open(Write(many)));
+  while (file.ReadNext()) {
+  }
+  ASSERT_TRUE(file.Open(Write("x\r\ny\x1A" + many, "g.cla")));
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Line(), "x");
+  ASSERT_TRUE(file.ReadNext());
+  EXPECT_EQ(file.Line(), "y");
+  EXPECT_FALSE(file.ReadNext());
+}
+
+TEST_F(TextFileTest, TheLastLineStaysAfterTheEnd) {
+  // The second case reads a whole new block after the last line; 1Ah starts it, so it holds
+  // no line.
+  const std::size_t block = TextFile::kBlockSize;
+  const std::string first(block - 8, 'x');
+  const std::string cut = first.substr(0, 200);
+  const struct {
+    std::string bytes;
+    LineList lines;
+  } cases[] = {
+      {"a\r\nlast\r\n", {"a", "last"}},
+      {first + "\r\nlast\r\n\x1A" + std::string(block, 'j'), {cut, "last"}},
+      {first + "\r\nlas\tt", {cut, "las     t"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Lines(c.bytes, LineMode::kSource), c.lines);
+    TextFile file(LineMode::kSource);
+    ASSERT_TRUE(file.Open(Write(c.bytes)));
+    while (file.ReadNext()) {
+    }
+    EXPECT_EQ(file.Line(), c.lines.back());
+  }
+}
+
 TEST_F(TextFileTest, RefusesWhatIsNotARegularFile) {
   TextFile file;
   EXPECT_FALSE(file.Open(dir_ + "/missing.cla"));
