@@ -5,5 +5,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" --test
 cmake --preset debug -S "$top" >/dev/null
 cmake --build "$top/build/debug"
+# The optimised build warns about other things than the debug one; it must stay clean too.
+cmake --preset release -S "$top" >/dev/null
+cmake --build "$top/build/release"
 cd "$top"
 ctest --preset debug "$@"
