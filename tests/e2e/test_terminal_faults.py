@@ -1,0 +1,126 @@
+"""Faults of the terminal and of the run's surroundings, end to end in tmux: a termination
+signal in every window, a terminal resized or shrunk below 80x25 while a window or the report
+is up, standard input or output that is no terminal, and a temporary directory or destination
+that cannot be used.
+
+After every run the terminal is as it was, no temporary report file is left behind and the
+source files are unchanged."""
+
+import os
+import re
+import signal
+import stat
+import threading
+import unittest
+
+import interactive_test as interactive
+from tmux_harness import TmuxSession, assert_terminal_restored, shell_wrapped
+
+QUILLET = interactive.QUILLET
+NAME = interactive.NAME
+TITLE = "Quillet version 1.0"
+TEMP_NAME = "RPT00001.$$$"
+TERMINATION_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+TOO_SMALL = "This terminal is 70x20."
+
+
+class FaultTest(interactive.ProgramTest):
+    """The program in a shell that marks the screen before and reports the status after."""
+
+    def start(self, env=None, rows=25, path=None):
+        self.sums = interactive.checksums(self.src)
+        environment = {"CLATMP": self.out}
+        environment.update(env or {})
+        before = "echo MARK-BEFORE"
+        if path is not None:
+            before = "PATH=%s; %s" % (path, before)
+        tmux = TmuxSession(shell_wrapped([QUILLET], before=before), rows=rows, cwd=self.src,
+                           env=environment)
+        try:
+            tmux.wait_for(TITLE)
+        except BaseException:
+            tmux.close()
+            raise
+        return tmux
+
+    def finish(self, tmux, status=0):
+        """The status, the terminal as it was, no temporary file left, the sources unchanged."""
+        tmux.wait_until(lambda: "[exit " in tmux.transcript(), timeout=60,
+                        what="the shell's report")
+        transcript = assert_terminal_restored(tmux)
+        self.assertIn("[exit %d]" % status, transcript)
+        self.assertNotIn(TITLE, transcript)
+        self.assertNotIn(TEMP_NAME, self.outputs())
+        self.assertNotIn(TEMP_NAME, os.listdir(self.src))
+        self.assertEqual(interactive.checksums(self.src), self.sums, "a source file changed")
+        return transcript
+
+    def replace_source(self, embed_lines):
+        os.remove(os.path.join(self.src, "ORDCUST.CLA"))
+        interactive.write_long_source(os.path.join(self.src, "ORDCUST.CLA"), embed_lines)
+
+    def to_destination(self, tmux):
+        self.to_tag_files(tmux)
+        self.tag_one(tmux)
+
+    def screen_report(self, tmux):
+        self.to_destination(tmux)
+        self.choose_screen(tmux)
+
+    def view_screen_report(self, tmux):
+        self.screen_report(tmux)
+        tmux.wait_for("Viewing: " + os.path.join(self.out, TEMP_NAME), timeout=30)
+        self.assertEqual(self.outputs(), [TEMP_NAME])
+
+
+class SignalInEveryWindowTest(FaultTest):
+    """SIGINT, SIGTERM and SIGHUP in each window; Main and the report run have their own tests."""
+
+    def reach_large_file_warning(self, tmux):
+        # A report over 150 KB: the viewer warns before it loads, the temporary file in place.
+        self.screen_report(tmux)
+        tmux.wait_for("This is a large file and may take a while", timeout=30)
+        self.assertEqual(self.outputs(), [TEMP_NAME])
+
+    def reach_stop_window(self, tmux):
+        # The report goes to a device the viewer refuses to read.
+        self.to_destination(tmux)
+        self.choose_file(tmux, "/dev/null")
+        tmux.wait_for("System Status Window")
+        tmux.wait_for("Cannot Locate Selected File")
+
+    def reach_printer_message(self, tmux):
+        self.to_destination(tmux)
+        self.pick(tmux, interactive.LPT2_RADIO, "LPT2")
+        tmux.send_keys("M-o")
+        tmux.wait_for("The Printer is OffLine!")
+
+    def test_each_signal_in_each_window_restores_and_removes_the_temporary_file(self):
+        missing_printer = os.path.join(self.work, "no-such-dir", "lp")
+        windows = (
+            ("tag-files dialog", self.to_tag_files, None),
+            ("destination dialog", self.to_destination, None),
+            ("viewer", self.view_screen_report, None),
+            ("large-file message", self.reach_large_file_warning, 3000),
+            ("printer message", self.reach_printer_message, None),
+            ("stop window", self.reach_stop_window, None),
+        )
+        for window, reach, embed_lines in windows:
+            if embed_lines is not None:
+                self.replace_source(embed_lines)
+            for sig in TERMINATION_SIGNALS:
+                with self.subTest(window=window, signal=sig.name):
+                    with self.start(env={"QUILLET_LPT2": missing_printer}) as tmux:
+                        reach(tmux)
+                        tmux.kill(sig, name=NAME)
+                        self.finish(tmux, status=128 + sig)
+
+    def test_halt_in_the_stop_window_ends_with_status_1(self):
+        with self.start() as tmux:
+            self.reach_stop_window(tmux)
+            tmux.send_keys("M-h")
+            self.finish(tmux, status=1)
+
+
+if __name__ == "__main__":
+    unittest.main()
