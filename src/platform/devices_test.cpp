@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/scoped_environment.h"
+#include "platform/terminal_signals.h"
 #include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,6 +199,24 @@ TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
   device.SetStallLimitMs(200);
   EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error.code, EAGAIN);
+  close(reader);
+}
+
+TEST_F(DevicesTest, TerminationSignalEndsAWaitForADeviceThatTakesNothing) {
+  const fs::path fifo = dir_ / "stuck.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  OutputDevice device;
+  ErrorState error;
+  ASSERT_TRUE(device.Open(fifo.string(), error));
+  device.SetStallLimitMs(60000);
+  CatchTerminationSignals();
+  raise(SIGTERM);
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, EINTR);
+  EXPECT_EQ(TakeTerminationSignal(), SIGTERM);
+  ReleaseTerminationSignals();
   close(reader);
 }
 

@@ -122,5 +122,124 @@ class SignalInEveryWindowTest(FaultTest):
             self.finish(tmux, status=1)
 
 
+
+class SlowPrinter:
+    """A FIFO mapped to LPT2 that the test reads at its own pace, so that the report is still
+    running whenever the test wants it to be."""
+
+    def __init__(self, directory):
+        self.path = os.path.join(directory, "lpt2.fifo")
+        os.mkfifo(self.path)
+        self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        self.received = bytearray()
+
+    def close(self):
+        os.close(self.reader)
+
+    def take(self, limit=4096):
+        """Reads what the program has written, up to `limit` bytes; False at the end."""
+        try:
+            chunk = os.read(self.reader, limit)
+        except BlockingIOError:
+            return True
+        self.received += chunk
+        return bool(chunk)
+
+    def drain_in_background(self):
+        os.set_blocking(self.reader, True)
+        thread = threading.Thread(target=lambda: [None for _ in iter(self.take, False)])
+        thread.start()
+        return thread
+
+
+class SlowPrinterTest(FaultTest):
+    def setUp(self):
+        super().setUp()
+        self.replace_source(100000)  # a report of some megabytes: far more than a pipe holds
+        self.printer = SlowPrinter(self.work)
+        self.addCleanup(self.printer.close)
+
+    def start_printing(self):
+        tmux = self.start(env={"QUILLET_LPT2": self.printer.path})
+        self.to_destination(tmux)
+        self.pick(tmux, interactive.LPT2_RADIO, "LPT2")
+        tmux.send_keys("M-o")
+        # The first bytes: the report runs and waits for the printer.
+        tmux.wait_until(lambda: self.printer.take() and self.printer.received,
+                        what="the report to reach the printer")
+        return tmux
+
+    def pump_until(self, tmux, condition, what):
+        """Lets the printer take a little at a time until `condition` holds."""
+        tmux.wait_until(lambda: (self.printer.take(), condition())[1], timeout=30, what=what)
+
+    def test_signal_while_the_printer_takes_nothing_ends_at_once(self):
+        for sig in TERMINATION_SIGNALS:
+            with self.subTest(signal=sig.name):
+                with self.start_printing() as tmux:
+                    tmux.kill(sig, name=NAME)
+                    # Well within the time the program waits for a stalled device.
+                    tmux.wait_until(lambda: "[exit " in tmux.transcript(), timeout=5,
+                                    what="the program to end")
+                    self.finish(tmux, status=128 + sig)
+                while self.printer.take():  # what the ended run left in the pipe
+                    pass
+                self.printer.received.clear()
+
+    def test_shrunk_and_grown_during_the_report_prints_it_whole(self):
+        with self.start_printing() as tmux:
+            tmux.resize(70, 20)
+            self.pump_until(tmux, lambda: TOO_SMALL in tmux.screen(), "the small-terminal notice")
+            tmux.resize(100, 40)
+            # The display follows the terminal: 40 lines, Main centred, the progress below.
+            self.pump_until(tmux, lambda: TITLE in tmux.line(9) and
+                            "Generating Report" in tmux.screen() and
+                            TOO_SMALL not in tmux.screen(), "the report's windows again")
+            tmux.resize(80, 25)
+            self.pump_until(tmux, lambda: TITLE in tmux.line(1) and
+                            "Generating Report" in tmux.line(20), "the 25-line layout")
+            drain = self.printer.drain_in_background()
+            self.finish(tmux)
+            drain.join()
+        expected = interactive.batch_report([os.path.join(self.src, "ORDCUST.CLA")],
+                                            os.path.join(self.work, "batch.txt"))
+        self.assertEqual(len(self.printer.received), len(expected))
+        self.assertTrue(self.printer.received == expected, "the printout differs")
+
+
+class ResizeTest(FaultTest):
+    def shrink_and_grow(self, tmux, rows, shown):
+        tmux.resize(70, 20)
+        tmux.wait_for(TOO_SMALL)
+        tmux.resize(80, rows)
+        tmux.wait_until(lambda: TOO_SMALL not in tmux.screen() and shown(),
+                        what="the window again at %d lines" % rows)
+
+    def test_destination_dialog_keeps_its_choice(self):
+        with self.start() as tmux:
+            self.to_destination(tmux)
+            self.pick(tmux, interactive.SCREEN_RADIO, "SCREEN")
+            for rows in (50, 25):
+                # The dialog keeps its place; Main is centred under it.
+                main_bottom = "\u2588" + "\u2584" * 15
+                self.shrink_and_grow(tmux, rows, lambda: "Destination:" in tmux.line(14) and
+                                     "(•) SCREEN" in tmux.line(17) and
+                                     tmux.line((rows - 24) // 2 + 24)[:16] == main_bottom)
+            tmux.send_keys("M-o")
+            self.leave_viewer(tmux, os.path.join(self.out, TEMP_NAME))
+            self.finish(tmux)
+
+    def test_viewer_follows_the_terminal(self):
+        viewing = "Viewing: " + os.path.join(self.out, TEMP_NAME)
+        with self.start() as tmux:
+            self.view_screen_report(tmux)
+            for rows in (50, 25):
+                self.shrink_and_grow(tmux, rows, lambda: viewing in tmux.line(rows - 2) and
+                                     "Procedure Name: BrowseCustomers" in tmux.line(2) and
+                                     "Exit" in tmux.line(rows - 1))
+            tmux.send_keys("Escape")
+            self.finish(tmux)
+
+
 if __name__ == "__main__":
     unittest.main()
