@@ -7,9 +7,9 @@ After every run the terminal is as it was, no temporary report file is left behi
 source files are unchanged."""
 
 import os
-import re
+import shlex
+import shutil
 import signal
-import stat
 import threading
 import unittest
 
@@ -27,7 +27,7 @@ TOO_SMALL = "This terminal is 70x20."
 class FaultTest(interactive.ProgramTest):
     """The program in a shell that marks the screen before and reports the status after."""
 
-    def start(self, env=None, rows=25, path=None):
+    def start(self, env=None, rows=25, path=None, unset=()):
         self.sums = interactive.checksums(self.src)
         environment = {"CLATMP": self.out}
         environment.update(env or {})
@@ -35,7 +35,7 @@ class FaultTest(interactive.ProgramTest):
         if path is not None:
             before = "PATH=%s; %s" % (path, before)
         tmux = TmuxSession(shell_wrapped([QUILLET], before=before), rows=rows, cwd=self.src,
-                           env=environment)
+                           env=environment, unset=unset)
         try:
             tmux.wait_for(TITLE)
         except BaseException:
@@ -239,6 +239,91 @@ class ResizeTest(FaultTest):
                                      "Exit" in tmux.line(rows - 1))
             tmux.send_keys("Escape")
             self.finish(tmux)
+
+
+
+class NoTerminalTest(FaultTest):
+    def test_input_or_output_elsewhere_is_refused_with_status_2(self):
+        captured = os.path.join(self.out, "stdout.txt")
+        for name, redirection in (("output to a file", ">" + shlex.quote(captured)),
+                                  ("input from /dev/null", "</dev/null")):
+            with self.subTest(name):
+                command = shell_wrapped(shlex.quote(QUILLET) + " " + redirection,
+                                        before="echo MARK-BEFORE")
+                with TmuxSession(command, cwd=self.src) as tmux:
+                    transcript = assert_terminal_restored(tmux)
+                    self.assertIn("[exit 2]", transcript)
+                    # The message is wider than the pane: join its wrapped rows.
+                    self.assertIn("standard input and output must be a terminal",
+                                  " ".join(transcript.split()))
+                    self.assertNotIn(TITLE, transcript)
+        with open(captured, "rb") as f:
+            self.assertEqual(f.read(), b"", "the message goes to standard error")
+
+
+class TempDirAndDestinationTest(FaultTest):
+    def test_unusable_temporary_directory_is_told_and_nothing_is_made(self):
+        plain_file = os.path.join(self.work, "plain")
+        with open(plain_file, "w") as f:
+            f.write("not a directory\n")
+        locked = os.path.join(self.work, "locked")
+        os.mkdir(locked, 0o500)
+        cases = (
+            ("missing", os.path.join(self.work, "missing"), "Error 2: No such file or directory"),
+            ("a regular file", plain_file, "Error 20: Not a directory"),
+            ("not writable", locked, "Error 13: Permission denied"),
+        )
+        for name, temp_dir, error in cases:
+            with self.subTest(name):
+                if name == "not writable" and os.geteuid() == 0:
+                    self.skipTest("root writes into any directory; a regular file stands in")
+                with self.start(env={"CLATMP": temp_dir}) as tmux:
+                    self.screen_report(tmux)
+                    tmux.wait_for("Cannot Create the Temporary Report File!")
+                    tmux.wait_for(error)
+                    tmux.wait_for(temp_dir[:45])
+                    tmux.send_keys("Enter")
+                    transcript = self.finish(tmux)
+                    self.assertNotIn("Generating Report", transcript)
+                    self.assertNotIn("Viewing:", transcript)
+                self.assertEqual(os.listdir(locked), [])
+                self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
+
+    def test_file_in_a_missing_directory_goes_to_the_default_printer(self):
+        printer = os.path.join(self.out, "printer.out")
+        with self.start(env={"QUILLET_PRINTER": printer}) as tmux:
+            self.to_destination(tmux)
+            self.choose_file(tmux, os.path.join(self.work, "none", "r.txt"))
+            transcript = self.finish(tmux)
+            self.assertNotIn("Viewing:", transcript)
+        files = [os.path.join(self.src, "ORDCUST.CLA")]
+        with open(printer, "rb") as f:
+            self.assertEqual(f.read(),
+                             interactive.batch_report(files, os.path.join(self.work, "b.txt")))
+
+    def test_no_printer_to_fall_back_on_is_told(self):
+        # A PATH without the spooler, with what the shell around the program needs.
+        bare_path = os.path.join(self.work, "bin")
+        os.mkdir(bare_path)
+        os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
+        cases = (
+            ("printer unreachable", {"QUILLET_PRINTER": os.path.join(self.work, "none", "lp")},
+             None, os.path.join(self.work, "none", "lp")),
+            ("no spooler", {}, bare_path, "lp"),
+        )
+        for name, env, path, device in cases:
+            with self.subTest(name):
+                with self.start(env=env, path=path, unset=("QUILLET_PRINTER",) if not env
+                                else ()) as tmux:
+                    self.to_destination(tmux)
+                    self.choose_file(tmux, os.path.join(self.work, "none", "r.txt"))
+                    tmux.wait_for("The Report Output Cannot Be Opened!")
+                    tmux.wait_for("Error 2: No such file or directory")
+                    tmux.wait_for(device[:45])
+                    tmux.send_keys("Enter")
+                    transcript = self.finish(tmux)
+                    self.assertNotIn("Generating Report", transcript)
+                self.assertFalse(os.path.exists(os.path.join(self.work, "none")))
 
 
 if __name__ == "__main__":
