@@ -167,6 +167,8 @@ class SlowPrinterTest(FaultTest):
         # The first bytes: the report runs and waits for the printer.
         tmux.wait_until(lambda: self.printer.take() and self.printer.received,
                         what="the report to reach the printer")
+        # Shown while the printer has taken no more than its first bytes.
+        tmux.wait_for("Generating Report", row=20)
         return tmux
 
     def pump_until(self, tmux, condition, what):
