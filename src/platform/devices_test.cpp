@@ -1,12 +1,7 @@
-#include "platform/scratch_directory.h"
 #include "platform/devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "platform/file_system.h"
-#include "platform/scoped_environment.h"
-#include "platform/terminal_signals.h"
 #include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +13,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/file_system.h"
+#include "platform/scoped_environment.h"
+#include "platform/scratch_directory.h"
+#include "platform/terminal_signals.h"
 
 namespace quillet {
 namespace {
