@@ -27,14 +27,14 @@ TOO_SMALL = "This terminal is 70x20."
 class FaultTest(interactive.ProgramTest):
     """The program in a shell that marks the screen before and reports the status after."""
 
-    def start(self, env=None, rows=25, path=None, unset=()):
+    def start(self, env=None, path=None, unset=()):
         self.sums = interactive.checksums(self.src)
         environment = {"CLATMP": self.out}
         environment.update(env or {})
         before = "echo MARK-BEFORE"
         if path is not None:
             before = "PATH=%s; %s" % (path, before)
-        tmux = TmuxSession(shell_wrapped([QUILLET], before=before), rows=rows, cwd=self.src,
+        tmux = TmuxSession(shell_wrapped([QUILLET], before=before), cwd=self.src,
                            env=environment, unset=unset)
         try:
             tmux.wait_for(TITLE)
@@ -66,6 +66,14 @@ class FaultTest(interactive.ProgramTest):
     def screen_report(self, tmux):
         self.to_destination(tmux)
         self.choose_screen(tmux)
+
+    def wait_for_message(self, tmux, first_line, error, file_line):
+        """A message window: its first line, then the error and the file on the rows below."""
+        tmux.wait_for(first_line)
+        tmux.wait_for(error)
+        lines = tmux.lines()
+        row = next(i for i, line in enumerate(lines) if error in line)
+        self.assertEqual(lines[row + 1].strip(" \u2588"), file_line[:45])
 
     def view_screen_report(self, tmux):
         self.screen_report(tmux)
@@ -106,7 +114,7 @@ class SignalInEveryWindowTest(FaultTest):
             ("stop window", self.reach_stop_window, None),
         )
         for window, reach, embed_lines in windows:
-            if embed_lines is not None:
+            if embed_lines is not None:  # the windows after it keep the longer source
                 self.replace_source(embed_lines)
             for sig in TERMINATION_SIGNALS:
                 with self.subTest(window=window, signal=sig.name):
@@ -120,7 +128,6 @@ class SignalInEveryWindowTest(FaultTest):
             self.reach_stop_window(tmux)
             tmux.send_keys("M-h")
             self.finish(tmux, status=1)
-
 
 
 class SlowPrinter:
@@ -243,7 +250,6 @@ class ResizeTest(FaultTest):
             self.finish(tmux)
 
 
-
 class NoTerminalTest(FaultTest):
     def test_input_or_output_elsewhere_is_refused_with_status_2(self):
         captured = os.path.join(self.out, "stdout.txt")
@@ -281,9 +287,8 @@ class TempDirAndDestinationTest(FaultTest):
                     self.skipTest("root writes into any directory; a regular file stands in")
                 with self.start(env={"CLATMP": temp_dir}) as tmux:
                     self.screen_report(tmux)
-                    tmux.wait_for("Cannot Create the Temporary Report File!")
-                    tmux.wait_for(error)
-                    tmux.wait_for(temp_dir[:45])
+                    self.wait_for_message(tmux, "Cannot Create the Temporary Report File!",
+                                          error, temp_dir)
                     tmux.send_keys("Enter")
                     transcript = self.finish(tmux)
                     self.assertNotIn("Generating Report", transcript)
@@ -308,20 +313,18 @@ class TempDirAndDestinationTest(FaultTest):
         bare_path = os.path.join(self.work, "bin")
         os.mkdir(bare_path)
         os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
+        unreachable = os.path.join(self.work, "none", "lp")
         cases = (
-            ("printer unreachable", {"QUILLET_PRINTER": os.path.join(self.work, "none", "lp")},
-             None, os.path.join(self.work, "none", "lp")),
-            ("no spooler", {}, bare_path, "lp"),
+            ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (), unreachable),
+            ("no spooler", {}, bare_path, ("QUILLET_PRINTER",), "lp"),
         )
-        for name, env, path, device in cases:
+        for name, env, path, unset, device in cases:
             with self.subTest(name):
-                with self.start(env=env, path=path, unset=("QUILLET_PRINTER",) if not env
-                                else ()) as tmux:
+                with self.start(env=env, path=path, unset=unset) as tmux:
                     self.to_destination(tmux)
                     self.choose_file(tmux, os.path.join(self.work, "none", "r.txt"))
-                    tmux.wait_for("The Report Output Cannot Be Opened!")
-                    tmux.wait_for("Error 2: No such file or directory")
-                    tmux.wait_for(device[:45])
+                    self.wait_for_message(tmux, "The Report Output Cannot Be Opened!",
+                                          "Error 2: No such file or directory", device)
                     tmux.send_keys("Enter")
                     transcript = self.finish(tmux)
                     self.assertNotIn("Generating Report", transcript)
