@@ -48,6 +48,16 @@ class DevicesTest : public ::testing::Test {
   }
   std::string SpoolerPath() const { return (dir_ / "bin").string() + ":/usr/bin:/bin"; }
 
+  // `device` on a FIFO whose reader, returned in `reader`, never reads.
+  void OpenStuckDevice(OutputDevice& device, int& reader) {
+    const fs::path fifo = dir_ / "stuck.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ErrorState error;
+    ASSERT_TRUE(device.Open(fifo.string(), error)) << error.message;
+  }
+
   fs::path dir_;
 };
 
@@ -189,13 +199,10 @@ TEST_F(DevicesTest, PortMappedToAFifoDeliversEveryByteToItsReader) {
 }
 
 TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
-  const fs::path fifo = dir_ / "stuck.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
-  ASSERT_GE(reader, 0);
   OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
   ErrorState error;
-  ASSERT_TRUE(device.Open(fifo.string(), error));
   device.SetStallLimitMs(200);
   EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error.code, EAGAIN);
@@ -203,13 +210,10 @@ TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
 }
 
 TEST_F(DevicesTest, TerminationSignalEndsAWaitForADeviceThatTakesNothing) {
-  const fs::path fifo = dir_ / "stuck.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
-  ASSERT_GE(reader, 0);
   OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
   ErrorState error;
-  ASSERT_TRUE(device.Open(fifo.string(), error));
   device.SetStallLimitMs(60000);
   CatchTerminationSignals();
   raise(SIGTERM);
