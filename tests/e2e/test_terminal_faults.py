@@ -131,11 +131,11 @@ class SignalInEveryWindowTest(FaultTest):
 
 
 class SlowPrinter:
-    """A FIFO mapped to LPT2 that the test reads at its own pace, so that the report is still
-    running whenever the test wants it to be."""
+    """A FIFO mapped to a printer port that the test reads at its own pace, so that the
+    printing is still going on whenever the test wants it to be."""
 
     def __init__(self, directory):
-        self.path = os.path.join(directory, "lpt2.fifo")
+        self.path = os.path.join(directory, "printer.fifo")
         os.mkfifo(self.path)
         self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
         self.received = bytearray()
@@ -162,11 +162,11 @@ class SlowPrinter:
 class SlowPrinterTest(FaultTest):
     def setUp(self):
         super().setUp()
-        self.replace_source(100000)  # a report of some megabytes: far more than a pipe holds
         self.printer = SlowPrinter(self.work)
         self.addCleanup(self.printer.close)
 
     def start_printing(self):
+        self.replace_source(100000)  # a report of some megabytes: far more than a pipe holds
         tmux = self.start(env={"QUILLET_LPT2": self.printer.path})
         self.to_destination(tmux)
         self.pick(tmux, interactive.LPT2_RADIO, "LPT2")
@@ -192,6 +192,28 @@ class SlowPrinterTest(FaultTest):
                                     what="the program to end")
                     self.finish(tmux, status=128 + sig)
                 while self.printer.take():  # what the ended run left in the pipe
+                    pass
+                self.printer.received.clear()
+
+    def test_signal_while_the_viewer_prints_to_a_printer_that_takes_nothing(self):
+        self.replace_source(3000)  # a report of 160 KB: more than a pipe holds
+        for sig in TERMINATION_SIGNALS:
+            with self.subTest(signal=sig.name):
+                with self.start(env={"QUILLET_LPT1": self.printer.path}) as tmux:
+                    self.screen_report(tmux)
+                    tmux.wait_for("This is a large file and may take a while", timeout=30)
+                    tmux.send_keys("Enter")
+                    tmux.wait_for("Viewing: " + os.path.join(self.out, TEMP_NAME), timeout=30)
+                    tmux.send_keys("p")
+                    tmux.wait_for("Print to:")
+                    tmux.send_keys("Enter")  # LPT1
+                    tmux.wait_until(lambda: self.printer.take() and self.printer.received,
+                                    what="the printout to start")
+                    tmux.kill(sig, name=NAME)
+                    tmux.wait_until(lambda: "[exit " in tmux.transcript(), timeout=5,
+                                    what="the program to end")
+                    self.finish(tmux, status=128 + sig)
+                while self.printer.take():
                     pass
                 self.printer.received.clear()
 
