@@ -67,7 +67,8 @@ class ProgressDisplay : public ReportProgress {
   void Open() {
     window_.Open();
     window_.Display();
-    screen_.RequestRedraw();
+    // Shown at once: the first write may wait long for a slow printer.
+    screen_.Present();
   }
   void Close() { window_.Close(); }
 

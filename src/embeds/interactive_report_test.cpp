@@ -264,6 +264,17 @@ TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
 }
 
+TEST_F(EmbedReportTest, ProgressWindowIsShownBeforeTheRunFirstLooksForKeys) {
+  // A slow printer can hold the first write for long: the window must not wait for a redraw.
+  Tag({Fixture("lines.cla")});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  bool shown = false;
+  h.backend.Step([&] { shown = h.backend.Find("Generating Report").first != 0; });
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(h.backend.ScriptDone());
+}
+
 TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   Tag({Fixture("lines.cla")});
   h.backend.Key(key::kEsc);

@@ -18,6 +18,7 @@
 
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
+#include "platform/terminal_signals.h"
 
 extern char** environ;
 
@@ -273,6 +274,11 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       last_progress = Clock::now();
       continue;
+    }
+    // A device that takes nothing must not keep a termination signal waiting.
+    if (PendingTerminationSignal() != 0) {
+      error.SetFromErrno(EINTR, name_);
+      return false;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {

@@ -1,11 +1,7 @@
-#include "platform/scratch_directory.h"
 #include "platform/devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "platform/file_system.h"
-#include "platform/scoped_environment.h"
 #include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +13,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/file_system.h"
+#include "platform/scoped_environment.h"
+#include "platform/scratch_directory.h"
+#include "platform/terminal_signals.h"
 
 namespace quillet {
 namespace {
@@ -46,6 +47,16 @@ class DevicesTest : public ::testing::Test {
     fs::permissions(lp, fs::perms::owner_all);
   }
   std::string SpoolerPath() const { return (dir_ / "bin").string() + ":/usr/bin:/bin"; }
+
+  // `device` on a FIFO whose reader, returned in `reader`, never reads.
+  void OpenStuckDevice(OutputDevice& device, int& reader) {
+    const fs::path fifo = dir_ / "stuck.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ErrorState error;
+    ASSERT_TRUE(device.Open(fifo.string(), error)) << error.message;
+  }
 
   fs::path dir_;
 };
@@ -188,16 +199,28 @@ TEST_F(DevicesTest, PortMappedToAFifoDeliversEveryByteToItsReader) {
 }
 
 TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
-  const fs::path fifo = dir_ / "stuck.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
-  ASSERT_GE(reader, 0);
   OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
   ErrorState error;
-  ASSERT_TRUE(device.Open(fifo.string(), error));
   device.SetStallLimitMs(200);
   EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error.code, EAGAIN);
+  close(reader);
+}
+
+TEST_F(DevicesTest, TerminationSignalEndsAWaitForADeviceThatTakesNothing) {
+  OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
+  ErrorState error;
+  device.SetStallLimitMs(60000);
+  CatchTerminationSignals();
+  raise(SIGTERM);
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, EINTR);
+  EXPECT_EQ(TakeTerminationSignal(), SIGTERM);
+  ReleaseTerminationSignals();
   close(reader);
 }
 
