@@ -5,20 +5,10 @@
 #
 # Usage: bench/report_bench.sh [MEGABYTES]   (default 100; the corpus is kept under build/)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-size=${1:-100}
-corpus="$top/build/bench-corpus-$size"
+# shellcheck source=bench/prepare.sh
+source "$(dirname "$0")/prepare.sh" "${1:-100}"
 
-"$top/scripts/deps.sh"
-cmake --preset release -S "$top" >/dev/null
-cmake --build "$top/build/release" --target quillet >/dev/null
-if [ ! -f "$corpus/.complete" ]; then
-  rm -rf "$corpus"
-  python3 "$top/bench/make_corpus.py" "$corpus" "$size"
-  touch "$corpus/.complete"
-fi
-
-exec python3 - "$top/build/release/quillet" "$corpus" <<'PY'
+exec python3 - "$quillet" "$corpus" <<'PY'
 import glob, os, statistics, subprocess, sys, time
 
 quillet, corpus = sys.argv[1], sys.argv[2]
