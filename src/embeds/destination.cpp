@@ -23,7 +23,7 @@ WindowItem FilenameEntry() {
   return entry;
 }
 
-const WindowTable& DestinationWindowSpec() {
+const WindowTable& DestinationWindowTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 12;
@@ -69,7 +69,7 @@ void SelectDestination(Screen& screen, GlobalState& globals) {
   // Set when the user leaves the Filename entry after typing, whether by Enter, Tab or a click.
   bool file_typed = false;
 
-  Window window(screen, DestinationWindowSpec());
+  Window window(screen, DestinationWindowTable());
   window.Bind(field::kDevice, BindText(ChosenDevice));
   window.Bind(field::kFilename, TextBinding{[&ChosenFile] { return ChosenFile; },
                                             [&ChosenFile, &file_typed](std::string_view text) {

@@ -22,7 +22,7 @@ constexpr FieldColours kValueColours{0x7E};
 constexpr int kStatusColumn = 10;
 constexpr Attribute kStatusColour{0x07};
 
-const WindowTable& ProgressWindowSpec() {
+const WindowTable& ProgressWindowTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 6;
@@ -58,7 +58,7 @@ std::string RightAligned(long number, std::size_t width) {
 class ProgressDisplay : public ReportProgress {
  public:
   ProgressDisplay(Screen& screen, GlobalState& globals)
-      : screen_(screen), window_(screen, ProgressWindowSpec()) {
+      : screen_(screen), window_(screen, ProgressWindowTable()) {
     window_.Bind(kSpinnerField, BindText(globals.SpinnerChar));
     window_.Bind(kPageField, {[this] { return RightAligned(PageNo, 6); }, {}});
     window_.Bind(kLineField, {[this] { return RightAligned(LineNo, 3); }, {}});

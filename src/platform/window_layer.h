@@ -1,7 +1,7 @@
 // The window layer: a window made from a WindowTable, its fields bound to program variables,
 // opened over the screen and driven by `Accept`.
 //
-//   Window window(screen, kMyWindowSpec);
+//   Window window(screen, kMyWindowTable);
 //   window.Bind(1, flag);            // check box over a byte
 //   window.Bind(2, BindText(name));  // entry over a FixedText<N> or std::string
 //   window.Bind(3, files_list);      // list over a ListSource (e.g. QueueList)

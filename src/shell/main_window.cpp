@@ -16,7 +16,7 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-const WindowTable& MainWindowSpec() {
+const WindowTable& MainWindowTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 24;
@@ -45,7 +45,7 @@ const WindowTable& MainWindowSpec() {
 }  // namespace
 
 void Main(Screen& screen, GlobalState& globals, const MainActions& actions) {
-  Window window(screen, MainWindowSpec());
+  Window window(screen, MainWindowTable());
   window.Bind(kSkipEmptyCheck, globals.SkipEmpty);
   window.Open();
   globals.SkipEmpty = 1;

@@ -11,7 +11,7 @@ constexpr FieldColours kLineColours{0x70, 0x70, 0x70};
 constexpr int kOkButton = 4;
 constexpr std::string_view kLineBreak = "\n\r";
 
-const WindowTable& MessageWindowSpec() {
+const WindowTable& MessageWindowTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 9;
@@ -49,7 +49,7 @@ void ShowMessage(Screen& screen, MessageLineGroup& lines, std::int16_t frequency
   screen.SetIdentityTranslation();
   MessageLineGroup shown;
   for (std::size_t i = 0; i < lines.size(); ++i) shown[i] = CentredMessageLine(lines[i]);
-  Window window(screen, MessageWindowSpec());
+  Window window(screen, MessageWindowTable());
   for (int field = 1; field <= 3; ++field)
     window.Bind(field, BindText(shown[static_cast<std::size_t>(field - 1)]));
   window.Open();

@@ -29,7 +29,7 @@ constexpr int kViewerWidth = 255;
 constexpr int kPrintedWidth = 80;
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 
-const WindowTable& BackdropSpec() {
+const WindowTable& BackdropTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 25;
@@ -40,7 +40,7 @@ const WindowTable& BackdropSpec() {
   return table;
 }
 
-const WindowTable& ViewerSpec() {
+const WindowTable& ViewerTable() {
   static const WindowTable table = [] {
     WindowTable s;
     s.rows = 25;
@@ -169,8 +169,8 @@ class Viewer {
   Viewer(Screen& screen, GlobalState& globals)
       : screen_(screen),
         globals_(globals),
-        backdrop_(screen, BackdropSpec()),
-        window_(screen, ViewerSpec()) {
+        backdrop_(screen, BackdropTable()),
+        window_(screen, ViewerTable()) {
     window_.Bind(kList, ViewLines);
     window_.Bind(kPrintDevice, BindText(PrintDevice));
     window_.Bind(kStatusLine, BindText(StatusLine));
