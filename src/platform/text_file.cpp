@@ -103,7 +103,7 @@ bool TextFile::Fill() {
     block_end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
     at_end_ = true;
   }
-  return true;
+  return block_end_ > 0;  // a block that starts with 1Ah holds no line
 }
 
 // Adds line bytes to the record: tabs expanded, everything past the width dropped.
