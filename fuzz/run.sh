@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for SECONDS, then minimises what it found, with the kept corpus, back
-# into fuzz/corpus/TARGET. The log is build/fuzz/logs/TARGET.log.
+# into fuzz/corpus/TARGET. The log is build/fuzz/logs/TARGET.log, a crashing input
+# build/fuzz/logs/TARGET-crash-*; once fixed, such an input belongs in fuzz/regressions/TARGET.
 #   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file or embed_report
 # JOBS (default 1) runs that many fuzzing processes in fork mode.
 set -euo pipefail
@@ -17,6 +18,7 @@ cmake --build "$top/build/fuzz" --target "fuzz_$target"
 
 binary="$top/build/fuzz/fuzz_$target"
 kept="$top/fuzz/corpus/$target"
+regressions="$top/fuzz/regressions/$target"  # inputs that once found a fault, kept by hand
 work="$top/build/fuzz/corpus/$target"
 logs="$top/build/fuzz/logs"
 mkdir -p "$work" "$logs" "$kept"
@@ -33,11 +35,15 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-"$binary" "${flags[@]}" "$work" "$kept" 2>&1 | tee "$logs/$target.log" || status=$?
+seeds=("$kept")
+[ -d "$regressions" ] && seeds+=("$regressions")
+"$binary" "${flags[@]}" "$work" "${seeds[@]}" 2>&1 | tee "$logs/$target.log" || status=$?
 
-# Minimise: the smallest set of inputs that keeps the coverage of both corpora.
+# Minimise: the fewest inputs that reach every edge the two corpora reach. Without counters
+# (hit-count buckets) as features the kept corpus stays at tens of files.
 merged=$(mktemp -d)
-"$binary" -merge=1 "${flags[@]:1:2}" "$merged" "$kept" "$work" 2>&1 | tail -n 3 | tee -a "$logs/$target.log"
+"$binary" -merge=1 -use_counters=0 -artifact_prefix="$logs/$target-" "$merged" "$kept" "$work" 2>&1 |
+  tail -n 1 | tee -a "$logs/$target.log"
 rm -f "$kept"/*
 cp "$merged"/* "$kept"/
 rm -rf "$merged"
