@@ -9,6 +9,7 @@
 #include "embeds/text_functions.h"
 #include "fuzz_support.h"
 #include "platform/fixed_text.h"
+#include "shell/globals.h"
 
 namespace quillet {
 namespace {
@@ -145,6 +146,33 @@ void CheckTokens(const TextView& line, long pos) {
   }
 }
 
+// The spinner from any state: it settles on a valid step and character, and asks for a redraw
+// exactly when it turns.
+void CheckSpinner(std::int16_t interval, std::int32_t count, std::uint8_t step, bool redraw) {
+  static GlobalState& globals = *new GlobalState;  // large; made once
+  globals.SpinnerInterval = interval;
+  globals.SpinnerCount = count;
+  globals.SpinnerStep = step;
+  for (int call = 0; call < 3; ++call) {
+    const std::uint8_t before = globals.SpinnerStep;
+    int redraws = 0;
+    if (redraw) {
+      TurnSpinner(globals, [&redraws] { ++redraws; });
+    } else {
+      TurnSpinner(globals);
+    }
+    Check(globals.SpinnerInterval > 0, "the spinner interval is not positive");
+    const bool turned = globals.SpinnerStep != before;
+    Check(!redraw || redraws == (turned ? 1 : 0), "a redraw without a turn, or a turn without");
+    if (turned) {
+      Check(globals.SpinnerStep >= 1 && globals.SpinnerStep <= 4, "spinner step out of range");
+      Check(globals.SpinnerChar.View() ==
+                std::string_view("-\\|/").substr(globals.SpinnerStep - 1u, 1),
+            "the spinner character does not match its step");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet
 
@@ -179,5 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FixedText<200> record(rest);
   CheckTokens(TextView(record), pos);
   CheckSkipPastText(pattern_view, TextView(record), pos, record.ClipLength());
+
+  CheckSpinner(static_cast<std::int16_t>(pos), static_cast<std::int32_t>(start),
+               static_cast<std::uint8_t>(padding), (limit_byte & 4) != 0);
   return 0;
 }
