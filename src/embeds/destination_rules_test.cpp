@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "embeds/destination_rules.h"
 
 #include <gtest/gtest.h>
@@ -135,10 +136,7 @@ TEST(ResolveDestinationRules, TemporaryFileThatCannotBeMadeEndsTheReportWithAMes
 class DestinationOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("quillet-dest-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = MakeScratchDirectory("quillet-dest-");
     fs::create_directories(dir_);
     for (const char* name : {"MAIN.CLA", "OTHER.CLA"}) {
       std::ofstream(dir_ / name) << "MAIN PROCEDURE\r\n";

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "embeds/report_writer.h"
 #include "embeds/scanner.h"
 #include "platform/report_service.h"
 #include "shell/globals.h"
@@ -32,15 +34,6 @@ class ReportProgress {
   virtual bool StopRequested() { return false; }
 };
 
-// The report's sections, by number.
-enum ReportSectionNumber : int {
-  kPageHeader = 1,
-  kLineDetail = 2,
-  kEndOfReport = 3,
-  kEmbedTotal = 4,
-  kBlankLine = 5,
-};
-
 enum class RunStatus {
   kDone,
   kStopped,       // the progress asked to stop
@@ -49,8 +42,10 @@ enum class RunStatus {
 
 class EmbedReportRun : private ScanHost {
  public:
-  // Set-up: the run's variables get their start values and the layout is bound to them.
+  // Set-up: the run's variables get their start values; the report is the paginated text.
   EmbedReportRun(GlobalState& globals, ReportProgress& progress);
+  // The same run written by `writer`, which must outlive the run.
+  EmbedReportRun(GlobalState& globals, ReportProgress& progress, EmbedReportWriter& writer);
   ~EmbedReportRun() override;
   EmbedReportRun(const EmbedReportRun&) = delete;
   EmbedReportRun& operator=(const EmbedReportRun&) = delete;
@@ -67,14 +62,12 @@ class EmbedReportRun : private ScanHost {
   // Closes the report output, filling its last page, and the source file. False on a write error.
   bool Close();
 
-  const ErrorState& OutputError() const { return report_.Error(); }
-  long PageNo() const { return report_.PageNo(); }
-  long LineNo() const { return report_.LineNo(); }
+  const ErrorState& OutputError() const { return writer_.Error(); }
+  long PageNo() const { return writer_.PageNo(); }
+  long LineNo() const { return writer_.LineNo(); }
   const EmbedScanner& Scanner() const { return scanner_; }
 
  private:
-  static ReportLayout MakeLayout(EmbedReportRun& run);
-
   // ScanHost
   void ShowStatus(std::string_view status_text) override;
   void SpinnerTurned() override;
@@ -87,11 +80,9 @@ class EmbedReportRun : private ScanHost {
   GlobalState& globals_;
   ReportProgress& progress_;
   EmbedScanner scanner_;
-  FixedText<1> PageEject;
-  FixedText<1> GapChar;
-  std::string_view line_text_;
-  long total_count_ = 0;
-  ReportWriter report_;
+  std::unique_ptr<EmbedReportWriter> own_writer_;  // the text writer, when none was given
+  EmbedReportWriter& writer_;
+  bool open_failed_ = false;  // the next line is the error line of a file that did not open
 };
 
 }  // namespace quillet

@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "embeds/report_writer_testing.h"
+
 namespace quillet {
 namespace {
-
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override { return true; }
-  bool Write(std::string_view more, ErrorState&) override {
-    bytes.append(more);
-    return true;
-  }
-  bool Close(ErrorState&) override { return true; }
-  std::string bytes;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,22 +25,7 @@ std::string ReadAll(const std::string& path) {
 // Runs the report over `files` (paths relative to this folder, as SourceName prints them).
 std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty,
                    ReportProgress& progress, RunStatus* status = nullptr) {
-  auto globals = std::make_unique<GlobalState>();
-  globals->SkipEmpty = skip_empty;
-  for (const auto& f : files) {
-    globals->TaggedFiles.buffer = f;
-    globals->TaggedFiles.Append();
-  }
-  MemorySink sink;
-  {
-    EmbedReportRun run(*globals, progress);
-    EXPECT_TRUE(run.Open(sink));
-    RunStatus result = run.RunQueue();
-    if (result == RunStatus::kDone) result = run.EndReport();
-    if (status) *status = result;
-    EXPECT_TRUE(run.Close());
-  }
-  return sink.bytes;
+  return RunReportOver(files, skip_empty, progress, nullptr, status);
 }
 
 std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty) {
@@ -120,6 +95,63 @@ TEST_F(EmbedReportFixture, PagesAreNumberedInOrderAndTheLastIsFilledTo60Lines) {
     EXPECT_EQ(lines[page_starts[page] + 1].substr(70), std::string(" Page ") + number);
   }
   EXPECT_EQ(page_starts[page_starts.size() - 1] - page_starts[page_starts.size() - 2], 60u);
+}
+
+// Writes down what the run tells it.
+class RecordingWriter : public EmbedReportWriter {
+ public:
+  bool Open(OutputSink&) override { return open = true; }
+  bool IsOpen() const override { return open; }
+  void StartFile(std::string_view name) override { Add("file " + std::string(name)); }
+  void FileFailed(std::string_view line, const ErrorState& reason) override {
+    Add("failed " + std::to_string(reason.code) + " " + std::string(line));
+  }
+  void StartProcedure(std::string_view title) override { Add("procedure " + std::string(title)); }
+  void EmbedLine(std::string_view text) override { Add("line " + std::string(text)); }
+  void BlankLine() override { Add("blank"); }
+  void EmbedTotal(long count) override { Add("total " + std::to_string(count)); }
+  void EndOfReport() override { Add("end"); }
+  bool Close() override { return !(open = false); }
+  const ErrorState& Error() const override { return error; }
+  void Add(std::string event) { events.push_back(std::move(event)); }
+  std::vector<std::string> events;
+  ErrorState error;
+  bool open = false;
+};
+
+TEST_F(EmbedReportFixture, AnotherWriterHearsTheSameRun) {
+  auto globals = std::make_unique<GlobalState>();
+  globals->SkipEmpty = 0;
+  for (const char* f : {"testdata/no_such_file.cla", "testdata/empty.cla"}) {
+    globals->TaggedFiles.buffer = f;
+    globals->TaggedFiles.Append();
+  }
+  ReportProgress quiet;
+  RecordingWriter writer;
+  MemorySink unused;
+  {
+    EmbedReportRun run(*globals, quiet, writer);
+    ASSERT_TRUE(run.Open(unused));
+    EXPECT_EQ(run.RunQueue(), RunStatus::kDone);
+    EXPECT_EQ(run.EndReport(), RunStatus::kDone);
+  }
+  EXPECT_FALSE(writer.open);  // the run closes what it opened
+  const std::vector<std::string> expected = {
+      "file testdata/no_such_file.cla",
+      "failed 2 *** Error: Failed to open the file. Error 2: No such file or directory",
+      "file testdata/empty.cla",
+      "procedure First",
+      "total 0",
+      "procedure Second(STRING Name, LONG Id)",
+      "line EMBED(~~~~Body~~~~)",
+      "line RETURN 0",
+      "total 1",
+      "procedure Third",
+      "total 0",
+      "end",
+  };
+  EXPECT_EQ(writer.events, expected);
+  EXPECT_EQ(unused.bytes, "");
 }
 
 // Stops when asked after a given number of printed embed lines.

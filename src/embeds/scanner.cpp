@@ -22,10 +22,26 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
   return true;
 }
 
+// The first non-blank character of `line`, or a blank when there is none. The first token of
+// a line starts with it, so most lines are told apart without being tokenized.
+char FirstNonBlank(std::string_view line) {
+  for (char c : line) {
+    if (!IsBlank(c)) return c;
+  }
+  return ' ';
+}
+
+bool MayStartWith(char first, char upper_letter) {
+  return UpperAscii(first) == upper_letter;
+}
+
 }  // namespace
 
+EmbedScanner::EmbedScanner(GlobalState& globals, ScanHost& host)
+    : globals_(globals), host_(host), spinner_turned_([this] { host_.SpinnerTurned(); }) {}
+
 void EmbedScanner::Spin() {
-  TurnSpinner(globals_, [this] { host_.SpinnerTurned(); });
+  TurnSpinner(globals_, spinner_turned_);
 }
 
 bool EmbedScanner::ReadLine() {
@@ -71,17 +87,17 @@ ScanResult EmbedScanner::ScanFile() {
     if (InEmbed == 0) {
       if (IsLetter(c) || c == '_') {
         TestProcedureHeader();
-      } else if (IsBlank(c)) {
+      } else if (IsBlank(c) && MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
         if (TestEmbedStart() && !PrintLine()) return ScanResult::kStopped;
       }
       continue;
     }
-    if (!IsBlank(c)) {
+    if (!IsBlank(c) || !MayStartWith(FirstNonBlank(line.Clip()), 'E')) {
       if (!PrintLine()) return ScanResult::kStopped;
       continue;
     }
-    KeyWord = UpperAscii(Token());
-    if (KeyWord == "ENDEMBED") {
+    KeyWord = Token();
+    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
       InEmbed = 0;
     } else if (!PrintLine()) {
       return ScanResult::kStopped;
@@ -96,6 +112,8 @@ bool EmbedScanner::SkipOmitted() {
   const FixedText<200>& line = globals_.SourceLine;
   for (;;) {
     ScanPos = 1;
+    const char first = FirstNonBlank(line.Clip());
+    if (first != '!' && !MayStartWith(first, 'O')) return true;
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText == "!") {
       if (!ReadLine()) return false;
@@ -121,8 +139,9 @@ bool EmbedScanner::SkipOmitted() {
 
 void EmbedScanner::TestProcedureHeader() {
   LabelWord = Token();
-  KeyWord = UpperAscii(Token());
-  if (KeyWord != "PROCEDURE" && KeyWord != "FUNCTION") return;
+  KeyWord = Token();
+  if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
+    return;
   CloseProcedure();
   const std::string_view all = globals_.SourceLine.View();
   const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
@@ -141,8 +160,8 @@ void EmbedScanner::TestProcedureHeader() {
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
   const FixedText<200>& line = globals_.SourceLine;
-  KeyWord = UpperAscii(Token());
-  if (KeyWord != "EMBED") return false;
+  KeyWord = Token();
+  if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) return false;
   PrintColumn = ScanPos - 5;
   KeyWord = Token();
   if (KeyWord != "(") return false;
@@ -155,10 +174,7 @@ bool EmbedScanner::TestEmbedStart() {
   const FixedText<60> name(line.View().substr(static_cast<std::size_t>(from - 1),
                                               static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
-  const std::string key(name.Clip());
-  const auto at = std::lower_bound(EmbedNames.begin(), EmbedNames.end(), key);
-  if (at != EmbedNames.end() && *at == key) return false;
-  EmbedNames.insert(at, key);
+  if (!EmbedNames.emplace(name.Clip()).second) return false;
   if (EmbedCount == 0) {
     host_.StartProcedurePage();
   } else {
@@ -172,8 +188,10 @@ bool EmbedScanner::TestEmbedStart() {
 
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
-  const std::string_view all = globals_.SourceLine.View();
-  LineText = all.substr(static_cast<std::size_t>(PrintColumn - 1), 80);
+  // The stored characters only: the padding is blank anyway and need not be copied or clipped.
+  const std::string_view text = globals_.SourceLine.Clip();
+  const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+  LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
   host_.PrintLineDetail(LineText.Clip());
   return !host_.EmbedLinePrinted();

@@ -3,6 +3,8 @@
 // block, grouped by procedure, each embed reported once per file.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,7 @@ enum class ScanResult {
 
 class EmbedScanner {
  public:
-  EmbedScanner(GlobalState& globals, ScanHost& host) : globals_(globals), host_(host) {}
+  EmbedScanner(GlobalState& globals, ScanHost& host);
 
   // Scans the file named by SourceName and prints what it contributes to the report.
   ScanResult ScanFile();
@@ -48,12 +50,12 @@ class EmbedScanner {
   long ScanPos = 0;
   long TokenKind = 0;
   FixedText<64> LabelWord;
-  FixedText<60> KeyWord;
+  FixedText<60> KeyWord;  // compared without regard to letter case
   struct {
     FixedText<32> OmitText;
     long OmitLength = 0;
   } OmitMark;
-  std::vector<std::string> EmbedNames;  // sorted, unique
+  std::set<std::string, std::less<>> EmbedNames;
   FixedText<80> LineText;
   FixedText<70> StatusText;
 
@@ -69,6 +71,7 @@ class EmbedScanner {
 
   GlobalState& globals_;
   ScanHost& host_;
+  std::function<void()> spinner_turned_;
 };
 
 }  // namespace quillet

@@ -174,18 +174,16 @@ std::string_view NextToken(const TextView& line, long& pos, long& kind) {
   return chars.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start));
 }
 
-void TurnSpinner(GlobalState& globals, const std::function<void()>& redraw_current_window) {
+namespace spinner_detail {
+
+void ShowNextCharacter(GlobalState& globals, const std::function<void()>& redraw_current_window) {
   static constexpr std::string_view kSpinnerChars = "-\\|/";
-  if (globals.SpinnerInterval <= 0) globals.SpinnerInterval = 2;
-  if (globals.SpinnerCount % globals.SpinnerInterval == 0) {
-    globals.SpinnerStep =
-        (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
-    globals.SpinnerChar = kSpinnerChars.substr(globals.SpinnerStep - 1, 1);
-    if (redraw_current_window) redraw_current_window();
-  }
-  // The counter wraps instead of overflowing on an endless run.
-  globals.SpinnerCount =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(globals.SpinnerCount) + 1u);
+  globals.SpinnerStep =
+      (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
+  globals.SpinnerChar = kSpinnerChars.substr(globals.SpinnerStep - 1, 1);
+  if (redraw_current_window) redraw_current_window();
 }
+
+}  // namespace spinner_detail
 
 }  // namespace quillet

@@ -71,7 +71,22 @@ long FindText(std::string_view pattern, const TextView& text, long start,
 // up to and including the closing quote.
 std::string_view NextToken(const TextView& line, long& pos, long& kind);
 
+namespace spinner_detail {
+void ShowNextCharacter(GlobalState& globals, const std::function<void()>& redraw_current_window);
+}
+
 // Advances the spinner of `globals`; when its character changes, calls `redraw_current_window`.
-void TurnSpinner(GlobalState& globals, const std::function<void()>& redraw_current_window = {});
+// Inline: it runs once for every source line read.
+inline void TurnSpinner(GlobalState& globals,
+                        const std::function<void()>& redraw_current_window = {}) {
+  if (globals.SpinnerInterval <= 0) globals.SpinnerInterval = 2;
+  const std::int32_t count = globals.SpinnerCount;
+  // The usual interval gets a division by a constant.
+  const std::int32_t remainder =
+      globals.SpinnerInterval == 10 ? count % 10 : count % globals.SpinnerInterval;
+  if (remainder == 0) spinner_detail::ShowNextCharacter(globals, redraw_current_window);
+  // The counter wraps instead of overflowing on an endless run.
+  globals.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+}
 
 }  // namespace quillet

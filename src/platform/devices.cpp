@@ -316,4 +316,30 @@ bool OutputDevice::Close(ErrorState& error) {
   return !error.Failed();
 }
 
+namespace {
+
+class DeviceSink : public OutputSink {
+ public:
+  explicit DeviceSink(OutputDevice device) : device_(std::move(device)) {}
+  std::string Name() const override { return device_.Name(); }
+  bool Open(ErrorState& error) override {
+    if (device_.IsOpen()) return true;
+    error.SetFromErrno(EBADF, device_.Name());
+    return false;
+  }
+  bool Write(std::string_view bytes, ErrorState& error) override {
+    return device_.Write(bytes, error);
+  }
+  bool Close(ErrorState& error) override { return device_.Close(error); }
+
+ private:
+  OutputDevice device_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputSink> MakeDeviceSink(OutputDevice device) {
+  return std::make_unique<DeviceSink>(std::move(device));
+}
+
 }  // namespace quillet

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/error_state.h"
+#include "platform/report_service.h"
 
 namespace quillet {
 
@@ -93,5 +94,9 @@ class OutputDevice {
   bool used_default_printer_ = false;
   int stall_limit_ms_ = 30000;
 };
+
+// The report service's output over an open device: Open only checks that it is open, Close
+// closes it (and reports how `lp` ended).
+std::unique_ptr<OutputSink> MakeDeviceSink(OutputDevice device);
 
 }  // namespace quillet

@@ -1,9 +1,11 @@
+#include "platform/scratch_directory.h"
 #include "platform/devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "platform/scoped_environment.h"
 #include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,30 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or, with nullopt, unsets) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -55,10 +33,7 @@ std::string ReadAll(const fs::path& path) {
 class DevicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("quillet-dev-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = MakeScratchDirectory("quillet-dev-");
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,7 @@ TEST(MatchesMask, IsACaseInsensitiveWildcardMatch) {
 class DirectoryScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("quillet-scan-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    root_ = MakeScratchDirectory("quillet-scan-");
     std::filesystem::create_directories(root_ / "Sub");
     std::filesystem::create_directories(root_ / ".hidden");
     for (const char* f : {"A.CLA", "b.cla", "c.txt", ".h.cla"}) std::ofstream(root_ / f) << "x";

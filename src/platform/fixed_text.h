@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,8 @@ class FixedText {
   void Assign(std::string_view text) {
     const std::size_t n = text.size() < N ? text.size() : N;
     // Only the part that was filled before needs blanking again.
-    for (std::size_t i = n; i < filled_; ++i) chars_[i] = ' ';
-    text.copy(chars_.data(), n);
+    if (n < filled_) std::memset(chars_.data() + n, ' ', filled_ - n);
+    if (n > 0) std::memcpy(chars_.data(), text.data(), n);
     filled_ = n;
   }
 

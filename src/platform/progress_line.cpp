@@ -34,7 +34,10 @@ void ProgressLine::Show(std::string_view text) {
   if (shown_ && now - last_ < kRefresh) return;
   last_ = now;
   shown_ = true;
-  WriteError("\r" + std::string(text) + "\x1b[K");
+  std::string line = "\r";
+  line.append(text);
+  line.append("\x1b[K");  // clear what a longer earlier text left
+  WriteError(line);
 }
 
 void ProgressLine::Clear() {

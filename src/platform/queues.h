@@ -72,6 +72,16 @@ class Queue {
     Succeed();
   }
 
+  // Makes room for `count` entries (at most the maximum) without changing the queue, so a
+  // long run of appends does not move the entries again and again.
+  void Reserve(long count) {
+    try {
+      entries_.reserve(static_cast<std::size_t>(std::clamp(count, 0L, kMaxEntries)));
+    } catch (const std::bad_alloc&) {
+      // Appends still grow the queue one by one, or fail with code 8.
+    }
+  }
+
   // Empties the queue and releases its memory.
   void Free() {
     std::vector<Entry>().swap(entries_);

@@ -132,8 +132,30 @@ void ReportWriter::PrintPageHeader() {
 }
 
 void ReportWriter::WriteSection(const ReportSection& section) {
+  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
+  // One text field on one line, as every printed source line is: no need to lay out a line.
+  if (section.lines == 1 && section.fields.size() == 1 &&
+      section.fields[0].kind == FieldKind::kText && section.fields[0].row == 1 &&
+      section.fields[0].value) {
+    const ReportField& field = section.fields[0];
+    const std::size_t column = static_cast<std::size_t>(field.column - 1);
+    std::string_view text;
+    if (column < line_width) {
+      text = field.value().text;
+      text = Clipped(
+          text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
+    }
+    if (!text.empty()) {
+      buffer_.append(column, ' ');
+      buffer_.append(text);
+    }
+    buffer_.append("\r\n");
+    ++line_no_;
+    return;
+  }
   for (int row = 1; row <= section.lines; ++row) {
-    line_.assign(static_cast<std::size_t>(layout_.width), ' ');
+    line_.assign(line_width, ' ');
+    std::size_t used = 0;  // the line ends with the last field's last non-blank character
     for (const ReportField& field : section.fields) {
       if (field.row != row || !field.value) continue;
       const FieldValue value = field.value();
@@ -141,22 +163,22 @@ void ReportWriter::WriteSection(const ReportSection& section) {
       const std::size_t width = static_cast<std::size_t>(field.width);
       std::string_view text = value.text;
       char digits[24];
+      std::size_t at = column;
       if (field.kind == FieldKind::kNumber) {
         const auto result = std::to_chars(digits, digits + sizeof digits, value.number);
         text = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+        // A number too wide for its field starts at the field's first column.
+        if (text.size() < width) at = column + width - text.size();
+        if (line_.size() < at + text.size()) line_.resize(at + text.size(), ' ');
       } else {
-        const std::size_t line_width = static_cast<std::size_t>(layout_.width);
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
       }
-      // A number too wide for its field starts at the field's first column.
-      const std::size_t at = (field.kind == FieldKind::kNumber && text.size() < width)
-                                 ? column + width - text.size()
-                                 : column;
-      if (line_.size() < at + text.size()) line_.resize(at + text.size(), ' ');
       line_.replace(at, text.size(), text);
+      const std::size_t shown = ClippedSize(text);
+      if (shown > 0) used = std::max(used, at + shown);
     }
-    WriteLine(line_);
+    WriteLine(std::string_view(line_).substr(0, used));
   }
 }
 

@@ -99,6 +99,23 @@ TEST_F(ReportWriterTest, NulsInsideALineStay) {
   EXPECT_EQ(sink_.bytes, std::string("x\0y    1\r\n", 10));
 }
 
+TEST(ReportWriter, ASingleTextFieldKeepsItsColumnAndDropsTrailingBlanks) {
+  std::string text;
+  ReportLayout layout;
+  layout.width = 8;
+  layout.page_length = 0;
+  layout.sections = {{1, {{1, 3, 4, FieldKind::kText, [&text] { return FieldValue{text}; }}}}};
+  ReportWriter writer(layout);
+  MemorySink sink;
+  ASSERT_TRUE(writer.Open(sink));
+  for (const char* t : {"ab", "abcdef", "", "   ", "a\t  "}) {
+    text = t;
+    writer.Print(1);
+  }
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(sink.bytes, "  ab\r\n  abcd\r\n\r\n\r\n  a\t\r\n");
+}
+
 TEST_F(ReportWriterTest, PageRules) {
   Make(6);
   writer_->Print(2);  // header first: lines 1-2, then line 3

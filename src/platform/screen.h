@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/window_spec.h"
+#include "platform/window_table.h"
 
 namespace quillet {
 

@@ -29,27 +29,27 @@ std::string Centred(std::string_view text, std::size_t width) {
 }
 
 // Title bar, heading, the lines, then one row of buttons under a blank row.
-WindowSpec FramedWindow(std::string_view title, std::string_view heading,
-                        const std::vector<std::string>& lines, std::vector<ItemSpec> buttons,
+WindowTable FramedWindow(std::string_view title, std::string_view heading,
+                        const std::vector<std::string>& lines, std::vector<WindowItem> buttons,
                         int display_lines) {
   const int room = std::max(1, display_lines - 7);
   const int shown = std::min(static_cast<int>(lines.size()), room);
-  WindowSpec spec;
-  spec.rows = shown + 7;
-  spec.columns = kColumns;
-  spec.colour = kWindowColour;
-  spec.items.push_back(item::Text(1, 1, Centred(title, kColumns), kTitleColour));
-  spec.items.push_back(item::Box(2, 1, spec.rows - 1, kColumns, kWindowColour));
-  spec.items.push_back(item::Text(3, 3, Centred(heading, kColumns - 4), kHeadingColour));
+  WindowTable table;
+  table.rows = shown + 7;
+  table.columns = kColumns;
+  table.colour = kWindowColour;
+  table.items.push_back(item::Text(1, 1, Centred(title, kColumns), kTitleColour));
+  table.items.push_back(item::Box(2, 1, table.rows - 1, kColumns, kWindowColour));
+  table.items.push_back(item::Text(3, 3, Centred(heading, kColumns - 4), kHeadingColour));
   for (int i = 0; i < shown; ++i) {
-    spec.items.push_back(
+    table.items.push_back(
         item::Text(5 + i, kTextColumn, lines[static_cast<std::size_t>(i)], kWindowColour));
   }
-  for (ItemSpec& b : buttons) {
-    b.row = spec.rows - 1;
-    spec.items.push_back(std::move(b));
+  for (WindowItem& b : buttons) {
+    b.row = table.rows - 1;
+    table.items.push_back(std::move(b));
   }
-  return spec;
+  return table;
 }
 
 void ShowSystemInformation(Screen& screen) {

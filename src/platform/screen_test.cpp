@@ -78,12 +78,12 @@ TEST(ScreenTest, ResizeLaysOpenWindowsOutAgain) {
   HeadlessScreen h;
   h.screen.ClearScreen(0x07);
   h.screen.WriteText(25, 1, 0x4F, "bottom");
-  WindowSpec spec;
-  spec.rows = 9;
-  spec.columns = 53;
-  spec.colour = 0x70;
-  spec.items = {item::Button(7, 24, "  &Ok  |", {0x17, 0x47})};
-  Window w(h.screen, spec);
+  WindowTable table;
+  table.rows = 9;
+  table.columns = 53;
+  table.colour = 0x70;
+  table.items = {item::Button(7, 24, "  &Ok  |", {0x17, 0x47})};
+  Window w(h.screen, table);
   w.Open();
   h.backend.Resize(50);
   h.backend.Step([&] {
@@ -175,10 +175,10 @@ TEST(ScreenTest, WindowRowsAreTheCurrentWindowsOrTheDisplays) {
   HeadlessScreen h(50);
   EXPECT_EQ(h.screen.WindowRows(), 50);
   EXPECT_EQ(h.screen.WindowColumns(), 80);
-  WindowSpec spec;
-  spec.rows = 9;
-  spec.columns = 53;
-  Window w(h.screen, spec);
+  WindowTable table;
+  table.rows = 9;
+  table.columns = 53;
+  Window w(h.screen, table);
   w.Open();
   EXPECT_EQ(h.screen.CurrentWindow(), &w);
   EXPECT_EQ(h.screen.WindowRows(), 9);
@@ -190,12 +190,12 @@ TEST(ScreenTest, WindowRowsAreTheCurrentWindowsOrTheDisplays) {
 
 TEST(ScreenTest, ClosingAWindowUnderAnotherKeepsTheUpperOneShown) {
   HeadlessScreen h;
-  WindowSpec lower;
+  WindowTable lower;
   lower.rows = 10;
   lower.columns = 40;
   lower.row = lower.column = 1;
   lower.colour = 0x70;
-  WindowSpec upper = lower;
+  WindowTable upper = lower;
   upper.row = upper.column = 5;
   upper.colour = 0x1F;
   upper.items = {item::Text(1, 1, "up", 0x1F)};

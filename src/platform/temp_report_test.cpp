@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "platform/temp_report.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ class TempReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("quillet-tmp-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = MakeScratchDirectory("quillet-tmp-");
     fs::create_directories(dir_ / "work");
     fs::create_directories(dir_ / "shared");
     fs::current_path(dir_ / "work");

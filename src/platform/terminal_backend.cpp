@@ -32,6 +32,8 @@ constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CL
                                  BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 // Reads that find nothing although the terminal reported input: it has gone away.
 constexpr int kEmptyReadsBeforeHangup = 64;
+// How long a look at the terminal that found nothing stands for the next quick look.
+constexpr std::chrono::microseconds kQuickLookInterval{500};
 
 // ncurses draws non-ASCII cells blank under a locale whose codeset is not UTF-8.
 void SetUpLocale() {
@@ -97,6 +99,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   void PlaceCursor(int row, int column);
   void OnResize();
   bool Translate(const TerminalInput& input, InputEvent& event);
+  DoubleClickDetector double_clicks_;
   Wait WaitForInput(int timeout_ms, const sigset_t& mask);
 
   SCREEN* screen_ = nullptr;
@@ -115,6 +118,7 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   int cursor_row_ = 0, cursor_column_ = 0;
   int cursor_visibility_ = -1;
   int empty_reads_ = 0;
+  std::chrono::steady_clock::time_point last_quick_look_{};
   KeyDecoder decoder_{*this};
 };
 
@@ -159,6 +163,7 @@ bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, Error
   set_escdelay(kEscapeDelayMs);
   for (const KeypadSequence& keypad : KeypadSequences()) define_key(keypad.bytes, keypad.code);
   mousemask(kMouseEvents, nullptr);
+  mouseinterval(0);  // presses at once; double clicks are told apart by DoubleClickDetector
   SetUpColours();
   PlaceCursor(0, 0);
   OnResize();
@@ -309,9 +314,12 @@ bool TerminalBackend::Translate(const TerminalInput& input, InputEvent& event) {
     if (!action || !shown_.Contains(mouse.y + 1, mouse.x + 1)) return false;
     event = InputEvent{};
     event.kind = InputEvent::Kind::kMouse;
-    event.mouse = *action;
     event.row = mouse.y + 1;
     event.column = mouse.x + 1;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    event.mouse = double_clicks_.Classify(*action, event.row, event.column,
+                                          static_cast<long>(now.count()));
     return true;
   }
   const KeyCode code = decoder_.Decode(input);
@@ -365,6 +373,13 @@ TerminalBackend::Wait TerminalBackend::WaitForInput(int timeout_ms, const sigset
 bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
   if (restored_) return false;
   using Clock = std::chrono::steady_clock;
+  // Long work asks "is a key waiting?" after every line; looking at the terminal costs several
+  // system calls, so a quick look is answered from the last one for a short while.
+  if (timeout_ms == 0 && !decoder_.HasReadAhead() && PendingTerminationSignal() == 0) {
+    const Clock::time_point now = Clock::now();
+    if (now - last_quick_look_ < kQuickLookInterval) return false;
+    last_quick_look_ = now;
+  }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HeldSignals held;

@@ -123,6 +123,21 @@ TEST(TerminalBackend, PresentSendsOnlyChangedCells) {
   EXPECT_EQ(pty.Output(), "");
 }
 
+TEST(TerminalBackend, CursorShowsOnlyWhereAsked) {
+  PseudoTerminal pty;
+  auto backend = Open(pty);
+  ASSERT_TRUE(backend);
+  CellGrid grid;
+  backend->Present(grid, 0, 0);
+  EXPECT_NE(pty.Output().find("\x1b[?25l"), std::string::npos);
+  backend->Present(grid, 5, 10);
+  const std::string shown = pty.Output();
+  EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[5;10H"), std::string::npos);
+  backend->Present(grid, 26, 10);  // below the display: hidden
+  EXPECT_NE(pty.Output().find("\x1b[?25l"), std::string::npos);
+}
+
 TEST(TerminalBackend, DecodesTypedKeys) {
   PseudoTerminal pty;
   auto backend = Open(pty);

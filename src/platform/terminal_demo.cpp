@@ -1,8 +1,10 @@
 // A small program that exercises the terminal back end by hand and in end-to-end tests: it shows
 // every glyph and a colour chart, and reports each key, mouse event and resize on its status row.
-// 'q' ends it, 'b' rings the bell, 'T' ends it through std::terminate, 'S' with SIGSEGV.
+// 'q' ends it, 'b' rings the bell; 'X' ends it with exit(3) while the terminal is still in
+// use, 'T' through std::terminate, 'S' with SIGSEGV.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -88,9 +90,13 @@ int Run() {
     }
     if (event.kind == InputEvent::Kind::kKey && event.key == 'q') break;
     if (event.kind == InputEvent::Kind::kKey && event.key == 'b') terminal->Bell();
+    if (event.kind == InputEvent::Kind::kKey && event.key == 'X') std::exit(3);
     if (event.kind == InputEvent::Kind::kKey && event.key == 'T') std::terminate();
     if (event.kind == InputEvent::Kind::kKey && event.key == 'S') std::raise(SIGSEGV);
-    status = "#" + std::to_string(++count) + " " + Describe(event);
+    status = std::to_string(++count);
+    status.insert(0, 1, '#');
+    status += ' ';
+    status += Describe(event);
   }
   terminal.reset();
   std::puts("terminal_demo: ended");

@@ -17,7 +17,7 @@ constexpr int kEscape = 27;
 constexpr int kFirstKeypadCode = 0x7000;  // far above the codes curses gives its own keys
 
 // Application keypad mode (which keypad(TRUE) turns on) sends these; "2" is Shift.
-constexpr std::array<KeypadSequence, 25> kKeypad = {{
+constexpr std::array<KeypadSequence, 23> kKeypad = {{
     {"\033Ok", kFirstKeypadCode + 0, key::kGreyPlus},
     {"\033Om", kFirstKeypadCode + 1, key::kGreyMinus},
     {"\033O2k", kFirstKeypadCode + 2, key::kShiftGreyPlus},
@@ -41,8 +41,6 @@ constexpr std::array<KeypadSequence, 25> kKeypad = {{
     {"\033Ow", kFirstKeypadCode + 20, '7'},
     {"\033Ox", kFirstKeypadCode + 21, '8'},
     {"\033Oy", kFirstKeypadCode + 22, '9'},
-    {"\033OP", kFirstKeypadCode + 23, key::kF1},
-    {"\033OQ", kFirstKeypadCode + 24, key::kF1 + 1},
 }};
 
 constexpr std::size_t kLongestSequence = 16;
@@ -320,6 +318,19 @@ KeyCode KeyForFunctionKey(int code, const std::string& name) {
     default:
       return KeyForExtendedName(name);
   }
+}
+
+MouseAction DoubleClickDetector::Classify(MouseAction action, int row, int column, long now_ms) {
+  if (action != MouseAction::kPress && action != MouseAction::kClick) return action;
+  if (armed_ && row == row_ && column == column_ && now_ms - time_ms_ <= kIntervalMs) {
+    armed_ = false;  // a third click starts a new pair
+    return MouseAction::kDoubleClick;
+  }
+  armed_ = true;
+  row_ = row;
+  column_ = column;
+  time_ms_ = now_ms;
+  return action;
 }
 
 std::optional<MouseAction> MouseActionFor(unsigned long button_state) {

@@ -48,6 +48,8 @@ class KeyDecoder {
   // has already arrived: Esc with nothing after it is the Esc key, Esc followed at once by a
   // letter or digit is Alt with it. Input that is no key of the runtime gives kNone.
   KeyCode Decode(const TerminalInput& first);
+  // Whether Decode read ahead input that Next has not handed out yet.
+  bool HasReadAhead() const { return !pending_.empty(); }
 
  private:
   KeyCode DecodeCharacter(int character);
@@ -66,5 +68,21 @@ KeyCode KeyForFunctionKey(int code, const std::string& name);
 // The action of a curses mouse event's button state; nothing for events the runtime ignores
 // (buttons other than the left one and the wheel).
 std::optional<MouseAction> MouseActionFor(unsigned long button_state);
+
+// Tells a double click from two clicks: a second press or click on the same cell within
+// `interval_ms` of the first. Curses' own detection merges two quick clicks on different cells
+// into one double click on the second and loses the first, so the back end asks curses for
+// plain presses and decides here.
+class DoubleClickDetector {
+ public:
+  static constexpr long kIntervalMs = 400;
+  // The action to report for `action` at `row`, `column` at time `now_ms`.
+  MouseAction Classify(MouseAction action, int row, int column, long now_ms);
+
+ private:
+  bool armed_ = false;
+  int row_ = 0, column_ = 0;
+  long time_ms_ = 0;
+};
 
 }  // namespace quillet

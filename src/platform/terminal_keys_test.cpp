@@ -194,5 +194,26 @@ TEST(MouseAction, MapsTheLeftButtonAndTheWheel) {
   EXPECT_EQ(MouseActionFor(0), std::nullopt);
 }
 
+TEST(DoubleClickDetector, OnlyASecondClickOnTheSameCellSoonAfterIsADoubleClick) {
+  struct Step {
+    MouseAction action;
+    int row, column;
+    long at_ms;
+    MouseAction reported;
+  } steps[] = {
+      {MouseAction::kClick, 5, 10, 0, MouseAction::kClick},
+      {MouseAction::kRelease, 5, 10, 10, MouseAction::kRelease},
+      {MouseAction::kPress, 5, 10, 200, MouseAction::kDoubleClick},
+      {MouseAction::kPress, 5, 10, 300, MouseAction::kPress},  // a third click starts again
+      {MouseAction::kClick, 6, 10, 350, MouseAction::kClick},  // another cell: two clicks
+      {MouseAction::kClick, 6, 10, 900, MouseAction::kClick},  // too late
+      {MouseAction::kWheelUp, 6, 10, 950, MouseAction::kWheelUp},
+      {MouseAction::kClick, 6, 10, 1000, MouseAction::kDoubleClick},
+  };
+  DoubleClickDetector detector;
+  for (const Step& s : steps)
+    EXPECT_EQ(detector.Classify(s.action, s.row, s.column, s.at_ms), s.reported) << s.at_ms;
+}
+
 }  // namespace
 }  // namespace quillet

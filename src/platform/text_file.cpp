@@ -10,8 +10,6 @@
 namespace quillet {
 namespace {
 
-// Large reads keep a 100 MB corpus close to the speed of cat.
-constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr char kEndOfFileMark = 0x1A;
 
 }  // namespace
@@ -55,6 +53,7 @@ bool TextFile::Open(std::string_view name) {
   at_end_ = false;
   read_any_ = false;
   line_size_ = 0;
+  line_view_ = {};
   line_bytes_ = 0;
   line_start_ = 0;
   error_.Clear();
@@ -75,6 +74,7 @@ bool TextFile::SetToStart() {
   at_end_ = false;
   read_any_ = false;
   line_size_ = 0;
+  line_view_ = {};
   line_start_ = 0;
   error_.Clear();
   return true;
@@ -99,11 +99,20 @@ bool TextFile::Fill() {
     return false;
   }
   block_end_ = static_cast<std::size_t>(got);
+  tab_at_ = 0;
   if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, block_end_)) {
     block_end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
     at_end_ = true;
   }
+  FindTab();
   return block_end_ > 0;  // a block that starts with 1Ah holds no line
+}
+
+void TextFile::FindTab() {
+  const char* from = block_.get() + block_begin_;
+  const void* tab = std::memchr(from, '\t', block_end_ - block_begin_);
+  tab_at_ =
+      tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - block_.get()) : block_end_;
 }
 
 // Adds line bytes to the record: tabs expanded, everything past the width dropped.
@@ -132,6 +141,26 @@ bool TextFile::ReadNext() {
   if (!IsOpen()) {
     error_.SetFromErrno(EBADF, name_);
     return false;
+  }
+  // Most lines lie inside the block and hold no tab: they are used where they stand.
+  if (block_begin_ < block_end_) {
+    const char* p = block_.get() + block_begin_;
+    const std::size_t n = block_end_ - block_begin_;
+    if (const char* lf = static_cast<const char*>(std::memchr(p, '\n', n))) {
+      const std::size_t segment = static_cast<std::size_t>(lf - p);
+      const bool cr_before = segment > 0 && p[segment - 1] == '\r';
+      if (tab_at_ < block_begin_) FindTab();
+      if ((cr_before || mode_ == LineMode::kSource) && tab_at_ > block_begin_ + segment) {
+        const std::size_t content = cr_before ? segment - 1 : segment;
+        line_view_ = std::string_view(p, content < width_ ? content : width_);
+        line_start_ = block_offset_ + static_cast<long long>(block_begin_) + 1;
+        line_bytes_ = static_cast<long long>(segment + 1);
+        block_begin_ += segment + 1;
+        read_any_ = true;
+        error_.Clear();
+        return true;
+      }
+    }
   }
   line_size_ = 0;
   long long bytes = 0;
@@ -179,6 +208,7 @@ bool TextFile::ReadNext() {
     Append(p, pending_cr ? segment - 1 : segment);
   }
   read_any_ = true;
+  line_view_ = std::string_view(line_.data(), line_size_);
   line_bytes_ = bytes;
   line_start_ = start + 1;
   error_.Clear();

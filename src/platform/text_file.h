@@ -28,6 +28,9 @@ enum class LineMode {
 
 class TextFile {
  public:
+  // Bytes read at a time; small enough to stay in the processor's cache.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   explicit TextFile(LineMode mode = LineMode::kSource);
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -43,8 +46,9 @@ class TextFile {
   bool SetToStart();
   // Reads the next line; false at the end (code 33) or on a read error.
   bool ReadNext();
-  // The last line read: tabs expanded, at most Width() characters, no line end.
-  std::string_view Line() const { return {line_.data(), line_size_}; }
+  // The last line read: tabs expanded, at most Width() characters, no line end. Valid until
+  // the next operation on the file.
+  std::string_view Line() const { return line_view_; }
   // Before the first read the file's size; after a read the bytes of that line in the file,
   // its line end and cut-off rest included.
   long long Size() const { return read_any_ ? line_bytes_ : file_size_; }
@@ -56,6 +60,7 @@ class TextFile {
 
  private:
   bool Fill();
+  void FindTab();
   void Append(const char* bytes, std::size_t count);
 
   LineMode mode_;
@@ -67,8 +72,11 @@ class TextFile {
   std::size_t block_end_ = 0;
   long long block_offset_ = 0;  // file offset of block_[0]
   bool at_end_ = false;         // no more bytes: end of file or 1Ah
+  std::size_t tab_at_ =
+      0;  // index of the next tab in block_ at or after block_begin_, or block_end_
   std::vector<char> line_;
   std::size_t line_size_ = 0;
+  std::string_view line_view_;
   long long file_size_ = 0;
   long long line_bytes_ = 0;
   long long line_start_ = 0;

@@ -110,8 +110,8 @@ TEST_F(TextFileTest, SizeAndPositionFollowTheBytesOfEachLine) {
 }
 
 TEST_F(TextFileTest, LineEndsSplitAcrossReadBlocks) {
-  // The CR is the last byte of the first 256 KiB block and its LF the first of the next.
-  const std::size_t block = 256 * 1024;
+  // The CR is the last byte of the first block and its LF the first of the next.
+  const std::size_t block = TextFile::kBlockSize;
   const std::string bytes = std::string(block - 1, 'x') + "\r\nnext\r\n";
   for (LineMode mode : {LineMode::kSource, LineMode::kViewer}) {
     TextFile file(mode);

@@ -19,7 +19,7 @@ bool IsField(ItemKind kind) {
   return kind != ItemKind::kText && kind != ItemKind::kPrompt && kind != ItemKind::kBox;
 }
 
-bool Spans(const ItemSpec& item, int row) {
+bool Spans(const WindowItem& item, int row) {
   return item.row < row && item.row + item.height - 1 >= row;
 }
 
@@ -37,7 +37,7 @@ constexpr int kMarkWidth = 4;  // "[X] " and "( ) " before a caption
 
 }  // namespace
 
-Window::Window(Screen& screen, WindowSpec spec) : screen_(screen), spec_(std::move(spec)) {
+Window::Window(Screen& screen, WindowTable table) : screen_(screen), spec_(std::move(table)) {
   items_ = spec_.items;
   prompt_of_.assign(items_.size(), 0);
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -102,8 +102,8 @@ void Window::Layout() {
   items_ = spec_.items;
   if (grow > 0) {
     const int from = spec_.stretch_row;
-    for (ItemSpec& item : items_) {
-      for (RadioSpec& radio : item.radios) {
+    for (WindowItem& item : items_) {
+      for (RadioItem& radio : item.radios) {
         if (radio.row >= from) radio.row += grow;
       }
       if (item.row >= from) {
@@ -204,7 +204,7 @@ struct StateColours {
   Attribute text, hot;
 };
 
-FieldColours ColoursOf(const ItemSpec& item, Attribute window) {
+FieldColours ColoursOf(const WindowItem& item, Attribute window) {
   FieldColours c = item.colours;
   if (c.normal.value == 0) c.normal = window;
   return c.Resolved();
@@ -220,7 +220,7 @@ StateColours StateOf(const FieldColours& c, bool enabled, bool focused) {
 
 void Window::DrawItem(std::size_t index) {
   if (!open_) return;
-  const ItemSpec& item = items_[index];
+  const WindowItem& item = items_[index];
   const FieldColours colours = ColoursOf(item, spec_.colour);
   switch (item.kind) {
     case ItemKind::kText:
@@ -266,7 +266,7 @@ void Window::DrawItem(std::size_t index) {
 void Window::DrawField(int field) {
   Field* f = FieldAt(field);
   if (!open_ || !f) return;
-  const ItemSpec& item = ItemOf(*f);
+  const WindowItem& item = ItemOf(*f);
   const FieldColours colours = ColoursOf(item, spec_.colour);
   const bool focused = field == focus_;
   const StateColours state = StateOf(colours, f->enabled, focused);
@@ -283,7 +283,11 @@ void Window::DrawField(int field) {
       const std::string value = (item.kind == ItemKind::kEntry && focused)
                                     ? f->edit
                                     : (f->text.get ? f->text.get() : std::string());
-      PutText(item.row, item.column, value, ItemColour(state.text), item.width);
+      // A focused entry longer than its width shows the part around the cursor.
+      if (!focused) f->column_offset = 0;
+      const std::size_t from = std::min(value.size(), static_cast<std::size_t>(f->column_offset));
+      PutText(item.row, item.column, std::string_view(value).substr(from), ItemColour(state.text),
+              item.width);
       return;
     }
     case ItemKind::kCheckBox: {
@@ -295,7 +299,7 @@ void Window::DrawField(int field) {
     case ItemKind::kRadioGroup: {
       const std::string value = f->text.get ? std::string(Clipped(f->text.get())) : std::string();
       for (std::size_t k = 0; k < item.radios.size(); ++k) {
-        const RadioSpec& radio = item.radios[k];
+        const RadioItem& radio = item.radios[k];
         const bool picked = !value.empty() && value == CaptionText(radio.text);
         const StateColours rs =
             StateOf(colours, f->enabled, focused && f->radio == static_cast<int>(k));
@@ -321,16 +325,16 @@ void Window::DrawField(int field) {
   }
 }
 
-int Window::ListTextRows(const ItemSpec& item) const {
+int Window::ListTextRows(const WindowItem& item) const {
   return std::max(1, item.height - (item.horizontal_bar ? 1 : 0));
 }
 
-int Window::ListTextColumns(const ItemSpec& item) const {
+int Window::ListTextColumns(const WindowItem& item) const {
   return std::max(1, item.width - (item.vertical_bar ? 1 : 0));
 }
 
 void Window::KeepHighlightVisible(Field& f) {
-  const ItemSpec& item = ItemOf(f);
+  const WindowItem& item = ItemOf(f);
   const long count = f.list ? f.list->Count() : 0;
   const long rows = ListTextRows(item);
   if (count == 0) {
@@ -344,7 +348,7 @@ void Window::KeepHighlightVisible(Field& f) {
   f.top = std::clamp(f.top, 1L, std::max(1L, count - rows + 1));
 }
 
-void Window::DrawList(Field& f, const ItemSpec& item) {
+void Window::DrawList(Field& f, const WindowItem& item) {
   KeepHighlightVisible(f);
   const FieldColours colours = ColoursOf(item, spec_.colour);
   const Attribute normal = ItemColour(f.enabled ? colours.normal : colours.disabled);
@@ -450,7 +454,7 @@ bool Window::IsEnabled(int field) const {
 bool Window::CanFocus(int field) const {
   const Field* f = FieldAt(field);
   if (!f || !f->enabled) return false;
-  const ItemSpec& item = ItemOf(*f);
+  const WindowItem& item = ItemOf(*f);
   return item.focusable && item.kind != ItemKind::kDisplay;
 }
 
@@ -550,9 +554,10 @@ void Window::StartCompletionPass() {
 void Window::UpdateCursor() {
   const Field* f = FieldAt(focus_);
   if (open_ && f && ItemOf(*f).kind == ItemKind::kEntry) {
-    const ItemSpec& item = ItemOf(*f);
-    screen_.SetCursor(top_ + item.row - 1,
-                      left_ + item.column - 1 + std::min(f->cursor, item.width - 1));
+    const WindowItem& item = ItemOf(*f);
+    screen_.SetCursor(
+        top_ + item.row - 1,
+        left_ + item.column - 1 + std::clamp(f->cursor - f->column_offset, 0, item.width - 1));
   } else {
     screen_.SetCursor(0, 0);
   }
@@ -631,7 +636,7 @@ void Window::MoveHighlight(Field& f, long delta) {
 }
 
 void Window::ScrollHorizontally(Field& f, int delta) {
-  const ItemSpec& item = ItemOf(f);
+  const WindowItem& item = ItemOf(f);
   const int range = std::max(0, item.entry_width - ListTextColumns(item));
   f.column_offset = std::clamp(f.column_offset + delta, 0, range);
 }
@@ -657,7 +662,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
     }
   }
   Field* f = FieldAt(focus_);
-  const ItemSpec* item = f ? &ItemOf(*f) : nullptr;
+  const WindowItem* item = f ? &ItemOf(*f) : nullptr;
   const ItemKind kind = item ? item->kind : ItemKind::kText;
 
   if (code == key::kTab || code == key::kShiftTab) {
@@ -673,7 +678,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
       std::string& edit = f->edit;
       int& cursor = f->cursor;
       if (code >= 0x20 && code <= 0xFF) {
-        if (static_cast<int>(edit.size()) >= item->width) return false;
+        if (static_cast<int>(edit.size()) >= std::max(item->width, item->entry_width)) return false;
         edit.insert(static_cast<std::size_t>(cursor), 1, static_cast<char>(code));
         ++cursor;
         f->edited = true;
@@ -702,6 +707,10 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
       } else {
         break;
       }
+      // Keep the cursor within the shown part of an entry that takes more than it shows.
+      if (item->entry_width > item->width)
+        f->column_offset =
+            std::clamp(f->column_offset, std::max(0, cursor - item->width + 1), cursor);
       DrawField(focus_);
       return false;
     }
@@ -775,7 +784,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
 
   // A button's own key (Enter, Esc, a grey key).
   for (int n = 1; n <= FieldCount(); ++n) {
-    const ItemSpec& b = ItemOf(*FieldAt(n));
+    const WindowItem& b = ItemOf(*FieldAt(n));
     if (b.kind == ItemKind::kButton && b.key != key::kNone && b.key == code && IsEnabled(n)) {
       return Press(n, code, result);
     }
@@ -792,7 +801,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
   }
   if (letter != 0) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-      const ItemSpec& it = items_[i];
+      const WindowItem& it = items_[i];
       int field = 0;
       for (int n = 1; n <= FieldCount(); ++n) {
         if (FieldAt(n)->item == static_cast<int>(i)) field = n;
@@ -830,7 +839,7 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
 int Window::FieldHit(int row, int column, int* radio) const {
   for (int n = 1; n <= FieldCount(); ++n) {
     if (!CanFocus(n)) continue;
-    const ItemSpec& it = ItemOf(*FieldAt(n));
+    const WindowItem& it = ItemOf(*FieldAt(n));
     auto within = [&](int r, int c, int rows, int columns) {
       return row >= r && row < r + rows && column >= c && column < c + columns;
     };
@@ -851,7 +860,7 @@ int Window::FieldHit(int row, int column, int* radio) const {
         break;
       case ItemKind::kRadioGroup:
         for (std::size_t k = 0; k < it.radios.size(); ++k) {
-          const RadioSpec& r = it.radios[k];
+          const RadioItem& r = it.radios[k];
           const int width = kMarkWidth + static_cast<int>(CaptionText(r.text).size());
           if (within(r.row > 0 ? r.row : it.row, r.column, 1, width)) {
             *radio = static_cast<int>(k);
@@ -872,7 +881,7 @@ bool Window::HandleMouse(const InputEvent& event, AcceptResult& result) {
   int radio = -1;
   const int field = FieldHit(row, column, &radio);
   Field* f = FieldAt(field);
-  const ItemSpec* item = f ? &ItemOf(*f) : nullptr;
+  const WindowItem* item = f ? &ItemOf(*f) : nullptr;
 
   if (event.mouse == MouseAction::kWheelUp || event.mouse == MouseAction::kWheelDown) {
     int target = (item && item->kind == ItemKind::kList) ? field : 0;
@@ -895,7 +904,8 @@ bool Window::HandleMouse(const InputEvent& event, AcceptResult& result) {
       return Pick(field, radio, key::kMouseClick, result);
     case ItemKind::kEntry:
       SetFocus(field);
-      f->cursor = std::clamp(column - item->column, 0, static_cast<int>(f->edit.size()));
+      f->cursor =
+          std::clamp(column - item->column + f->column_offset, 0, static_cast<int>(f->edit.size()));
       return false;
     case ItemKind::kList: {
       SetFocus(field);

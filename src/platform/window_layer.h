@@ -1,4 +1,4 @@
-// The window layer: a window made from a WindowSpec, its fields bound to program variables,
+// The window layer: a window made from a WindowTable, its fields bound to program variables,
 // opened over the screen and driven by `Accept`.
 //
 //   Window window(screen, kMyWindowSpec);
@@ -20,7 +20,7 @@
 #include "platform/backend.h"
 #include "platform/fixed_text.h"
 #include "platform/queues.h"
-#include "platform/window_spec.h"
+#include "platform/window_table.h"
 
 namespace quillet {
 
@@ -84,7 +84,7 @@ struct AcceptResult {
 
 class Window {
  public:
-  Window(Screen& screen, WindowSpec spec);
+  Window(Screen& screen, WindowTable table);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -155,14 +155,14 @@ class Window {
   void Unpaint();  // puts back what lay beneath
   void DrawItem(std::size_t index);
   void DrawField(int field);
-  void DrawList(Field& f, const ItemSpec& item);
+  void DrawList(Field& f, const WindowItem& item);
   void Put(int row, int column, std::uint8_t ch, Attribute colour);
   void PutText(int row, int column, std::string_view text, Attribute colour, int width = -1);
   Attribute ItemColour(Attribute colour) const;
 
   Field* FieldAt(int field);
   const Field* FieldAt(int field) const;
-  const ItemSpec& ItemOf(const Field& f) const { return items_[static_cast<std::size_t>(f.item)]; }
+  const WindowItem& ItemOf(const Field& f) const { return items_[static_cast<std::size_t>(f.item)]; }
   bool CanFocus(int field) const;
   int NextFocus(int from, int step) const;
   void SetFocus(int field);
@@ -173,8 +173,8 @@ class Window {
   void MoveHighlight(Field& f, long delta);
   void ScrollHorizontally(Field& f, int delta);
   void KeepHighlightVisible(Field& f);
-  int ListTextRows(const ItemSpec& item) const;
-  int ListTextColumns(const ItemSpec& item) const;
+  int ListTextRows(const WindowItem& item) const;
+  int ListTextColumns(const WindowItem& item) const;
   void UpdateCursor();
 
   bool HandleKey(KeyCode key, AcceptResult& result);
@@ -185,8 +185,8 @@ class Window {
   bool Pick(int field, int radio, KeyCode key, AcceptResult& result);
 
   Screen& screen_;
-  WindowSpec spec_;
-  std::vector<ItemSpec> items_;  // laid out
+  WindowTable spec_;
+  std::vector<WindowItem> items_;  // laid out
   std::vector<Field> fields_;
   std::vector<int> prompt_of_;  // item index -> field the prompt belongs to (0 = none)
   bool open_ = false;

@@ -11,14 +11,14 @@ constexpr FieldColours kButton{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr FieldColours kCheck{0x71, 0x7E, 0x78, 0x7E, 0x7F};
 
 // 10 x 40 at row 3, column 5: a check box, an entry with its prompt, two buttons.
-WindowSpec SmallForm() {
-  WindowSpec spec;
-  spec.rows = 10;
-  spec.columns = 40;
-  spec.row = 3;
-  spec.column = 5;
-  spec.colour = 0x70;
-  spec.items = {
+WindowTable SmallForm() {
+  WindowTable table;
+  table.rows = 10;
+  table.columns = 40;
+  table.row = 3;
+  table.column = 5;
+  table.colour = 0x70;
+  table.items = {
       item::Text(1, 1, "Title", 0x1F),
       item::CheckBox(3, 2, "&Skip empty", kCheck),  // 1
       item::Prompt(5, 2, "&Name:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
@@ -26,7 +26,7 @@ WindowSpec SmallForm() {
       item::Button(8, 2, "  &Ok  |", kButton, key::kEnter),  // 3
       item::Button(8, 12, " &Cancel ", kButton, key::kEsc),  // 4
   };
-  return spec;
+  return table;
 }
 
 struct FormTest : ::testing::Test {
@@ -205,8 +205,8 @@ TEST_F(FormTest, OpenEnablesEveryFieldAndClearsTheLastKey) {
 }
 
 TEST(WindowLayerTest, GreyKeysComeFromPlusMinusStarSlashOnlyWithoutATextField) {
-  auto spec = [](bool with_entry) {
-    WindowSpec s;
+  auto table = [](bool with_entry) {
+    WindowTable s;
     s.rows = 5;
     s.columns = 40;
     s.colour = 0x70;
@@ -219,7 +219,7 @@ TEST(WindowLayerTest, GreyKeysComeFromPlusMinusStarSlashOnlyWithoutATextField) {
   };
   {
     HeadlessScreen h;
-    Window w(h.screen, spec(false));
+    Window w(h.screen, table(false));
     w.Open();
     const std::pair<char, int> keys[] = {{'+', 1}, {'-', 2}, {'*', 3}, {'/', 4}};
     for (auto [typed, field] : keys) {
@@ -233,7 +233,7 @@ TEST(WindowLayerTest, GreyKeysComeFromPlusMinusStarSlashOnlyWithoutATextField) {
   {
     HeadlessScreen h;
     std::string text;
-    Window w(h.screen, spec(true));
+    Window w(h.screen, table(true));
     w.Bind(5, BindText(text));
     w.Open();
     w.Select(5);
@@ -246,18 +246,18 @@ TEST(WindowLayerTest, GreyKeysComeFromPlusMinusStarSlashOnlyWithoutATextField) {
 
 TEST(WindowLayerTest, RadioGroupMovesWithArrowsPicksAndTakesEsc) {
   HeadlessScreen h;
-  WindowSpec spec;
-  spec.rows = 3;
-  spec.columns = 80;
-  spec.row = 1;
-  spec.column = 1;
-  spec.colour = 0x71;
-  spec.items = {item::Prompt(2, 7, "Print to:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
+  WindowTable table;
+  table.rows = 3;
+  table.columns = 80;
+  table.row = 1;
+  table.column = 1;
+  table.colour = 0x71;
+  table.items = {item::Prompt(2, 7, "Print to:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
                 item::RadioGroup(2, 7, {{"LPT1", 0, 17}, {"LPT2", 0, 27}, {"&COM1", 0, 37}},
                                  {0x71, 0x7E, 0x77, 0x7E, 0x7F}),
                 item::Button(3, 70, " E&xit |", kButton, key::kEsc)};
   std::string device;
-  Window w(h.screen, spec);
+  Window w(h.screen, table);
   w.Bind(1, BindText(device));
   w.Open();
   h.backend.Key(key::kRight);
@@ -296,18 +296,18 @@ struct BigListTest : ::testing::Test {
       lines.buffer += "<END>";
       ASSERT_TRUE(lines.Append());
     }
-    WindowSpec spec;
-    spec.rows = 25;
-    spec.columns = 80;
-    spec.row = 1;
-    spec.column = 1;
-    spec.colour = 0x71;
-    spec.stretch_row = 10;
-    ItemSpec list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
+    WindowTable table;
+    table.rows = 25;
+    table.columns = 80;
+    table.row = 1;
+    table.column = 1;
+    table.colour = 0x71;
+    table.stretch_row = 10;
+    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
     list.vertical_bar = list.horizontal_bar = true;
     list.entry_width = 255;
-    spec.items = {list, item::Button(24, 70, " E&xit |", kButton, key::kEsc)};
-    window = std::make_unique<Window>(h.screen, spec);
+    table.items = {list, item::Button(24, 70, " E&xit |", kButton, key::kEsc)};
+    window = std::make_unique<Window>(h.screen, table);
     window->Bind(1, source);
     window->Open();
   }
@@ -385,14 +385,14 @@ TEST(WindowLayerTest, EmptyListGivesNoChoiceAndImmediateListCompletesOnEveryMove
   HeadlessScreen h;
   Queue<std::string> q;
   QueueList<std::string> source(q);
-  WindowSpec spec;
-  spec.rows = 10;
-  spec.columns = 20;
-  ItemSpec list = item::List(1, 1, 5, 14, {0x30});
+  WindowTable table;
+  table.rows = 10;
+  table.columns = 20;
+  WindowItem list = item::List(1, 1, 5, 14, {0x30});
   list.vertical_bar = true;
   list.immediate = true;
-  spec.items = {list};
-  Window w(h.screen, spec);
+  table.items = {list};
+  Window w(h.screen, table);
   w.Bind(1, source);
   w.Open();
   EXPECT_EQ(w.Choice(1), 0);
@@ -423,12 +423,12 @@ TEST(WindowLayerTest, ListOfRecordsUsesItsFormat) {
     scratch += t.dir;
     return scratch;
   });
-  WindowSpec spec;
-  spec.rows = 5;
-  spec.columns = 30;
-  spec.row = spec.column = 1;
-  spec.items = {item::List(1, 1, 3, 27, {0x30})};
-  Window w(h.screen, spec);
+  WindowTable table;
+  table.rows = 5;
+  table.columns = 30;
+  table.row = table.column = 1;
+  table.items = {item::List(1, 1, 3, 27, {0x30})};
+  Window w(h.screen, table);
   w.Bind(1, source);
   w.Open();
   h.screen.Present();
@@ -441,23 +441,23 @@ TEST(WindowLayerTest, CentredWindowsAndStretchFollowTheDisplay) {
   } cases[] = {{25, 9, 53, 9, 14}, {50, 9, 53, 21, 14}, {25, 24, 80, 1, 1}, {50, 24, 80, 14, 1}};
   for (const Case& c : cases) {
     HeadlessScreen h(c.lines);
-    WindowSpec spec;
-    spec.rows = c.rows;
-    spec.columns = c.columns;
-    Window w(h.screen, spec);
+    WindowTable table;
+    table.rows = c.rows;
+    table.columns = c.columns;
+    Window w(h.screen, table);
     w.Open();
     EXPECT_EQ(w.Top(), c.top) << c.lines << " " << c.rows;
     EXPECT_EQ(w.Left(), c.left);
   }
   HeadlessScreen h(40);
-  WindowSpec spec;
-  spec.rows = 24;
-  spec.columns = 80;
-  spec.row = spec.column = 1;
-  spec.stretch_row = 9;
-  spec.items = {item::Text(2, 1, "\xDB", 0x71, 22), item::List(8, 4, 13, 14),
+  WindowTable table;
+  table.rows = 24;
+  table.columns = 80;
+  table.row = table.column = 1;
+  table.stretch_row = 9;
+  table.items = {item::Text(2, 1, "\xDB", 0x71, 22), item::List(8, 4, 13, 14),
                 item::Button(9, 37, "Tag"), item::Text(5, 4, "Directory:", 0x71)};
-  Window w(h.screen, spec);
+  Window w(h.screen, table);
   w.Open();
   h.screen.Present();
   EXPECT_EQ(w.Rows(), 39);

@@ -20,23 +20,23 @@ constexpr int kBeepDuration = 16;
 
 const std::string kBlock = "\xDB";
 
-ItemSpec ScrolledList(int row, int column, int columns, bool horizontal, int entry_width) {
-  ItemSpec list = item::List(row, column, 13, columns, kListColours);
+WindowItem ScrolledList(int row, int column, int columns, bool horizontal, int entry_width) {
+  WindowItem list = item::List(row, column, 13, columns, kListColours);
   list.vertical_bar = true;
   list.horizontal_bar = horizontal;
   list.entry_width = entry_width;
   return list;
 }
 
-WindowSpec TagFilesWindow() {
-  WindowSpec spec;
-  spec.rows = 24;
-  spec.columns = 80;
-  spec.row = 1;
-  spec.column = 1;
-  spec.colour = kWindowColour;
-  spec.stretch_row = kStretchRow;
-  spec.items = {
+WindowTable TagFilesWindow() {
+  WindowTable table;
+  table.rows = 24;
+  table.columns = 80;
+  table.row = 1;
+  table.column = 1;
+  table.colour = kWindowColour;
+  table.stretch_row = kStretchRow;
+  table.items = {
       item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),
       item::Text(1, 73, std::string(8, '\xDB'), kFrameColour),
       item::Display(1, 9, 64, kTitleColours),  // 1
@@ -60,7 +60,7 @@ WindowSpec TagFilesWindow() {
       item::Button(22, 32, "   &Ok   ", kButtonColours),                                    // 11
       item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc),                         // 12
   };
-  return spec;
+  return table;
 }
 
 }  // namespace

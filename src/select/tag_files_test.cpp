@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "select/tag_files.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,7 @@ class TagFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = fs::current_path();
-    root_ = fs::temp_directory_path() /
-            (std::string("quillet-tagfiles-") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = MakeScratchDirectory("quillet-tagfiles-");
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
     fs::current_path(root_);

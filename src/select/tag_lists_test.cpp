@@ -1,3 +1,4 @@
+#include "platform/scratch_directory.h"
 #include "select/tag_lists.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,7 @@ class TagListsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = fs::current_path();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / (std::string("quillet-tag-") + info->name());
-    fs::remove_all(root_);
+    root_ = MakeScratchDirectory("quillet-tag-");
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
     fs::current_path(root_);

@@ -2,13 +2,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include "embeds/interactive_report.h"
 #include "platform/backend.h"
 #include "platform/file_system.h"
 #include "platform/screen.h"
+#include "select/tag_files.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "viewer/message_window.h"
+#include "viewer/view_file.h"
 
 namespace quillet {
 
@@ -25,8 +30,17 @@ void RunMain(Screen& screen, GlobalState& globals) {
   screen.ClearScreen(0x07);
   screen.CancelForcedColour();
   MainActions actions;
-  // Until the tag-files dialog exists nothing gets tagged, so Main closes after Ok.
-  actions.tag_files = [](Queue<std::string>&) {};
+  actions.tag_files = [&](Queue<std::string>& tagged_files) {
+    TagFiles(
+        screen, tagged_files,
+        [&](std::string_view line1, std::string_view line2, std::string_view line3) {
+          globals.MessageLines = {FixedText<45>(line1), FixedText<45>(line2), FixedText<45>(line3)};
+          ShowMessage(screen, globals);
+        });
+  };
+  ReportActions report;
+  report.view_file = [&] { ViewFile(screen, globals); };
+  actions.embed_report = [&] { EmbedReport(screen, globals, report); };
   Main(screen, globals, actions);
 }
 

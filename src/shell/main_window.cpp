@@ -16,9 +16,9 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-const WindowSpec& MainWindowSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& MainWindowSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 24;
     s.columns = 80;
     s.colour = 0x70;
@@ -39,7 +39,7 @@ const WindowSpec& MainWindowSpec() {
     };
     return s;
   }();
-  return spec;
+  return table;
 }
 
 }  // namespace

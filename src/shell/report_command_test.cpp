@@ -80,6 +80,35 @@ TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
   EXPECT_EQ(piped.out, plain);
 }
 
+TEST_F(ReportCommandTest, TheOtherFormatsComeFromTheSameRun) {
+  std::string utf8 = ReadAll("examples/expected/report.txt");
+  ASSERT_FALSE(utf8.empty());
+  for (std::size_t at; (at = utf8.find('\xC4')) != std::string::npos;) utf8.replace(at, 1, "─");
+  for (const char* encoding : {"--encoding=utf-8", "--encoding=UTF8"}) {
+    const Outcome o = RunReport({"-o", out_, encoding, "examples"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadAll(out_), utf8) << encoding;
+  }
+
+  ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "86400", 1), 0);
+  const Outcome html =
+      RunReport({"--format", "html", "-o", out_, "examples", dir_ + "/missing.cla"});
+  const Outcome html_again = RunReport({"--format=HTML", "--encoding=utf-8", "examples"});
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(html.status, 1);
+  EXPECT_EQ(html.err, "quillet report: " + dir_ + "/missing.cla: No such file or directory\n");
+  const std::string page = ReadAll(out_);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(page.find("<title>Embed report, 1970-01-02 00:00 UTC: 4 files, 6 procedures, 7 embeds"
+                      "</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("could not be opened: Error 2: No such file or directory"),
+            std::string::npos);
+  EXPECT_EQ(html_again.status, 0) << html_again.err;
+  EXPECT_NE(html_again.out.find("1970-01-02 00:00 UTC: 3 files, 6 procedures, 7 embeds"),
+            std::string::npos);
+}
+
 TEST_F(ReportCommandTest, AFileThatCannotBeOpenedGetsItsPageAndStatus1) {
   const Outcome o = RunReport({"-o", out_, dir_ + "/missing.cla", "examples/ORDFUNC.CLA"});
   EXPECT_EQ(o.status, 1);
@@ -109,6 +138,12 @@ TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
   EXPECT_EQ(report.find("hidden"), std::string::npos);
   EXPECT_EQ(report.find("sub.cla"), std::string::npos);
 
+  ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0), 0);
+  if (geteuid() != 0) {  // root reads any directory
+    const Outcome locked = RunReport({"-o", out_, dir_ + "/locked"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "quillet report: " + dir_ + "/locked: Permission denied\n");
+  }
   const Outcome empty = RunReport({"-o", out_, dir_ + "/sub.cla"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.err, "quillet report: " + dir_ + "/sub.cla: no *.cla files in the directory\n");
@@ -124,6 +159,12 @@ TEST_F(ReportCommandTest, UsageAndOutputErrorsGiveStatus2) {
       {{"--bogus", "x.cla"}, "quillet report: unrecognized option '--bogus'\n"},
       {{"-x", "x.cla"}, "quillet report: invalid option -- 'x'\n"},
       {{"x.cla", "-o"}, "quillet report: option '-o' requires an argument\n"},
+      {{"--format", "pdf", "x.cla"}, "quillet report: unknown format 'pdf' (text or html)\n"},
+      {{"--encoding=latin1", "x.cla"},
+       "quillet report: unknown encoding 'latin1' (cp437 or utf-8)\n"},
+      {{"x.cla", "--format"}, "quillet report: option '--format' requires an argument\n"},
+      {{"--format=html", "--encoding", "cp437", "x.cla"},
+       "quillet report: the HTML report is always UTF-8"},
       {{"-o", "/nonexistent-dir/r.txt", "examples/ORDERS.CLA"},
        "quillet report: cannot create '/nonexistent-dir/r.txt': No such file or directory\n"},
       {{"-o", "/dev/full", "examples/ORDERS.CLA"},
@@ -149,8 +190,7 @@ TEST_F(ReportCommandTest, RefusesToWriteOverAnInput) {
 TEST_F(ReportCommandTest, HelpAndVersion) {
   const Outcome help = RunReport({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [-o FILE] [--] PATH...\n", 0),
-            0u);
+  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [--format=FORMAT]", 0), 0u);
   const Outcome version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quillet 1.0.0\n");

@@ -11,9 +11,9 @@ constexpr FieldColours kLineColours{0x70, 0x70, 0x70};
 constexpr int kOkButton = 4;
 constexpr std::string_view kLineBreak = "\n\r";
 
-const WindowSpec& MessageWindowSpec() {
-  static const WindowSpec spec = [] {
-    WindowSpec s;
+const WindowTable& MessageWindowSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
     s.rows = 9;
     s.columns = 53;
     s.colour = 0x70;
@@ -29,7 +29,7 @@ const WindowSpec& MessageWindowSpec() {
     };
     return s;
   }();
-  return spec;
+  return table;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from tmux_harness import TmuxSession, pc_colours, shell_wrapped, stty_is_sane
+from tmux_harness import TmuxSession, assert_terminal_restored, pc_colours, shell_wrapped
 
 DEMO = os.environ.get("TERMINAL_DEMO", "terminal_demo")
 NAME = os.path.basename(DEMO)
@@ -187,13 +187,8 @@ class SignalsTest(unittest.TestCase):
                 self.assertTrue(expected_status(status), status)
             else:
                 tmux.wait_for("[exit %d]" % expected_status)
-            tmux.wait_until(tmux.is_dead, what="the shell to end")
-            self.assertEqual(tmux.terminal_modes(),
-                             {"alternate": False, "mouse": False, "keypad": False})
-            screen = tmux.transcript()
-            self.assertIn("MARK-BEFORE", screen)
+            screen = assert_terminal_restored(tmux)
             self.assertNotIn("Terminal demo", screen)
-            self.assertTrue(stty_is_sane(screen), screen)
             return screen
 
     def test_termination_signals_restore_the_terminal_and_end_with_their_status(self):
@@ -204,6 +199,9 @@ class SignalsTest(unittest.TestCase):
     def test_normal_end(self):
         screen = self.run_and_end(lambda tmux: tmux.send_keys("q"), 0)
         self.assertIn("terminal_demo: ended", screen)
+
+    def test_exit_without_closing_the_terminal_restores_it(self):
+        self.run_and_end(lambda tmux: tmux.send_keys("X"), 3)
 
     def test_fatal_error_restores_the_terminal(self):
         self.run_and_end(lambda tmux: tmux.send_keys("T"), 128 + signal.SIGABRT)

@@ -152,6 +152,7 @@ class TmuxSession:
     def __init__(self, command, rows=25, columns=80, env=None, cwd=None, unset=()):
         self.socket = "quillet-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.target = "main"
+        self._socket_path = None
         self._config = tempfile.NamedTemporaryFile("w", prefix="tmux-e2e-", suffix=".conf",
                                                    delete=False)
         self._config.write(_CONFIG)
@@ -170,6 +171,7 @@ class TmuxSession:
             arguments += ["-c", str(cwd)]
         server_environment = dict(os.environ, TERM="tmux-256color")
         self._tmux(*arguments, command, env=server_environment)
+        self._socket_path = self._tmux("display-message", "-p", "#{socket_path}").strip()
         self.last_screen = ""
 
     # -- plumbing --------------------------------------------------------------------------
@@ -182,10 +184,13 @@ class TmuxSession:
 
     def close(self):
         self._tmux("kill-server", check=False)
-        try:
-            os.unlink(self._config.name)
-        except OSError:
-            pass
+        for leftover in (self._config.name, self._socket_path):  # tmux leaves its socket
+            if leftover is None:
+                continue
+            try:
+                os.unlink(leftover)
+            except OSError:
+                pass
 
     def __enter__(self):
         return self
@@ -330,6 +335,22 @@ def shell_wrapped(command, before="", after='echo "[exit $?]"; stty -a'):
     if isinstance(command, (list, tuple)):
         command = " ".join(shlex.quote(str(part)) for part in command)
     return ["sh", "-c", "%s%s; %s" % (before + "; " if before else "", command, after)]
+
+
+def assert_terminal_restored(tmux, marker="MARK-BEFORE"):
+    """After a shell_wrapped program has ended: waits for the shell, then checks that the pane
+    left the alternate screen, mouse and keypad modes, that the earlier screen (with `marker`)
+    is back and that the tty modes are sane. Returns the transcript."""
+    tmux.wait_until(tmux.is_dead, what="the shell to end")
+    modes = tmux.terminal_modes()
+    if any(modes.values()):
+        raise AssertionError("terminal modes still on: %s" % modes)
+    transcript = tmux.transcript()
+    if marker is not None and marker not in transcript:
+        raise AssertionError("the screen from before is not back:\n" + transcript)
+    if not stty_is_sane(transcript):
+        raise AssertionError("tty modes not restored:\n" + transcript)
+    return transcript
 
 
 def stty_is_sane(text):

@@ -1,4 +1,4 @@
-#include "platform/window_spec.h"
+#include "platform/window_table.h"
 
 #include "platform/fixed_text.h"
 
@@ -16,8 +16,8 @@ FieldColours FieldColours::Resolved() const {
 namespace item {
 
 namespace {
-ItemSpec At(ItemKind kind, int row, int column, FieldColours colours) {
-  ItemSpec s;
+WindowItem At(ItemKind kind, int row, int column, FieldColours colours) {
+  WindowItem s;
   s.kind = kind;
   s.row = row;
   s.column = column;
@@ -26,60 +26,60 @@ ItemSpec At(ItemKind kind, int row, int column, FieldColours colours) {
 }
 }  // namespace
 
-ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows) {
-  ItemSpec s = At(ItemKind::kText, row, column, FieldColours(colour));
+WindowItem Text(int row, int column, std::string text, std::uint8_t colour, int rows) {
+  WindowItem s = At(ItemKind::kText, row, column, FieldColours(colour));
   s.text = std::move(text);
   s.height = rows;
   return s;
 }
 
-ItemSpec Prompt(int row, int column, std::string text, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kPrompt, row, column, colours);
+WindowItem Prompt(int row, int column, std::string text, FieldColours colours) {
+  WindowItem s = At(ItemKind::kPrompt, row, column, colours);
   s.text = std::move(text);
   return s;
 }
 
-ItemSpec Entry(int row, int column, int width, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kEntry, row, column, colours);
+WindowItem Entry(int row, int column, int width, FieldColours colours) {
+  WindowItem s = At(ItemKind::kEntry, row, column, colours);
   s.width = width;
   return s;
 }
 
-ItemSpec Display(int row, int column, int width, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kDisplay, row, column, colours);
+WindowItem Display(int row, int column, int width, FieldColours colours) {
+  WindowItem s = At(ItemKind::kDisplay, row, column, colours);
   s.width = width;
   s.focusable = false;
   return s;
 }
 
-ItemSpec CheckBox(int row, int column, std::string caption, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kCheckBox, row, column, colours);
+WindowItem CheckBox(int row, int column, std::string caption, FieldColours colours) {
+  WindowItem s = At(ItemKind::kCheckBox, row, column, colours);
   s.text = std::move(caption);
   return s;
 }
 
-ItemSpec RadioGroup(int row, int column, std::vector<RadioSpec> radios, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kRadioGroup, row, column, colours);
+WindowItem RadioGroup(int row, int column, std::vector<RadioItem> radios, FieldColours colours) {
+  WindowItem s = At(ItemKind::kRadioGroup, row, column, colours);
   s.radios = std::move(radios);
   return s;
 }
 
-ItemSpec Button(int row, int column, std::string caption, FieldColours colours, KeyCode key) {
-  ItemSpec s = At(ItemKind::kButton, row, column, colours);
+WindowItem Button(int row, int column, std::string caption, FieldColours colours, KeyCode key) {
+  WindowItem s = At(ItemKind::kButton, row, column, colours);
   s.text = std::move(caption);
   s.key = key;
   return s;
 }
 
-ItemSpec List(int row, int column, int rows, int columns, FieldColours colours) {
-  ItemSpec s = At(ItemKind::kList, row, column, colours);
+WindowItem List(int row, int column, int rows, int columns, FieldColours colours) {
+  WindowItem s = At(ItemKind::kList, row, column, colours);
   s.height = rows;
   s.width = columns;
   return s;
 }
 
-ItemSpec Box(int row, int column, int rows, int columns, std::uint8_t colour) {
-  ItemSpec s = At(ItemKind::kBox, row, column, FieldColours(colour));
+WindowItem Box(int row, int column, int rows, int columns, std::uint8_t colour) {
+  WindowItem s = At(ItemKind::kBox, row, column, FieldColours(colour));
   s.height = rows;
   s.width = columns;
   return s;

@@ -56,12 +56,12 @@ enum class ItemKind {
   kBox,         // a single-line frame of `height` rows by `width` columns
 };
 
-struct RadioSpec {
+struct RadioItem {
   std::string text;  // caption, with an optional "&"; picking stores it without the "&"
   int row = 0, column = 0;
 };
 
-struct ItemSpec {
+struct WindowItem {
   ItemKind kind = ItemKind::kText;
   int row = 1, column = 1;
   std::string text;          // text, prompt, check box and button captions
@@ -69,34 +69,35 @@ struct ItemSpec {
   int height = 1;            // list and box rows; a text is repeated on this many rows
   FieldColours colours;      // 0 = the window's colour
   KeyCode key = key::kNone;  // a button: one more key that presses it (Enter, Esc, grey plus...)
-  std::vector<RadioSpec> radios;
+  std::vector<RadioItem> radios;
   bool vertical_bar = false;    // a list: a scroll bar in its last column
   bool horizontal_bar = false;  // a list: a scroll bar on its last row
-  int entry_width = 0;          // a list: widest entry, the horizontal scroll range
+  int entry_width = 0;          // a list: widest entry, the horizontal scroll range; an
+                                // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
   bool focusable = true;        // false for a field that shows but never takes the focus
 };
 
-struct WindowSpec {
+struct WindowTable {
   int rows = 25, columns = 80;
   int row = 0, column = 0;  // screen place of the top left corner; 0, 0 = centred
   Attribute colour{0x07};
   int stretch_row = 0;  // 0 = the window keeps its size on a display of more than 25 lines
-  std::vector<ItemSpec> items;
+  std::vector<WindowItem> items;
 };
 
 // Item builders, so a window table reads like its layout.
 namespace item {
-ItemSpec Text(int row, int column, std::string text, std::uint8_t colour, int rows = 1);
-ItemSpec Prompt(int row, int column, std::string text, FieldColours colours = {});
-ItemSpec Entry(int row, int column, int width, FieldColours colours = {});
-ItemSpec Display(int row, int column, int width, FieldColours colours = {});
-ItemSpec CheckBox(int row, int column, std::string caption, FieldColours colours = {});
-ItemSpec RadioGroup(int row, int column, std::vector<RadioSpec> radios, FieldColours colours = {});
-ItemSpec Button(int row, int column, std::string caption, FieldColours colours = {},
+WindowItem Text(int row, int column, std::string text, std::uint8_t colour, int rows = 1);
+WindowItem Prompt(int row, int column, std::string text, FieldColours colours = {});
+WindowItem Entry(int row, int column, int width, FieldColours colours = {});
+WindowItem Display(int row, int column, int width, FieldColours colours = {});
+WindowItem CheckBox(int row, int column, std::string caption, FieldColours colours = {});
+WindowItem RadioGroup(int row, int column, std::vector<RadioItem> radios, FieldColours colours = {});
+WindowItem Button(int row, int column, std::string caption, FieldColours colours = {},
                 KeyCode key = key::kNone);
-ItemSpec List(int row, int column, int rows, int columns, FieldColours colours = {});
-ItemSpec Box(int row, int column, int rows, int columns, std::uint8_t colour);
+WindowItem List(int row, int column, int rows, int columns, FieldColours colours = {});
+WindowItem Box(int row, int column, int rows, int columns, std::uint8_t colour);
 }  // namespace item
 
 // A caption as shown: without "&", and cut at a "|".

@@ -1,0 +1,366 @@
+#include "embeds/html_writer.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "embeds/utf8_text.h"
+
+namespace quillet {
+namespace {
+
+// Code page 437 text as HTML text: markup characters escaped, and every control byte its
+// picture, since a CR or FF inside a source line must not start a line of its own in <pre>.
+const ByteTable& HtmlText() {
+  static const ByteTable table = [] {
+    ByteTable t(ControlBytes::kAllShown);
+    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;");
+    return t;
+  }();
+  return table;
+}
+
+void AppendText(std::string& out, std::string_view text) {
+  HtmlText().Append(out, text);
+}
+
+// A path as escaped HTML text. Linux names are usually UTF-8 and are shown so; a name that is
+// not UTF-8 is taken as code page 437, like the text it came with.
+void AppendName(std::string& out, std::string_view name) {
+  if (!IsUtf8(name)) {
+    AppendText(out, name);
+    return;
+  }
+  std::size_t i = 0;
+  while (i < name.size()) {
+    std::size_t ascii = i;
+    while (ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
+    AppendText(out, name.substr(i, ascii - i));
+    std::size_t other = ascii;
+    while (other < name.size() && static_cast<unsigned char>(name[other]) >= 0x80) ++other;
+    out.append(name.substr(ascii, other - ascii));
+    i = other;
+  }
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  AppendText(out, text);
+  return out;
+}
+
+std::string EscapedName(std::string_view name) {
+  std::string out;
+  AppendName(out, name);
+  return out;
+}
+
+std::string Count(long n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+std::string TitleText(std::string_view title) {
+  return title.empty() ? "(before the first procedure)" : Escaped(title);
+}
+
+std::string FileId(std::size_t index) {
+  return "file-" + std::to_string(index + 1);
+}
+
+std::string ProcedureId(long number) {
+  return "proc-" + std::to_string(number);
+}
+
+constexpr std::size_t kBodyInMemory = 1 << 20;
+
+constexpr std::string_view kStyle = R"(
+:root {
+  color-scheme: light dark;
+  --page: #fbfbf8; --text: #1c1d1f; --muted: #5d6066; --rule: #d5d6d2;
+  --code: #f1f1ec; --link: #0b57a4; --error: #a3161a;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --page: #15171a; --text: #e3e3df; --muted: #9da1a8; --rule: #383c43;
+    --code: #1f2227; --link: #8ab4f8; --error: #ff8a80;
+  }
+}
+* { box-sizing: border-box; }
+html { background: var(--page); color: var(--text); }
+body { margin: 0 auto; max-width: 64rem; padding: 1.5rem 1.25rem 3rem;
+       font: 16px/1.5 system-ui, -apple-system, "Segoe UI", sans-serif; }
+h1 { font-size: 1.6rem; margin: 0 0 .25rem; }
+h2 { font-size: 1.15rem; margin: 2.5rem 0 .5rem; padding-bottom: .25rem;
+     border-bottom: 2px solid var(--rule); overflow-wrap: anywhere; }
+h3 { font-size: 1rem; margin: 1.75rem 0 .25rem; overflow-wrap: anywhere; }
+h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
+                                             Menlo, Consolas, monospace; }
+a { color: var(--link); }
+.summary, .source, .total, .count, .none { color: var(--muted); }
+.source, .total, .none { margin: .25rem 0; font-size: .9rem; }
+.error { color: var(--error); font-weight: 600; }
+.toc ol { margin: .25rem 0; padding-left: 1.5rem; }
+.toc li { margin: .1rem 0; overflow-wrap: anywhere; }
+.toc .count { font-size: .9rem; }
+pre { margin: .5rem 0; padding: .75rem 1rem; background: var(--code); border: 1px solid var(--rule);
+      border-radius: 4px; font-size: 14px; line-height: 1.35; white-space: pre; overflow-x: auto;
+      tab-size: 8; }
+.top { font-size: .85rem; }
+.end { margin-top: 3rem; text-align: center; color: var(--muted); }
+@media print {
+  :root { --page: #fff; --text: #000; --muted: #333; --rule: #999; --code: #fff; --link: #000; }
+  body { max-width: none; padding: 0; font-size: 11pt; }
+  a { text-decoration: none; }
+  .top { display: none; }
+  .toc { break-after: page; }
+  .file > h2.of-procedures { display: none; }
+  .file.note, .procedure { break-before: page; }
+  h3 { margin-top: 0; }
+  pre { font-size: 9pt; border: 0; padding: 0; overflow: visible; white-space: pre-wrap; }
+}
+)";
+
+}  // namespace
+
+HtmlReportWriter::HtmlReportWriter(std::string run_date) : run_date_(std::move(run_date)) {}
+
+HtmlReportWriter::~HtmlReportWriter() {
+  if (IsOpen()) Close();
+}
+
+bool HtmlReportWriter::Open(OutputSink& output) {
+  error_.Clear();
+  files_.clear();
+  body_.clear();
+  scratch_.reset();
+  scratch_failed_ = false;
+  procedure_count_ = 0;
+  in_file_ = in_procedure_ = in_lines_ = ended_ = false;
+  if (!output.Open(error_)) return false;
+  output_ = &output;
+  return true;
+}
+
+HtmlReportWriter::File& HtmlReportWriter::CurrentFile() {
+  if (files_.empty()) StartFile({});
+  return files_.back();
+}
+
+void HtmlReportWriter::StartFile(std::string_view source_name) {
+  EndFile();
+  files_.push_back({std::string(source_name), {}, {}});
+  in_file_ = true;
+  file_section_open_ = false;
+}
+
+// The file's section starts with what the file turned out to give: procedures, a failure or
+// nothing.
+void HtmlReportWriter::OpenFileSection(std::string_view classes, std::string_view heading_class) {
+  const File& file = files_.back();
+  body_ += "<section class=\"" + std::string(classes) + "\" id=\"" + FileId(files_.size() - 1) +
+           "\">\n<h2" + std::string(heading_class) + ">" + EscapedName(file.name) + "</h2>\n";
+  file_section_open_ = true;
+}
+
+void HtmlReportWriter::FileFailed(std::string_view, const ErrorState& reason) {
+  File& file = CurrentFile();
+  EndProcedure();
+  file.failure = "Error " + std::to_string(reason.code) + ": " + reason.message;
+  if (!file_section_open_) OpenFileSection("file note failed", "");
+  body_ += "<p class=\"error\">Failed to open the file. " + Escaped(file.failure) + "</p>\n";
+}
+
+void HtmlReportWriter::StartProcedure(std::string_view title) {
+  File& file = CurrentFile();
+  EndProcedure();
+  if (!file_section_open_) OpenFileSection("file", " class=\"of-procedures\"");
+  file.procedures.push_back({std::string(title), 0});
+  ++procedure_count_;
+  in_procedure_ = true;
+  const std::string id = ProcedureId(procedure_count_);
+  body_ += "<section class=\"procedure\" id=\"" + id + "\">\n<h3>" + TitleText(title) +
+           "</h3>\n<p class=\"source\">File: " + EscapedName(file.name) + "</p>\n";
+}
+
+void HtmlReportWriter::OpenBlockLines() {
+  if (!in_procedure_) StartProcedure({});
+  if (in_lines_) return;
+  // The parser drops a line feed right after <pre>; this one keeps a leading empty line.
+  body_ += "<pre>\n";
+  in_lines_ = true;
+}
+
+void HtmlReportWriter::EmbedLine(std::string_view line_text) {
+  OpenBlockLines();
+  AppendText(body_, line_text);
+  body_ += '\n';
+  if (body_.size() >= kBodyInMemory) HoldBody();
+}
+
+// Moves the body so far into the scratch file. When none can be made (no temporary
+// directory), the body stays in memory; a scratch file that fails to take it fails the report.
+void HtmlReportWriter::HoldBody() {
+  if (scratch_failed_ || error_.Failed()) return;
+  if (!scratch_) scratch_.reset(std::tmpfile());
+  if (!scratch_) {
+    scratch_failed_ = true;
+    return;
+  }
+  if (std::fwrite(body_.data(), 1, body_.size(), scratch_.get()) != body_.size() ||
+      std::fflush(scratch_.get()) != 0) {
+    ScratchFailed();
+    return;
+  }
+  body_.clear();
+}
+
+void HtmlReportWriter::ScratchFailed() {
+  const int err = errno != 0 ? errno : EIO;
+  error_.Set(err, "the temporary file of the page: " + ErrnoMessage(err), output_->Name());
+  body_.clear();
+  scratch_.reset();
+}
+
+// The scratch file's part of the body, then the part in memory.
+bool HtmlReportWriter::WriteHeldBody() {
+  if (scratch_) {
+    std::rewind(scratch_.get());
+    std::string chunk(1 << 16, '\0');
+    for (;;) {
+      const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), scratch_.get());
+      if (got > 0 && !output_->Write(std::string_view(chunk.data(), got), error_)) return false;
+      if (got < chunk.size()) break;
+    }
+    if (std::ferror(scratch_.get())) {
+      ScratchFailed();
+      return false;
+    }
+  }
+  return output_->Write(body_, error_);
+}
+
+void HtmlReportWriter::BlankLine() {
+  OpenBlockLines();
+  body_ += '\n';
+}
+
+void HtmlReportWriter::EmbedTotal(long embed_count) {
+  if (!in_procedure_) StartProcedure({});
+  files_.back().procedures.back().embeds = embed_count;
+  if (in_lines_) {
+    body_ += "</pre>\n";
+    in_lines_ = false;
+  }
+  body_ +=
+      embed_count == 0
+          ? std::string("<p class=\"none\">No embeds.</p>\n")
+          : "<p class=\"total\">Total number of embeds: " + std::to_string(embed_count) + "</p>\n";
+  EndProcedure();
+}
+
+void HtmlReportWriter::EndProcedure() {
+  if (!in_procedure_) return;
+  if (in_lines_) body_ += "</pre>\n";
+  body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n";
+  in_procedure_ = in_lines_ = false;
+  if (body_.size() >= kBodyInMemory) HoldBody();
+}
+
+void HtmlReportWriter::EndFile() {
+  if (!in_file_) return;
+  EndProcedure();
+  if (!file_section_open_) {
+    OpenFileSection("file note", "");
+    body_ += "<p class=\"none\">Nothing to report in this file.</p>\n";
+  }
+  body_ += "</section>\n";
+  in_file_ = file_section_open_ = false;
+}
+
+void HtmlReportWriter::EndOfReport() {
+  EndFile();
+  ended_ = true;
+}
+
+std::string HtmlReportWriter::Head() const {
+  long embeds = 0;
+  long failed = 0;
+  for (const File& file : files_) {
+    if (!file.failure.empty()) ++failed;
+    for (const Procedure& procedure : file.procedures) embeds += procedure.embeds;
+  }
+  const std::string date = Escaped(run_date_);
+  const std::string files = Count(static_cast<long>(files_.size()), "file");
+  const std::string procedures = Count(procedure_count_, "procedure");
+  const std::string embed_count = Count(embeds, "embed");
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" "
+      "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n"
+      "<title>Embed report, " +
+      date + ": " + files + ", " + procedures + ", " + embed_count + "</title>\n<style>" +
+      std::string(kStyle) + "</style>\n</head>\n<body>\n<header>\n<h1>Embed report</h1>\n" +
+      "<p class=\"summary\">" + date + " \xC2\xB7 " + files + " \xC2\xB7 " + procedures +
+      " \xC2\xB7 " + embed_count;
+  if (failed > 0) {
+    head +=
+        " \xC2\xB7 <span class=\"error\">" + Count(failed, "file") + " could not be opened</span>";
+  }
+  head += "</p>\n</header>\n";
+  return head;
+}
+
+std::string HtmlReportWriter::Contents() const {
+  std::string toc =
+      "<nav class=\"toc\" id=\"contents\" aria-labelledby=\"contents-title\">\n"
+      "<h2 id=\"contents-title\">Contents</h2>\n<ol class=\"files\">\n";
+  long number = 0;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const File& file = files_[i];
+    const std::string link = "<a href=\"#" + FileId(i) + "\">" + EscapedName(file.name) + "</a>";
+    if (!file.failure.empty()) {
+      toc += "<li class=\"failed\">" + link +
+             " <span class=\"count error\">could not be opened: " + Escaped(file.failure) +
+             "</span></li>\n";
+      continue;
+    }
+    long embeds = 0;
+    for (const Procedure& procedure : file.procedures) embeds += procedure.embeds;
+    toc += "<li>" + link + " <span class=\"count\">" +
+           Count(static_cast<long>(file.procedures.size()), "procedure") + ", " +
+           Count(embeds, "embed") + "</span>";
+    if (!file.procedures.empty()) {
+      toc += "\n<ol class=\"procedures\">\n";
+      for (const Procedure& procedure : file.procedures) {
+        toc += "<li><a href=\"#" + ProcedureId(++number) + "\">" + TitleText(procedure.title) +
+               "</a> <span class=\"count\">" + Count(procedure.embeds, "embed") + "</span></li>\n";
+      }
+      toc += "</ol>";
+    }
+    toc += "</li>\n";
+  }
+  toc += "</ol>\n</nav>\n";
+  return toc;
+}
+
+bool HtmlReportWriter::Close() {
+  if (!IsOpen()) return !error_.Failed();
+  EndFile();
+  if (!error_.Failed()) {
+    const std::string top = Head() + Contents() + "<main>\n";
+    const std::string tail = std::string("</main>\n") +
+                             (ended_ ? "<p class=\"end\">End of Report</p>\n" : "") +
+                             "</body>\n</html>\n";
+    output_->Write(top, error_) && WriteHeldBody() && output_->Write(tail, error_);
+  }
+  ErrorState close_error;
+  if (!output_->Close(close_error) && !error_.Failed()) error_ = close_error;
+  output_ = nullptr;
+  body_.clear();
+  body_.shrink_to_fit();
+  scratch_.reset();
+  return !error_.Failed();
+}
+
+}  // namespace quillet

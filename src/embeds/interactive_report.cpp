@@ -1,0 +1,266 @@
+#include "embeds/interactive_report.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "embeds/destination.h"
+#include "embeds/embed_report.h"
+#include "platform/file_system.h"
+#include "platform/window_layer.h"
+#include "viewer/message_window.h"
+
+namespace quillet {
+
+namespace {
+
+enum ProgressField { kSpinnerField = 1, kPageField = 2, kLineField = 3 };
+
+constexpr std::uint8_t kFrame = 0x71;
+constexpr FieldColours kValueColours{0x7E};
+constexpr int kStatusColumn = 10;
+constexpr Attribute kStatusColour{0x07};
+
+const WindowTable& ProgressWindowSpec() {
+  static const WindowTable table = [] {
+    WindowTable s;
+    s.rows = 6;
+    s.columns = 22;
+    s.row = 19;
+    s.column = 30;
+    s.colour = 0x70;
+    s.items = {
+        item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
+        item::Text(2, 4, "Generating Report", kFrame),
+        item::Text(2, 1, "\xDB", kFrame, 4),
+        item::Text(2, 22, "\xDB", kFrame, 4),
+        item::Display(3, 12, 1, kValueColours),
+        item::Text(4, 5, "Page:", kFrame),
+        item::Display(4, 10, 6, kValueColours),
+        item::Text(5, 5, "Line:", kFrame),
+        item::Display(5, 13, 3, kValueColours),
+        item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
+    };
+    return s;
+  }();
+  return table;
+}
+
+// A number right-aligned in `width` columns, as the progress window shows it.
+std::string RightAligned(long number, std::size_t width) {
+  std::string text = std::to_string(number);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// The progress window, the status row and the Esc test of the running report.
+class ProgressDisplay : public ReportProgress {
+ public:
+  ProgressDisplay(Screen& screen, GlobalState& globals)
+      : screen_(screen), window_(screen, ProgressWindowSpec()) {
+    window_.Bind(kSpinnerField, BindText(globals.SpinnerChar));
+    window_.Bind(kPageField, {[this] { return RightAligned(PageNo, 6); }, {}});
+    window_.Bind(kLineField, {[this] { return RightAligned(LineNo, 3); }, {}});
+  }
+
+  void Open() {
+    window_.Open();
+    window_.Display();
+    screen_.RequestRedraw();
+  }
+  void Close() { window_.Close(); }
+
+  void ShowStatus(std::string_view status_text) override {
+    // The display's bottom row: row 25 of a 25-line display.
+    screen_.WriteText(screen_.DisplayLines(), kStatusColumn, kStatusColour, Clipped(status_text));
+    screen_.RequestRedraw();
+  }
+  void SpinnerTurned() override {
+    if (!spin_.Due(false)) return;
+    window_.Display(kSpinnerField);
+    screen_.RequestRedraw();
+  }
+  void LinePrinted(long page_no, long line_no) override {
+    PageNo = page_no;
+    LineNo = line_no;
+    Refresh(false);
+  }
+  bool StopRequested() override {
+    if (!look_.Due(false)) return false;
+    // Events are taken one by one: a mouse event waiting must not make a key read block.
+    while (screen_.KeyWaiting()) {
+      const InputEvent event = screen_.WaitInput();
+      if (event.kind != InputEvent::Kind::kKey) continue;
+      screen_.SetLastKey(event.key);
+      if (event.key == key::kEsc) return true;
+    }
+    return false;
+  }
+  // Redraws the page and line; without `force` only when the last redraw is old.
+  void Refresh(bool force) {
+    if (!draw_.Due(force)) return;
+    window_.Display(kPageField, kLineField);
+    screen_.RequestRedraw();
+  }
+
+  long PageNo = 0;
+  long LineNo = 0;
+
+ private:
+  // Asking the terminal for keys and drawing the fields cost more than printing a line; a few
+  // milliseconds between them are too short for a person to see. The first time always acts.
+  class Pace {
+   public:
+    explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+    bool Due(bool force) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!force && started_ && now - last_ < interval_) return false;
+      started_ = true;
+      last_ = now;
+      return true;
+    }
+
+   private:
+    std::chrono::milliseconds interval_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_;
+  };
+
+  Screen& screen_;
+  Window window_;
+  Pace look_{std::chrono::milliseconds(5)};
+  Pace draw_{std::chrono::milliseconds(10)};
+  Pace spin_{std::chrono::milliseconds(10)};
+};
+
+// The procedure's frame: its variables, what it has opened, and its single exit path.
+class ReportFrame {
+ public:
+  ReportFrame(Screen& screen, GlobalState& globals, const ReportActions& actions)
+      : screen_(screen),
+        globals_(globals),
+        actions_(actions),
+        progress_(screen, globals),
+        run_(globals, progress_) {}
+  ~ReportFrame() { DropTempCleanup(); }
+  ReportFrame(const ReportFrame&) = delete;
+  ReportFrame& operator=(const ReportFrame&) = delete;
+
+  // Returns wherever the report ends; ExitReport then closes what is open.
+  void Run();
+  void ExitReport();
+
+ private:
+  void Tell(std::string_view line1, const ErrorState& error);
+  void Show();
+  void DeleteTempReport();
+  void DropTempCleanup() {
+    if (temp_cleanup_ != 0) screen_.RemoveCleanup(std::exchange(temp_cleanup_, 0));
+  }
+
+  Screen& screen_;
+  GlobalState& globals_;
+  const ReportActions& actions_;
+  ProgressDisplay progress_;
+  std::unique_ptr<OutputSink> output_;  // outlives the run, which writes to it until it closes
+  EmbedReportRun run_;
+  bool report_open_ = false;
+  std::string TempReportPath;
+  int temp_cleanup_ = 0;  // the clean-up that removes the temporary file on a signal
+};
+
+void ReportFrame::Tell(std::string_view line1, const ErrorState& error) {
+  globals_.MessageLines[0] = line1;
+  globals_.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+  globals_.MessageLines[2] = error.file;
+  Show();
+}
+
+void ReportFrame::Show() {
+  if (actions_.show_message) {
+    actions_.show_message();
+  } else {
+    ShowMessage(screen_, globals_);
+  }
+}
+
+void ReportFrame::DeleteTempReport() {
+  ErrorState error;
+  if (!DeleteFile(TempReportPath, error)) {
+    globals_.MessageLines[0] = kCouldNotDeleteTemp;
+    globals_.MessageLines[2] = TempReportPath;
+    Show();
+  }
+  DropTempCleanup();
+}
+
+void ReportFrame::Run() {
+  ResolvedDestination resolved = ResolveDestination(screen_, globals_, actions_.destination);
+  if (resolved.end_report) return;
+  TempReportPath = resolved.TempReportPath;
+  if (!TempReportPath.empty()) {
+    temp_cleanup_ = screen_.AddCleanup([path = TempReportPath] {
+      ErrorState ignored;
+      DeleteFile(path, ignored);
+    });
+  }
+
+  OutputDevice output = std::move(resolved.output);
+  if (!output.IsOpen()) {
+    ErrorState error;
+    if (!actions_.open_output(resolved.ReportDevice, output, error)) {
+      if (error.file.empty()) error.file = resolved.ReportDevice;
+      Tell(kReportCannotBeOpened, error);
+      return;
+    }
+    // A file that could not be written is not the report: the viewer would show what it held.
+    if (output.UsedDefaultPrinter()) globals_.Destination.clear();
+  }
+  output_ = MakeDeviceSink(std::move(output));
+  if (!run_.Open(*output_)) {
+    Tell(kReportCannotBeOpened, run_.OutputError());
+    return;
+  }
+  report_open_ = true;
+  progress_.Open();
+
+  RunStatus status = run_.RunQueue();
+  if (status == RunStatus::kStopped) return;  // the report stays as far as it got
+  if (status == RunStatus::kDone) status = run_.EndReport();
+  progress_.Refresh(true);
+  report_open_ = false;
+  const bool closed = run_.Close();
+  progress_.Close();
+  if (status == RunStatus::kOutputFailed || !closed) {
+    Tell(kReportNotWritten, run_.OutputError());
+    if (!TempReportPath.empty()) DeleteTempReport();
+    return;
+  }
+
+  if (actions_.view_file) actions_.view_file();
+  if (!TempReportPath.empty()) DeleteTempReport();
+}
+
+void ReportFrame::ExitReport() {
+  if (report_open_) {
+    report_open_ = false;
+    if (!run_.Close()) {
+      progress_.Close();
+      Tell(kReportNotWritten, run_.OutputError());
+    }
+  }
+  progress_.Close();
+  // A stopped run keeps its temporary file; only a signal during the run removes it.
+  DropTempCleanup();
+}
+
+}  // namespace
+
+void EmbedReport(Screen& screen, GlobalState& globals, const ReportActions& actions) {
+  ReportFrame frame(screen, globals, actions);
+  frame.Run();
+  frame.ExitReport();
+}
+
+}  // namespace quillet

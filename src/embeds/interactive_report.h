@@ -1,0 +1,41 @@
+// EmbedReport: the interactive report run. Asks for the destination, writes the report to it
+// with the progress window and the status row showing, lets Esc stop it, shows the result in
+// the viewer and deletes the temporary report file.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "embeds/destination_rules.h"
+#include "platform/devices.h"
+#include "platform/error_state.h"
+#include "platform/screen.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+inline constexpr std::string_view kCouldNotDeleteTemp = "Could not delete temporary file";
+inline constexpr std::string_view kReportCannotBeOpened = "The Report Output Cannot Be Opened!";
+inline constexpr std::string_view kReportNotWritten = "The Report Could Not Be Written!";
+
+// What the run calls on; the program passes the real ones, tests their own.
+struct ReportActions {
+  // The viewer: shows the file named by GlobalState::Destination; returns at once when blank.
+  std::function<void()> view_file;
+  // Shows GlobalState::MessageLines and blanks them; empty: the message window.
+  std::function<void()> show_message;
+  DestinationServices destination = DestinationServices::Platform();
+  // Opens the report output on a device name; a blank or unopenable one goes to the default
+  // printer. False when nothing can be reached.
+  std::function<bool(std::string_view device, OutputDevice& output, ErrorState& error)>
+      open_output = [](std::string_view device, OutputDevice& output, ErrorState& error) {
+        return output.OpenReport(device, error);
+      };
+};
+
+// Runs the report over the tagged-file queue with the skip-empty flag. Every way out closes
+// what the run opened; a failure to open, write or close the output is shown in the message
+// window. While the run lasts, a signal that ends the program removes the temporary report file.
+void EmbedReport(Screen& screen, GlobalState& globals, const ReportActions& actions);
+
+}  // namespace quillet

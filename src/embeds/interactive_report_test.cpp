@@ -1,0 +1,317 @@
+#include "embeds/interactive_report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/screen_testing.h"
+#include "platform/temp_report.h"
+#include "shell/command_line.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The destination dialog sits at screen row 13, column 17.
+void ClickRadio(HeadlessBackend& b, int r, int c) {
+  b.Mouse(MouseAction::kClick, 12 + r, 16 + c);
+}
+void ChooseFile(HeadlessBackend& b, std::string_view name) {
+  ClickRadio(b, 5, 6);
+  b.Keys(name);
+  b.Key(key::kEnter);
+  b.Key(key::kEnter);
+}
+void ChooseScreen(HeadlessBackend& b) {
+  ClickRadio(b, 5, 16);
+  b.Key(key::Alt('o'));
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Fixture(const char* name) {
+  return std::string(QUILLET_EMBEDS_DIR) + "/testdata/" + name;
+}
+
+class EmbedReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitialiseGlobals(globals);
+    globals.SkipEmpty = 1;
+    // Short, so the status row shows a whole path.
+    dir = fs::path(::testing::TempDir()) / ("qir" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    actions.view_file = [this] {
+      ++viewed;
+      viewed_destination = globals.Destination;
+      viewed_bytes = ReadAll(globals.Destination);
+      // The progress window has closed before the viewer opens.
+      EXPECT_EQ(Shown("Generating Report"), 0);
+    };
+    actions.show_message = [this] {
+      messages.emplace_back(globals.MessageLines[0].Clip());
+      messages.emplace_back(globals.MessageLines[1].Clip());
+      messages.emplace_back(globals.MessageLines[2].Clip());
+      for (auto& line : globals.MessageLines) line.Clear();
+    };
+    actions.destination.make_temp_report = [this](std::string& path, OutputDevice& output,
+                                                  ErrorState& error) {
+      TempReportFile file;
+      if (!CreateTempReport(dir.string(), file, error)) return false;
+      path = file.path;
+      output = std::move(file.output);
+      return true;
+    };
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void Tag(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+      globals.TaggedFiles.buffer = f;
+      globals.TaggedFiles.Append();
+    }
+  }
+  // Row of the grid that shows `text` now, 0 when none (drawn, whether presented or not).
+  int Shown(std::string_view text) const {
+    const CellGrid& g = h.screen.Grid();
+    for (int r = 1; r <= g.Rows(); ++r) {
+      std::string line;
+      for (int c = 1; c <= g.Columns(); ++c) line.push_back(static_cast<char>(g.At(r, c).ch));
+      if (line.find(text) != std::string::npos) return r;
+    }
+    return 0;
+  }
+  std::string GridText(int row, int column, int length) const {
+    std::string text;
+    for (int c = column; c < column + length && c <= CellGrid::kColumns; ++c)
+      text.push_back(static_cast<char>(h.screen.Grid().At(row, c).ch));
+    return text;
+  }
+
+  HeadlessScreen h;
+  GlobalState globals;
+  ReportActions actions;
+  fs::path dir;
+  int viewed = 0;
+  std::string viewed_destination, viewed_bytes;
+  std::vector<std::string> messages;  // three lines for each message shown
+};
+
+TEST_F(EmbedReportTest, FileReportIsTheBatchCommandsReportByteForByte) {
+  const std::vector<std::string> files = {Fixture("lines.cla"), Fixture("pages.cla"),
+                                          Fixture("headers.cla"), Fixture("no_such_file.cla"),
+                                          Fixture("omit.cla")};
+  for (const std::uint8_t skip_empty : {1, 0}) {
+    HeadlessScreen screen;
+    GlobalState g;
+    InitialiseGlobals(g);
+    g.SkipEmpty = skip_empty;
+    for (const std::string& f : files) {
+      g.TaggedFiles.buffer = f;
+      g.TaggedFiles.Append();
+    }
+    const fs::path interactive = dir / ("i" + std::to_string(skip_empty) + ".txt");
+    const fs::path batch = dir / ("b" + std::to_string(skip_empty) + ".txt");
+    ChooseFile(screen.backend, interactive.string());
+    ReportActions a = actions;
+    std::string shown;
+    a.view_file = [&] { shown = g.Destination; };
+    EmbedReport(screen.screen, g, a);
+    EXPECT_EQ(shown, interactive.string());  // the viewer shows the file, which stays
+
+    std::vector<std::string> args = {"-o", batch.string()};
+    if (skip_empty == 0) args.push_back("--include-empty");
+    args.insert(args.end(), files.begin(), files.end());
+    EXPECT_EQ(RunReportCommand(args), 1);  // one file is missing
+    const std::string expected = ReadAll(batch);
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(ReadAll(interactive), expected) << "skip empty " << int(skip_empty);
+  }
+}
+
+TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
+  Tag({Fixture("pages.cla")});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  bool checked = false;
+  // Runs at the first Esc test, after the first embed line has been printed.
+  h.backend.Step([&] {
+    checked = true;
+    const CellGrid& g = h.screen.Grid();
+    EXPECT_EQ(GridText(19, 30, 22), "\xDB" + std::string(20, '\xDF') + "\xDB");
+    EXPECT_EQ(g.At(19, 30).attr, 0x71);
+    EXPECT_EQ(GridText(20, 30, 22), "\xDB  Generating Report \xDB");
+    EXPECT_EQ(g.At(20, 33).attr, 0x71);
+    EXPECT_EQ(g.At(20, 32).attr, 0x70);
+    EXPECT_NE(std::string("-\\|/").find(static_cast<char>(g.At(21, 41).ch)), std::string::npos);
+    EXPECT_EQ(g.At(21, 41).attr, 0x7E);
+    EXPECT_EQ(GridText(22, 30, 22), "\xDB   Page:     1      \xDB");
+    EXPECT_EQ(g.At(22, 44).attr, 0x7E);
+    EXPECT_EQ(GridText(23, 30, 22), "\xDB   Line:     6      \xDB");
+    EXPECT_EQ(GridText(24, 30, 22), "\xDB" + std::string(20, '\xDC') + "\xDB");
+    const std::string status = "Processing " + Fixture("pages.cla");
+    EXPECT_EQ(GridText(25, 10, static_cast<int>(status.size())), status);
+    EXPECT_EQ(g.At(25, 10).attr, 0x07);
+    EXPECT_EQ(g.At(25, 9).ch, ' ');
+  });
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(viewed, 1);
+  EXPECT_EQ(Shown("Generating Report"), 0);
+}
+
+TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
+  const fs::path long_name = dir / "a_much_longer_file_name.cla";
+  fs::copy_file(Fixture("lines.cla"), long_name);
+  const fs::path short_name = dir / "s.cla";
+  fs::copy_file(Fixture("lines.cla"), short_name);
+  Tag({long_name.string(), short_name.string()});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  EmbedReport(h.screen, globals, actions);
+  std::string expected = "Processing " + long_name.string();
+  expected.replace(0, 11 + short_name.string().size(), "Processing " + short_name.string());
+  EXPECT_EQ(GridText(25, 10, static_cast<int>(expected.size())), expected);
+}
+
+TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
+  HeadlessScreen tall(50);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(tall.backend, (dir / "r.txt").string());
+  EmbedReport(tall.screen, globals, actions);
+  const std::string status = "Processing " + Fixture("lines.cla");
+  std::string shown;
+  for (int c = 10; c < 10 + static_cast<int>(status.size()); ++c)
+    shown.push_back(static_cast<char>(tall.screen.Grid().At(50, c).ch));
+  EXPECT_EQ(shown, status);
+}
+
+TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
+  const fs::path device = dir / "lpt2.out";
+  ASSERT_EQ(setenv("QUILLET_LPT2", device.c_str(), 1), 0);
+  Tag({Fixture("lines.cla")});
+  ClickRadio(h.backend, 3, 16);  // LPT2
+  h.backend.Key(key::Alt('o'));
+  EmbedReport(h.screen, globals, actions);
+  unsetenv("QUILLET_LPT2");
+  EXPECT_EQ(viewed_destination, "");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(device).find("    **** End of Report ****\r\n"), std::string::npos);
+}
+
+TEST_F(EmbedReportTest, ScreenReportIsViewedThenDeleted) {
+  Tag({Fixture("lines.cla")});
+  ChooseScreen(h.backend);
+  EmbedReport(h.screen, globals, actions);
+  ASSERT_EQ(viewed, 1);
+  EXPECT_EQ(viewed_destination, (dir / "RPT00001.$$$").string());
+  EXPECT_NE(viewed_bytes.find("    **** End of Report ****\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(viewed_destination));
+  EXPECT_EQ(Shown("Could not delete"), 0);
+}
+
+TEST_F(EmbedReportTest, TemporaryFileThatCannotBeDeletedIsTold) {
+  Tag({Fixture("lines.cla")});
+  ChooseScreen(h.backend);
+  actions.view_file = [this] { fs::remove(globals.Destination); };
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Could not delete temporary file", "",
+                                                // cut to the message line
+                                                (dir / "RPT00001.$$$").string().substr(0, 45)}));
+}
+
+TEST_F(EmbedReportTest, EscStopsTheRunAndKeepsTheFilledTemporaryFile) {
+  Tag({Fixture("pages.cla"), Fixture("lines.cla")});
+  ChooseScreen(h.backend);
+  h.backend.Keys("x");  // other keys are read and ignored
+  h.backend.Key(key::kEsc);
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_EQ(viewed, 0);
+  const fs::path temp = dir / "RPT00001.$$$";
+  ASSERT_TRUE(fs::exists(temp));
+  const std::string bytes = ReadAll(temp);
+  EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 60u);  // the first page, filled
+  EXPECT_EQ(Shown("Generating Report"), 0);
+}
+
+TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {
+  Tag({Fixture("pages.cla")});
+  ChooseScreen(h.backend);
+  h.backend.Signal(SIGTERM);
+  try {
+    EmbedReport(h.screen, globals, actions);
+    ADD_FAILURE() << "the signal did not end the program";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.signal, SIGTERM);
+  }
+  EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
+}
+
+TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
+  Tag({Fixture("lines.cla")});
+  h.backend.Key(key::kEsc);
+  int opened = 0;
+  actions.open_output = [&](std::string_view, OutputDevice&, ErrorState&) {
+    ++opened;
+    return false;
+  };
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
+}
+
+TEST_F(EmbedReportTest, OutputThatNothingCanReachIsTold) {
+  Tag({Fixture("lines.cla")});
+  ChooseFile(h.backend, "/no/such/dir/r.txt");
+  actions.open_output = [](std::string_view device, OutputDevice&, ErrorState& error) {
+    EXPECT_EQ(device, "/no/such/dir/r.txt");
+    error.SetFromErrno(ENOENT, "lp");
+    return false;
+  };
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportCannotBeOpened),
+                                                "Error 2: No such file or directory", "lp"}));
+}
+
+TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) {
+  const fs::path printer = dir / "printer.out";
+  ASSERT_EQ(setenv("QUILLET_PRINTER", printer.c_str(), 1), 0);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(h.backend, "/no/such/dir/r.txt");
+  EmbedReport(h.screen, globals, actions);
+  unsetenv("QUILLET_PRINTER");
+  EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
+  EXPECT_NE(ReadAll(printer).find("End of Report"), std::string::npos);
+}
+
+TEST_F(EmbedReportTest, WriteFailureIsTold) {
+  Tag({Fixture("pages.cla")});
+  ChooseFile(h.backend, "/dev/full");
+  EmbedReport(h.screen, globals, actions);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
+                                                "Error 28: No space left on device", "/dev/full"}));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,85 @@
+// The writers of an embed report run. The run scans once and tells its writer what it found, in
+// report order; each writer turns that into one output format.
+#pragma once
+
+#include <string_view>
+
+#include "platform/error_state.h"
+#include "platform/report_service.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+// What a report run tells its writer. Per file: StartFile, then either FileFailed or, for each
+// reported procedure, StartProcedure, its EmbedLine and BlankLine calls and EmbedTotal. Once at
+// the end: EndOfReport (left out when the run was stopped), then Close.
+class EmbedReportWriter {
+ public:
+  virtual ~EmbedReportWriter() = default;
+  // Opens `output`; false with Error() set when it cannot be opened.
+  virtual bool Open(OutputSink& output) = 0;
+  virtual bool IsOpen() const = 0;
+  // A tagged file is about to be scanned.
+  virtual void StartFile(std::string_view source_name) = 0;
+  // The file could not be opened: `error_line` is the report's line for it, `reason` the error.
+  virtual void FileFailed(std::string_view error_line, const ErrorState& reason) = 0;
+  // A procedure with something to report begins; a blank title means lines before any header.
+  virtual void StartProcedure(std::string_view title) = 0;
+  // A line of an embed block, trailing blanks removed.
+  virtual void EmbedLine(std::string_view line_text) = 0;
+  // An empty line: an empty source line inside a block, or one of the two between blocks.
+  virtual void BlankLine() = 0;
+  // The procedure ends with `embed_count` embeds.
+  virtual void EmbedTotal(long embed_count) = 0;
+  virtual void EndOfReport() = 0;
+  // Writes what is still held and closes the output; false on a write error (see Error()).
+  virtual bool Close() = 0;
+  // The first write or open error; once set, the writer writes nothing more.
+  virtual const ErrorState& Error() const = 0;
+  // Page and line of a paginated writer, for the progress display; 0 for the others.
+  virtual long PageNo() const { return 0; }
+  virtual long LineNo() const { return 0; }
+};
+
+// The sections of the paginated report, by number.
+enum ReportSectionNumber : int {
+  kPageHeader = 1,
+  kLineDetail = 2,
+  kEndOfReport = 3,
+  kEmbedTotal = 4,
+  kBlankLine = 5,
+};
+
+// The report as the interactive program prints it: 60-line, 80-column code page 437 pages. Page
+// headers show the procedure title and the source name of `globals` as they are when a header
+// is printed, so a page break inside a procedure repeats its header.
+class TextReportWriter : public EmbedReportWriter {
+ public:
+  explicit TextReportWriter(const GlobalState& globals);
+
+  bool Open(OutputSink& output) override;
+  bool IsOpen() const override { return report_.IsOpen(); }
+  void StartFile(std::string_view) override {}
+  void FileFailed(std::string_view error_line, const ErrorState& reason) override;
+  void StartProcedure(std::string_view title) override;
+  void EmbedLine(std::string_view line_text) override;
+  void BlankLine() override;
+  void EmbedTotal(long embed_count) override;
+  void EndOfReport() override;
+  bool Close() override { return report_.Close(); }
+  const ErrorState& Error() const override { return report_.Error(); }
+  long PageNo() const override { return report_.PageNo(); }
+  long LineNo() const override { return report_.LineNo(); }
+
+ private:
+  static ReportLayout MakeLayout(TextReportWriter& writer);
+
+  const GlobalState& globals_;
+  FixedText<1> PageEject;
+  FixedText<1> GapChar;
+  std::string_view line_text_;
+  long total_count_ = 0;
+  ReportWriter report_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,26 @@
+// The full-screen viewer of the report file: the whole file is read into memory, shown as a
+// list that scrolls both ways, and can be printed to a port or have its display switched
+// between 25 and 50 lines. The file is opened read-only and never written.
+#pragma once
+
+#include "platform/screen.h"
+#include "shell/globals.h"
+
+namespace quillet {
+
+// The viewer window's fields, in item order.
+namespace viewer_field {
+constexpr int kList = 1;
+constexpr int kPrintDevice = 2;  // the device chooser, on the status line's row
+constexpr int kStatusLine = 3;
+constexpr int kMode = 4;
+constexpr int kPrint = 5;
+constexpr int kExit = 6;
+}  // namespace viewer_field
+
+// Shows the file named by globals.Destination; returns at once when it is blank. A file that
+// cannot be opened is reported in the stop window, a line over 250 bytes or a full queue in
+// the message window. Leaving restores the display size found at entry.
+void ViewFile(Screen& screen, GlobalState& globals);
+
+}  // namespace quillet

@@ -1,0 +1,564 @@
+#include "platform/scratch_directory.h"
+#include "viewer/view_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/scoped_environment.h"
+#include "platform/screen_testing.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace viewer_field;
+
+// The headless back end, with a hook on every poll for a waiting key: the viewer polls once
+// per line while it loads and prints, so a test can look at the screen mid-way and press keys
+// there. Polls never take scripted events; the script is for the viewer's waits.
+class PolledBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  std::function<void(int poll)> on_poll;
+  int polls = 0;
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    if (timeout_ms != 0) return HeadlessBackend::WaitEvent(event, timeout_ms);
+    ++polls;
+    if (on_poll) on_poll(polls);
+    return false;
+  }
+};
+
+struct ViewerScreen {
+  explicit ViewerScreen(int rows) : backend(rows), screen(backend, clock) {
+    screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  }
+  PolledBackend backend;
+  ManualClock clock;
+  Screen screen;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `count` lines of 10 bytes, "line 0001" to ...; their positions are never multiples of 100.
+std::string NumberedLines(int count, const char* format = "line %03d\r\n") {
+  std::string text;
+  char line[300];
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(line, sizeof line, format, i);
+    text += line;
+  }
+  return text;
+}
+
+class ViewFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short, so that the paths fit the 64 columns of the status line.
+    dir_ = MakeScratchDirectory("quillet-view-");
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void UseTerminalRows(int rows) { h_ = std::make_unique<ViewerScreen>(rows); }
+  PolledBackend& backend() { return h_->backend; }
+  Screen& screen() { return h_->screen; }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  void View(const std::string& path) {
+    globals_.Destination = path;
+    ViewFile(screen(), globals_);
+    EXPECT_FALSE(backend().RanDry()) << "the viewer waited for more keys than the test gave";
+  }
+
+  // The text of a presented list row, without its scroll bar column.
+  std::string ListRow(int row) const {
+    return std::string(Clipped(h_->backend.TextAt(row, 1, CellGrid::kColumns - 1)));
+  }
+
+  // A row of the display as the program has drawn it so far (not yet presented).
+  std::string LiveRow(int row) const {
+    std::string text;
+    for (int c = 1; c <= CellGrid::kColumns; ++c) text.push_back(h_->screen.Grid().At(row, c).ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  // The presented rows that the status line of a display of `lines` rows is on, and so on.
+  static int StatusRow(int lines) { return lines - 2; }
+  static int ButtonRow(int lines) { return lines - 1; }
+
+  std::string Viewing(const std::string& path) const { return "Viewing: " + path; }
+
+  fs::path dir_;
+  std::unique_ptr<ViewerScreen> h_ = std::make_unique<ViewerScreen>(25);
+  GlobalState globals_;
+};
+
+TEST_F(ViewFileTest, BlankDestinationReturnsAtOnceAndDrawsNothing) {
+  globals_.Destination = "   ";
+  ViewFile(screen(), globals_);
+  EXPECT_EQ(backend().PresentCount(), 0);
+  screen().Present();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(backend().Line(row), "");
+}
+
+TEST_F(ViewFileTest, MissingFileIsReportedInTheStopWindow) {
+  const std::string path = (dir_ / "missing.txt").string();
+  backend().Step([&] {
+    EXPECT_NE(backend().Find("Cause: Cannot Locate Selected File").first, 0);
+    EXPECT_NE(backend().Find("File : " + path).first, 0);
+    EXPECT_NE(backend().Find("Error: 2 - No such file or directory").first, 0);
+  });
+  backend().Key(key::kEsc);  // Continue
+  View(path);
+  screen().Present();
+  EXPECT_EQ(backend().Find("Exit").first, 0);  // the viewer window never opened
+  EXPECT_EQ(backend().Find("Cause:").first, 0);
+}
+
+TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
+  screen().WriteText(1, 1, 0x07, "beneath the viewer");
+  // Only CR LF ends a line; a tab expands to the next multiple of 8; a form feed is shown.
+  const std::string path = WriteFile(
+      "report.txt", "first\tline\r\n\x0C page two\r\nlone\nLF and lone\rCR\r\nend\x1A gone");
+  backend().Step([&] {
+    const auto& b = backend();
+    EXPECT_EQ(ListRow(1), "first   line");
+    EXPECT_EQ(b.AttrAt(1, 1), 0x71);  // the highlighted line
+    EXPECT_EQ(ListRow(2), "\x0C page two");
+    EXPECT_EQ(b.AttrAt(2, 1), 0x70);
+    EXPECT_EQ(ListRow(3), "lone\nLF and lone\rCR");
+    EXPECT_EQ(b.TextAt(4, 1, 4), "end ");  // 1Ah ends the file
+    EXPECT_EQ(b.TextAt(5, 1, 4), "    ");
+    EXPECT_EQ(b.CharAt(1, 80), 0x1E);  // the vertical scroll bar
+    EXPECT_EQ(b.CharAt(22, 1), 0x11);  // the horizontal one, on the list's last row
+    EXPECT_EQ(b.Line(23), Viewing(path));
+    EXPECT_EQ(b.AttrAt(23, 1), 0x7E);
+    EXPECT_EQ(b.TextAt(24, 4, 12), " 25/50 Mode ");
+    EXPECT_EQ(b.AttrAt(24, 8), 0x17);
+    EXPECT_EQ(b.AttrAt(24, 11), 0x1F);  // hot key M
+    EXPECT_EQ(b.TextAt(24, 37, 7), " Print ");
+    EXPECT_EQ(b.TextAt(24, 70, 6), " Exit ");
+    EXPECT_EQ(b.AttrAt(24, 72), 0x1F);  // hot key x
+    EXPECT_EQ(b.AttrAt(25, 40), 0x71);  // the window's own colour
+    EXPECT_EQ(b.Line(25), "");
+  });
+  backend().Key(key::kEsc);  // presses Exit
+  View(path);
+  screen().Present();
+  EXPECT_EQ(backend().Line(1), "beneath the viewer");
+  EXPECT_EQ(backend().Find("Exit").first, 0);
+}
+
+TEST_F(ViewFileTest, EmptyFileShowsAnEmptyList) {
+  const std::string path = WriteFile("empty.txt", "");
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(1), "");
+    EXPECT_EQ(backend().Line(23), Viewing(path));
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewFileTest, StatusLineShowsThePathCutTo64Characters) {
+  const fs::path deep = dir_ / std::string(70, 'd');
+  fs::create_directories(deep);
+  const std::string path = (deep / "report.txt").string();
+  std::ofstream(path) << "x\r\n";
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path.substr(0, 64))); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewFileTest, WarnsOfAFileLargerThan153600Bytes) {
+  const std::string hundred_bytes = std::string(98, 'x') + "\r\n";
+  std::string exactly;
+  for (int i = 0; i < 1536; ++i) exactly += hundred_bytes;
+  ASSERT_EQ(exactly.size(), 153600u);
+  for (const auto& [bytes, warned] : {std::pair{exactly, false}, std::pair{exactly + "y", true}}) {
+    SCOPED_TRACE(bytes.size());
+    UseTerminalRows(25);
+    const std::string path = WriteFile("big.txt", bytes);
+    backend().Step([&, warned = warned] {
+      EXPECT_EQ(backend().Find("This is a large file and may take a while").first != 0, warned);
+      EXPECT_EQ(backend().Find("Exit").first != 0, !warned);  // shown before the viewer opens
+    });
+    if (warned) {
+      backend().Step([&] {
+        EXPECT_NE(backend().Find("to load.  You may press the Esc key").first, 0);
+        EXPECT_NE(backend().Find("while the file is loading to exit.").first, 0);
+      });
+      backend().Key(key::kEnter);
+    }
+    backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
+TEST_F(ViewFileTest, LinesOver250BytesEndTheViewer) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"248 characters and CR LF", "short\r\n" + std::string(248, 'a') + "\r\n", false},
+      {"249 characters and CR LF", "short\r\n" + std::string(249, 'b') + "\r\n", true},
+      {"LF line ends", NumberedLines(30, "line %03d\n"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseTerminalRows(25);
+    const std::string path = WriteFile("lines.txt", c.bytes);
+    if (c.refused) {
+      backend().Step([&] {
+        EXPECT_NE(backend().Find("The line length is greater than 250.").first, 0);
+        EXPECT_NE(backend().Find("The selected file is not an ASCII file.").first, 0);
+        EXPECT_NE(backend().Find("No view on this file is available.").first, 0);
+      });
+      backend().Key(key::kEnter);
+    } else {
+      backend().Step([&] {
+        EXPECT_EQ(ListRow(2), std::string(79, 'a'));  // the rest is off to the right
+        EXPECT_EQ(backend().Line(23), Viewing(path));
+      });
+      backend().Key(key::kEsc);
+    }
+    View(path);
+    screen().Present();
+    EXPECT_EQ(backend().Find("Exit").first, 0);
+    EXPECT_EQ(backend().Find("short").first, 0);
+  }
+}
+
+TEST_F(ViewFileTest, ProgressMarksGrowAtLinePositionsThatAreMultiplesOf100) {
+  // The first line takes 99 bytes, every later one 100: lines 2 to 60 start at 100, 200, ...
+  std::string bytes = std::string(97, 'f') + "\r\n";
+  for (int i = 2; i <= 60; ++i) bytes += std::string(98, 'n') + "\r\n";
+  const std::string path = WriteFile("progress.txt", bytes);
+  std::vector<std::string> shown;
+  backend().on_poll = [&](int) {
+    const std::string status = LiveRow(23);
+    if (status.starts_with(" Reading File") && (shown.empty() || shown.back() != status))
+      shown.push_back(status);
+  };
+  backend().Key(key::kEsc);
+  View(path);
+
+  std::vector<std::string> expected;
+  for (int marks = 1; marks <= 49; ++marks)
+    expected.push_back(" Reading File: " + std::string(marks, '\x07'));
+  expected.push_back(" Reading File:");  // the 50th step shows none and counting restarts
+  for (int marks = 2; marks <= 10; ++marks)
+    expected.push_back(" Reading File: " + std::string(marks, '\x07'));
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ViewFileTest, FirstPageIsDrawnOnceTheWindowIsFull) {
+  const std::string path = WriteFile("forty.txt", NumberedLines(40));
+  std::vector<std::string> first_row;  // the presented row 1 at each poll (one per line)
+  backend().on_poll = [&](int) { first_row.push_back(ListRow(1)); };
+  backend().Key(key::kEsc);
+  View(path);
+  ASSERT_EQ(first_row.size(), 40u);
+  EXPECT_EQ(first_row[23], "");          // 24 lines loaded: not drawn yet
+  EXPECT_EQ(first_row[24], "line 001");  // 25, the window's rows: the first page is shown
+  EXPECT_EQ(first_row[39], "line 001");
+}
+
+TEST_F(ViewFileTest, ShortFileIsDrawnOnlyWhenLoaded) {
+  const std::string path = WriteFile("ten.txt", NumberedLines(10));
+  int presented_while_loading = 0;
+  backend().on_poll = [&](int) { presented_while_loading = backend().PresentCount(); };
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(10), "line 010");
+    EXPECT_EQ(ListRow(11), "");
+  });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_EQ(presented_while_loading, 0);
+  EXPECT_EQ(backend().polls, 10);
+}
+
+TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
+  const std::string path = WriteFile("many.txt", NumberedLines(500));
+  // Line n is polled at n until the Down is handled, and at n + 1 after it (the loop looks
+  // once more whether a key is waiting).
+  backend().on_poll = [&](int poll) {
+    if (poll == 5) screen().PressKey(key::kDown);
+    if (poll == 31) screen().PressKey(key::kEsc);
+  };
+  backend().Step([&] {
+    EXPECT_EQ(backend().AttrAt(2, 1), 0x71);  // moved down while loading
+    EXPECT_EQ(ListRow(21), "line 021");
+    EXPECT_EQ(backend().Line(23), Viewing(path));
+  });
+  backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(21), "line 030");
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
+  const std::string path = WriteFile("huge.txt", NumberedLines(65536, "L%05d\r\n"));
+  backend().Key(key::kEnter);  // the large-file warning
+  backend().Step([&] {
+    EXPECT_NE(backend().Find("Error: 8 Queue is full").first, 0);
+    // 46 characters: the message line holds 45.
+    EXPECT_NE(backend().Find(" This file is too large to be read into memory ").first, 0);
+    EXPECT_NE(backend().Find("The entire file will not be displayed.").first, 0);
+  });
+  backend().Key(key::kEnter);
+  backend().Key(key::kEnd);
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(21), "L65535");
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
+    EXPECT_EQ(backend().Line(23), Viewing(path));
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewFileTest, LinesScrollSidewaysTo255Characters) {
+  // Tabs widen a line of 117 bytes to the record's full 255 characters.
+  std::string tail;
+  for (int i = 0; i < 95; ++i) tail.push_back(static_cast<char>('!' + i));
+  const std::string line = std::string(160, ' ') + tail;
+  const std::string path = WriteFile("wide.txt", std::string(20, '\t') + tail + "\r\n");
+  backend().Key(key::kRight);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(1, 1, 79), line.substr(1, 79)); });
+  for (int i = 0; i < 200; ++i) backend().Key(key::kRight);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(1, 1, 79), line.substr(176, 79)); });
+  backend().Key(key::kLeft);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(1, 1, 79), line.substr(175, 79)); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
+  struct Case {
+    int terminal_rows, entry_lines, switched_lines;
+  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows, entered at " << c.entry_lines);
+    UseTerminalRows(c.terminal_rows);
+    screen().SetDisplayLines(c.entry_lines);
+    const std::string path = WriteFile("report.txt", NumberedLines(100));
+    auto expect_laid_out = [&](int lines) {
+      const auto& b = backend();
+      EXPECT_EQ(b.Shown().Rows(), lines);
+      EXPECT_EQ(b.CharAt(lines - 3, 1), 0x11);  // the list's last row: its horizontal bar
+      EXPECT_EQ(ListRow(lines - 4), "line " + std::to_string(1000 + lines - 4).substr(1));
+      EXPECT_EQ(b.Line(StatusRow(lines)), Viewing(path));
+      EXPECT_EQ(b.AttrAt(StatusRow(lines), 7), 0x7E);  // the chooser stays hidden
+      EXPECT_EQ(b.TextAt(ButtonRow(lines), 4, 12), " 25/50 Mode ");
+      EXPECT_EQ(b.Line(lines), "");
+    };
+    backend().Step([&] { expect_laid_out(c.entry_lines); });
+    backend().Keys("m");
+    backend().Step([&] {
+      expect_laid_out(c.switched_lines);
+      EXPECT_EQ(screen().MouseRow(), ButtonRow(c.switched_lines));
+      EXPECT_EQ(screen().MouseColumn(), 4);
+    });
+    backend().Key(key::kTab);  // from the list past the chooser, disabled again, to Mode
+    backend().Step([&] { EXPECT_EQ(backend().AttrAt(ButtonRow(c.switched_lines), 5), 0x47); });
+    backend().Keys("m");
+    backend().Step([&] { expect_laid_out(c.entry_lines); });  // Mode twice: back again
+    backend().Keys("m");
+    backend().Key(key::kEsc);
+    View(path);
+    EXPECT_EQ(screen().DisplayLines(), c.entry_lines);
+  }
+}
+
+// Presses Print and picks the radio `index` (0 = LPT1 ... 5 = COM2) with the arrows and Enter.
+void ChooseDevice(PolledBackend& backend, int index) {
+  backend.Keys("p");
+  for (int i = 0; i < index; ++i) backend.Key(key::kRight);
+  backend.Key(key::kEnter);
+}
+
+TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
+  const fs::path printer = dir_ / "printer.out";
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(3));
+  backend().Keys("p");
+  backend().Step([&] {
+    const auto& b = backend();
+    // The status line is hidden: its own third colour is the window's grey on grey.
+    EXPECT_EQ(b.AttrAt(23, 1), 0x77);
+    EXPECT_EQ(b.AttrAt(23, 25), 0x77);
+    EXPECT_EQ(b.TextAt(23, 7, 9), "Print to:");
+    EXPECT_EQ(b.AttrAt(23, 7), 0x71);
+    EXPECT_EQ(b.TextAt(23, 17, 8), "( ) LPT1");
+    EXPECT_EQ(b.TextAt(23, 47, 8), "( ) LPT4");
+    EXPECT_EQ(b.TextAt(23, 67, 8), "( ) COM2");
+    EXPECT_EQ(b.AttrAt(23, 17), 0x7E);  // the focused radio
+    EXPECT_EQ(b.AttrAt(23, 27), 0x71);
+  });
+  backend().Key(key::kEsc);
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(backend().AttrAt(24, 71), 0x47);  // Exit has the focus
+  });
+  backend().Key(key::kEnter);  // so Enter leaves
+  View(path);
+  EXPECT_FALSE(fs::exists(printer));
+}
+
+TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
+  const std::string lines = std::string(100, 'w') + "\r\n" +  // cut at 80 columns
+                            "\x0CPage 2 starts with a form feed\r\n" + "trailing blanks   \r\n" +
+                            "a\ttab\r\n" + "\r\n" + "last";
+  const std::string printed = std::string(80, 'w') + "\r\n" +
+                              "\x0CPage 2 starts with a form feed\r\n" + "trailing blanks\r\n" +
+                              "a       tab\r\n" + "\r\n" + "last\r\n";
+  const std::string path = WriteFile("report.txt", lines);
+  // LPT4, COM1 and COM2 print like the others.
+  for (const auto& [index, port] :
+       {std::pair{0, "LPT1"}, std::pair{3, "LPT4"}, std::pair{5, "COM2"}}) {
+    SCOPED_TRACE(port);
+    UseTerminalRows(25);
+    const fs::path printer = dir_ / (std::string(port) + ".out");
+    ScopedEnv mapped((std::string("QUILLET_") + port).c_str(), printer.string());
+    std::vector<std::string> statuses;
+    backend().on_poll = [&](int) {  // what the user sees while it prints
+      if (statuses.empty() || statuses.back() != backend().Line(23))
+        statuses.push_back(backend().Line(23));
+    };
+    ChooseDevice(backend(), index);
+    backend().Step([&] {
+      EXPECT_EQ(backend().Line(23), Viewing(path));
+      EXPECT_EQ(ReadAll(printer), printed);
+    });
+    backend().Keys("p");  // a second Print asks for the device again
+    backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
+    backend().Key(key::kEsc);
+    backend().Key(key::kEsc);
+    View(path);
+    EXPECT_EQ(ReadAll(printer), printed);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Printing: " + path), statuses.end());
+  }
+}
+
+TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
+  const fs::path printer = dir_ / "no" / "such" / "printer.out";
+  ScopedEnv lpt3("QUILLET_LPT3", printer.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(3));
+  ChooseDevice(backend(), 2);
+  backend().Step([&] {
+    EXPECT_NE(backend().Find(std::string(14, ' ') + "LPT3 is not ready.").first, 0);
+    EXPECT_NE(backend().Find("Be sure the Printer is online and attached to").first, 0);
+    EXPECT_NE(backend().Find("the specified device and try again.").first, 0);
+  });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Keys("p");  // asks again: the refused device was forgotten
+  backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
+  backend().Key(key::kEsc);
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_FALSE(fs::exists(printer.parent_path()));
+}
+
+TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
+  const fs::path printer = dir_ / "printer.out";
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(500));
+  int printing_polls = 0;
+  backend().on_poll = [&](int) {
+    if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10)
+      screen().PressKey(key::kEsc);
+  };
+  ChooseDevice(backend(), 0);
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Keys("p");  // Esc forgot the device too
+  backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
+  backend().Key(key::kEsc);
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_EQ(ReadAll(printer), NumberedLines(10));
+}
+
+TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
+  const fs::path fifo = dir_ / "printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> viewer_done{false};
+  std::string received;
+  // Reads as the printout comes, past what the pipe itself holds.
+  std::thread reading([&] {
+    char block[4096];
+    for (;;) {
+      pollfd p{reader, POLLIN, 0};
+      poll(&p, 1, 10);
+      const ssize_t got = read(reader, block, sizeof block);
+      if (got > 0) {
+        received.append(block, static_cast<std::size_t>(got));
+      } else if (viewer_done) {
+        break;
+      }
+    }
+  });
+  ScopedEnv lpt1("QUILLET_LPT1", fifo.string());
+  const std::string lines = NumberedLines(1800, "%077d\r\n");  // 141 kB
+  const std::string path = WriteFile("report.txt", lines);
+  ChooseDevice(backend(), 0);
+  backend().Key(key::kEsc);
+  View(path);
+  viewer_done = true;
+  reading.join();
+  close(reader);
+  EXPECT_EQ(received, lines);
+}
+
+TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ScopedEnv lpt1("QUILLET_LPT1", "/dev/full");
+  const std::string path = WriteFile("report.txt", NumberedLines(3));
+  ChooseDevice(backend(), 0);
+  backend().Step([&] {
+    EXPECT_NE(backend().Find("The printout to LPT1 failed.").first, 0);
+    EXPECT_NE(backend().Find("Error: 28 No space left on device").first, 0);
+    EXPECT_NE(backend().Find("Not every line was printed.").first, 0);
+  });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,96 @@
+"""End-to-end tests of the report viewer in tmux, through view_file_demo."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from tmux_harness import TmuxSession, pc_colours, shell_wrapped, stty_is_sane
+
+DEMO = os.environ.get("VIEW_FILE_DEMO", "view_file_demo")
+def read_bytes(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+def ends_cleanly(tmux):
+    """Whether the demo ended with status 0 and left the terminal in its ordinary modes; the
+    shell around it tells (tmux's own record of the status can lag)."""
+    tmux.wait_until(lambda: "[exit " in tmux.transcript() and "icanon" in tmux.transcript(),
+                    what="the shell's report")
+    transcript = tmux.transcript()
+    return "[exit 0]" in transcript and stty_is_sane(transcript)
+
+
+REPORT = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "expected", "report.txt")
+
+
+class ViewAndPrintTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qv-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.report = os.path.join(self.dir, "report.txt")
+        shutil.copyfile(REPORT, self.report)
+        self.printer = os.path.join(self.dir, "printer.out")
+
+    def start(self, rows):
+        tmux = TmuxSession(shell_wrapped([DEMO, self.report]), rows=rows,
+                           env={"QUILLET_LPT1": self.printer})
+        self.addCleanup(tmux.close)
+        return tmux
+
+    def assert_laid_out(self, tmux, lines):
+        tmux.wait_for("Viewing: " + self.report, row=lines - 2)
+        self.assertIn("25/50 Mode", tmux.line(lines - 1))
+        self.assertIn("Exit", tmux.line(lines - 1))
+        status = tmux.cells(lines - 2)[0]
+        self.assertEqual((status.fg, status.bg), pc_colours(0x7E))
+        # The list's horizontal scroll bar is its last row.
+        self.assertTrue(tmux.line(lines - 3).startswith("◄█░"), tmux.line(lines - 3))
+
+    def test_view_switch_to_25_lines_and_back_then_print(self):
+        tmux = self.start(rows=50)
+        self.assert_laid_out(tmux, 50)
+        self.assertTrue(tmux.line(1).startswith(" " * 79 + "▲"))  # the report opens on a blank line
+        self.assertIn("Procedure Name: BrowseCustomers", tmux.line(2))
+        self.assertIn("─" * 20, tmux.line(4))  # code page 437 rule under the header
+
+        tmux.send_keys("m")
+        self.assert_laid_out(tmux, 25)
+        self.assertEqual(tmux.lines()[25:50], [" " * 80] * 25)  # the rest of the terminal: blank
+        tmux.send_keys("m")
+        self.assert_laid_out(tmux, 50)
+
+        # The report's second page starts on line 18 with a form feed, shown as its PC glyph.
+        self.assertEqual(tmux.line(18)[:79].rstrip(), "♀")
+        self.assertIn("Procedure Name: PrintLabels", tmux.line(19))
+
+        tmux.send_keys("p")
+        tmux.wait_for("Print to:", row=48)
+        self.assertNotIn("Viewing:", tmux.line(48))
+        tmux.send_keys("Enter")  # LPT1, the first radio
+        self.assert_laid_out(tmux, 50)
+        expected = read_bytes(self.report)
+        tmux.wait_until(lambda: read_bytes(self.printer) == expected, what="the printout")
+
+        tmux.send_keys("Escape")
+        tmux.wait_for("Viewer left on 50 lines", row=1)
+        self.assertNotIn("Exit", tmux.screen())
+        tmux.send_keys("q")
+        self.assertTrue(ends_cleanly(tmux))
+
+    def test_leaving_in_25_line_mode_restores_the_50_lines(self):
+        tmux = self.start(rows=50)
+        self.assert_laid_out(tmux, 50)
+        tmux.send_keys("m")
+        self.assert_laid_out(tmux, 25)
+        tmux.send_keys("Escape")
+        tmux.wait_for("Viewer left on 50 lines", row=1)  # as it was entered
+        tmux.send_keys("q")
+        self.assertTrue(ends_cleanly(tmux))
+
+
+if __name__ == "__main__":
+    unittest.main()
