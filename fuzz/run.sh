@@ -2,7 +2,7 @@
 # Runs one fuzz target for SECONDS, then minimises what it found, with the kept corpus, back
 # into fuzz/corpus/TARGET. The log is build/fuzz/logs/TARGET.log, a crashing input
 # build/fuzz/logs/TARGET-crash-*; once fixed, such an input belongs in fuzz/regressions/TARGET.
-#   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file or embed_report
+#   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file, embed_report, view_file
 # JOBS (default 1) runs that many fuzzing processes in fork mode.
 set -euo pipefail
 if [ $# -ne 2 ]; then
