@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when any is missing.
+# Installs the Debian packages that building and testing need, when any is missing; --test and
+# --fuzz add what those runs need.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 if [ "${1:-}" = "--test" ]; then
   packages+=(hyperfine chromium)
+fi
+# The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -208,5 +208,23 @@ TEST_F(EmbedReportFixture, TheSpinnerTurnsOncePerFileAndPerLineRead) {
   EXPECT_EQ(progress.status, "Processing testdata/empty.cla");
 }
 
+// A form feed or CR in a source line, or a line end in a file name, would break the report's
+// lines and pages; they show as blanks.
+TEST_F(EmbedReportFixture, BytesThatWouldBreakLinesOrPagesShowAsBlanks) {
+  char dir[] = "/tmp/quillet-report-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/a\r\nb\f\x1A.cla";
+  std::ofstream(path, std::ios::binary)
+      << "P  PROCEDURE(X\f)\r\n  EMBED(~~~~A~~~~)\r\n  one\ftwo\rthree\r\r\n  ENDEMBED\r\n";
+  const std::vector<std::string> lines = Lines(Report({path}, 1));
+  std::remove(path.c_str());
+  rmdir(dir);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[1].substr(0, 27), "Procedure Name: P(X )      ");
+  EXPECT_EQ(lines[2], "     File Name: " + std::string(dir) + "/a  b  .cla");
+  EXPECT_EQ(lines[6], "one two three");
+  EXPECT_EQ(lines.size(), 60u);
+}
+
 }  // namespace
 }  // namespace quillet

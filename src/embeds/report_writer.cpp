@@ -1,6 +1,7 @@
 #include "embeds/report_writer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quillet {
@@ -9,6 +10,23 @@ namespace {
 constexpr int kPageWidth = 80;
 constexpr int kPageLength = 60;
 const std::string kRule(80, '\xC4');  // the PC's single horizontal line
+
+// Bytes that would end a report line or page early, or end the report for a reader that stops
+// at 1Ah. Source lines and file names may hold them; in the report they show as blanks.
+constexpr std::string_view kBreakingBytes("\r\n\f\x1A", 4);
+
+std::function<std::string_view()> Shown(std::function<std::string_view()> get) {
+  auto copy = std::make_shared<std::string>();
+  return [get = std::move(get), copy] {
+    const std::string_view text = get();
+    if (text.find_first_of(kBreakingBytes) == std::string_view::npos) return text;
+    copy->assign(text);
+    for (char& c : *copy) {
+      if (kBreakingBytes.find(c) != std::string_view::npos) c = ' ';
+    }
+    return std::string_view(*copy);
+  };
+}
 
 }  // namespace
 
@@ -32,12 +50,12 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
   layout.sections[kPageHeader - 1] = {
       5,
       {text(1, 1, 1, [&w] { return w.PageEject.View(); }), ConstantField(2, 1, "Procedure Name:"),
-       text(2, 17, 54, [&g] { return g.ProcedureTitle.View(); }), ConstantField(2, 71, " Page"),
-       number(2, 77, 3, [&w] { return w.report_.PageNo(); }),
+       text(2, 17, 54, Shown([&g] { return g.ProcedureTitle.View(); })),
+       ConstantField(2, 71, " Page"), number(2, 77, 3, [&w] { return w.report_.PageNo(); }),
        ConstantField(3, 1, "     File Name:"),
-       text(3, 17, 64, [&g] { return std::string_view(g.SourceName); }),
+       text(3, 17, 64, Shown([&g] { return std::string_view(g.SourceName); })),
        ConstantField(4, 1, kRule)}};
-  layout.sections[kLineDetail - 1] = {1, {text(1, 1, 80, [&w] { return w.line_text_; })}};
+  layout.sections[kLineDetail - 1] = {1, {text(1, 1, 80, Shown([&w] { return w.line_text_; }))}};
   layout.sections[kEndOfReport - 1] = {2, {ConstantField(2, 1, "    **** End of Report ****")}};
   layout.sections[kEmbedTotal - 1] = {2,
                                       {ConstantField(2, 1, "*** Total number of embeds:"),

@@ -60,6 +60,9 @@ TEST_F(TextFileTest, SourceLineEnds) {
        "cd\r\n",
        {"ab"}},  // 1Ah ends the file
       {"ab\r\n\x1A\r\nzz\r\n", {"ab"}},
+      {"\x1A"
+       "ab\r\n",
+       {}},  // not even an empty line before a leading 1Ah
       {"x\0y\r\n"s, {"x\0y"s}},
       {"a\tb\r\n\tc\r\n12345678\td\r\n", {"a       b", "        c", "12345678        d"}},
   };
@@ -120,6 +123,8 @@ TEST_F(TextFileTest, LineEndsSplitAcrossReadBlocks) {
     EXPECT_EQ(file.Position(), static_cast<long long>(block + 2));
     EXPECT_FALSE(file.ReadNext());
   }
+  // 1Ah as the first byte of a block adds no empty line.
+  EXPECT_EQ(Lines(std::string(block - 2, 'w') + "\r\n\x1Aw\r\n", LineMode::kSource).size(), 1u);
   // A CR at the end of a block that no LF follows stays in the line.
   EXPECT_EQ(Lines(std::string(block - 1, 'y') + "\rz", LineMode::kViewer).size(), 1u);
   TextFile file(LineMode::kViewer);
