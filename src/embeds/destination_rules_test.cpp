@@ -1,4 +1,4 @@
-#include "platform/scratch_directory.h"
+#include "platform/test_files.h"
 #include "embeds/destination_rules.h"
 
 #include <gtest/gtest.h>

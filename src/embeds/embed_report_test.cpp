@@ -1,3 +1,4 @@
+#include "platform/test_files.h"
 #include "embeds/embed_report.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 
 namespace quillet {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs the report over `files` (paths relative to this folder, as SourceName prints them).
 std::string Report(const std::vector<std::string>& files, std::uint8_t skip_empty,
@@ -72,7 +66,7 @@ TEST_F(EmbedReportFixture, ReportsMatchTheCheckedInBytes) {
     const std::string path = std::string("testdata/") + c.expected + ".txt";
     const std::string got = Report(c.files, c.skip_empty);
     if (update) std::ofstream(path, std::ios::binary) << got;
-    const std::string want = ReadAll(path);
+    const std::string want = ReadWholeFile(path);
     EXPECT_EQ(Lines(got), Lines(want)) << path;
     EXPECT_EQ(got, want) << path;
   }

@@ -1,3 +1,4 @@
+#include "platform/test_files.h"
 #include "embeds/interactive_report.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,6 @@ void ChooseScreen(HeadlessBackend& b) {
   b.Key(key::Alt('o'));
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Fixture(const char* name) {
   return std::string(QUILLET_EMBEDS_DIR) + "/testdata/" + name;
 }
@@ -58,7 +52,7 @@ class EmbedReportTest : public ::testing::Test {
     actions.view_file = [this] {
       ++viewed;
       viewed_destination = globals.Destination;
-      viewed_bytes = ReadAll(globals.Destination);
+      viewed_bytes = ReadWholeFile(globals.Destination);
       // The progress window has closed before the viewer opens.
       EXPECT_EQ(Shown("Generating Report"), 0);
     };
@@ -137,9 +131,9 @@ TEST_F(EmbedReportTest, FileReportIsTheBatchCommandsReportByteForByte) {
     if (skip_empty == 0) args.push_back("--include-empty");
     args.insert(args.end(), files.begin(), files.end());
     EXPECT_EQ(RunReportCommand(args), 1);  // one file is missing
-    const std::string expected = ReadAll(batch);
+    const std::string expected = ReadWholeFile(batch);
     ASSERT_GT(expected.size(), 1000u);
-    EXPECT_EQ(ReadAll(interactive), expected) << "skip empty " << int(skip_empty);
+    EXPECT_EQ(ReadWholeFile(interactive), expected) << "skip empty " << int(skip_empty);
   }
 }
 
@@ -208,7 +202,7 @@ TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   unsetenv("QUILLET_LPT2");
   EXPECT_EQ(viewed_destination, "");
   EXPECT_TRUE(messages.empty());
-  EXPECT_NE(ReadAll(device).find("    **** End of Report ****\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(device).find("    **** End of Report ****\r\n"), std::string::npos);
 }
 
 TEST_F(EmbedReportTest, ScreenReportIsViewedThenDeleted) {
@@ -241,7 +235,7 @@ TEST_F(EmbedReportTest, EscStopsTheRunAndKeepsTheFilledTemporaryFile) {
   EXPECT_EQ(viewed, 0);
   const fs::path temp = dir / "RPT00001.$$$";
   ASSERT_TRUE(fs::exists(temp));
-  const std::string bytes = ReadAll(temp);
+  const std::string bytes = ReadWholeFile(temp);
   EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
   std::size_t lines = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
@@ -312,7 +306,7 @@ TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) 
   EmbedReport(h.screen, globals, actions);
   unsetenv("QUILLET_PRINTER");
   EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
-  EXPECT_NE(ReadAll(printer).find("End of Report"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {

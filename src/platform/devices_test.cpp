@@ -16,20 +16,13 @@
 
 #include "platform/file_system.h"
 #include "platform/scoped_environment.h"
-#include "platform/scratch_directory.h"
+#include "platform/test_files.h"
 #include "platform/terminal_signals.h"
 
 namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class DevicesTest : public ::testing::Test {
  protected:
@@ -117,7 +110,7 @@ TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
     ScopedEnv lpt1("QUILLET_LPT1", existing.string());
     ErrorState error;
     EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
-    EXPECT_EQ(ReadAll(existing), "kept");
+    EXPECT_EQ(ReadWholeFile(existing), "kept");
   }
   {
     const fs::path fresh = dir_ / "new.out";
@@ -166,7 +159,7 @@ TEST_F(DevicesTest, PortMappedToAFileReceivesTheOutputAfterEmptyingIt) {
   EXPECT_EQ(device.Name(), out.string());
   ASSERT_TRUE(device.Write("line 1\r\n\x0cline 2\r\n", error));
   ASSERT_TRUE(device.Close(error));
-  EXPECT_EQ(ReadAll(out), "line 1\r\n\x0cline 2\r\n");
+  EXPECT_EQ(ReadWholeFile(out), "line 1\r\n\x0cline 2\r\n");
 }
 
 TEST_F(DevicesTest, PortMappedToAFifoDeliversEveryByteToItsReader) {
@@ -233,7 +226,7 @@ TEST_F(DevicesTest, DefaultPrinterIsTheNamedFileWhenSet) {
   EXPECT_TRUE(device.UsedDefaultPrinter());
   device.Write("to the printer\r\n", error);
   ASSERT_TRUE(device.Close(error));
-  EXPECT_EQ(ReadAll(out), "to the printer\r\n");
+  EXPECT_EQ(ReadWholeFile(out), "to the printer\r\n");
 }
 
 TEST_F(DevicesTest, OutputThatCannotBeOpenedGoesToTheDefaultPrinter) {
@@ -257,7 +250,7 @@ TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInput) {
   EXPECT_EQ(device.Name(), "lp");
   ASSERT_TRUE(device.Write("page one\r\n\x0c", error));
   EXPECT_TRUE(device.Close(error)) << error.message;
-  EXPECT_EQ(ReadAll(out), "page one\r\n\x0c");
+  EXPECT_EQ(ReadWholeFile(out), "page one\r\n\x0c");
 }
 
 TEST_F(DevicesTest, SpoolerFailureIsReportedOnClose) {

@@ -1,4 +1,4 @@
-#include "platform/scratch_directory.h"
+#include "platform/test_files.h"
 #include "platform/temp_report.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +14,6 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TempReportTest : public ::testing::Test {
  protected:
@@ -60,9 +53,9 @@ TEST_F(TempReportTest, PlantedLinkIsNotFollowedAndTheNextNameIsUsed) {
   ASSERT_TRUE(file.output.Write("report\r\n", error));
   ASSERT_TRUE(file.output.Close(error));
 
-  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_EQ(ReadWholeFile(victim), "precious");
   EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "RPT00001.$$$"));
-  EXPECT_EQ(ReadAll(file.path), "report\r\n");
+  EXPECT_EQ(ReadWholeFile(file.path), "report\r\n");
   EXPECT_EQ(fs::status(file.path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::current_path(), dir_ / "work") << "the directory is put back";
@@ -77,7 +70,7 @@ TEST_F(TempReportTest, DanglingLinkAndExistingFilesAreSkipped) {
   ASSERT_TRUE(CreateTempReport((dir_ / "shared").string(), file, error));
   EXPECT_EQ(fs::path(file.path).filename(), "RPT00004.$$$");
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
-  EXPECT_EQ(ReadAll(dir_ / "shared" / "RPT00002.$$$"), "earlier");
+  EXPECT_EQ(ReadWholeFile(dir_ / "shared" / "RPT00002.$$$"), "earlier");
 }
 
 TEST_F(TempReportTest, PathIsFormedWithOneSlash) {

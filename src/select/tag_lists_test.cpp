@@ -1,4 +1,4 @@
-#include "platform/scratch_directory.h"
+#include "platform/test_files.h"
 #include "select/tag_lists.h"
 
 #include <gtest/gtest.h>

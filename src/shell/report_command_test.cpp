@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_files.h"
 #include "shell/command_line.h"
 
 namespace quillet {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Outcome {
   int status;
@@ -52,8 +46,8 @@ class ReportCommandTest : public ::testing::Test {
 };
 
 TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
-  const std::string plain = ReadAll("examples/expected/report.txt");
-  const std::string all = ReadAll("examples/expected/report-include-empty.txt");
+  const std::string plain = ReadWholeFile("examples/expected/report.txt");
+  const std::string all = ReadWholeFile("examples/expected/report-include-empty.txt");
   ASSERT_FALSE(plain.empty());
   const std::vector<std::string> files = {"examples/ORDCUST.CLA", "examples/ORDERS.CLA",
                                           "examples/ORDFUNC.CLA"};
@@ -70,7 +64,7 @@ TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
     const Outcome o = RunReport(c.args);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(ReadAll(out_), c.expected) << c.args.back();
+    EXPECT_EQ(ReadWholeFile(out_), c.expected) << c.args.back();
   }
   const Outcome to_stdout = RunReport({"-", files[0], files[1], files[2]});
   EXPECT_EQ(to_stdout.status, 1);  // "-" is a path like any other
@@ -81,13 +75,13 @@ TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
 }
 
 TEST_F(ReportCommandTest, TheOtherFormatsComeFromTheSameRun) {
-  std::string utf8 = ReadAll("examples/expected/report.txt");
+  std::string utf8 = ReadWholeFile("examples/expected/report.txt");
   ASSERT_FALSE(utf8.empty());
   for (std::size_t at; (at = utf8.find('\xC4')) != std::string::npos;) utf8.replace(at, 1, "─");
   for (const char* encoding : {"--encoding=utf-8", "--encoding=UTF8"}) {
     const Outcome o = RunReport({"-o", out_, encoding, "examples"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(ReadAll(out_), utf8) << encoding;
+    EXPECT_EQ(ReadWholeFile(out_), utf8) << encoding;
   }
 
   ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "86400", 1), 0);
@@ -97,7 +91,7 @@ TEST_F(ReportCommandTest, TheOtherFormatsComeFromTheSameRun) {
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(html.status, 1);
   EXPECT_EQ(html.err, "quillet report: " + dir_ + "/missing.cla: No such file or directory\n");
-  const std::string page = ReadAll(out_);
+  const std::string page = ReadWholeFile(out_);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_NE(page.find("<title>Embed report, 1970-01-02 00:00 UTC: 4 files, 6 procedures, 7 embeds"
                       "</title>"),
@@ -113,7 +107,7 @@ TEST_F(ReportCommandTest, AFileThatCannotBeOpenedGetsItsPageAndStatus1) {
   const Outcome o = RunReport({"-o", out_, dir_ + "/missing.cla", "examples/ORDFUNC.CLA"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "quillet report: " + dir_ + "/missing.cla: No such file or directory\n");
-  const std::string report = ReadAll(out_);
+  const std::string report = ReadWholeFile(out_);
   EXPECT_NE(
       report.find("*** Error: Failed to open the file. Error 2: No such file or directory\r\n"),
       std::string::npos);
@@ -128,7 +122,7 @@ TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
   ASSERT_EQ(mkdir((dir_ + "/sub.cla").c_str(), 0700), 0);
   const Outcome o = RunReport({"--include-empty", "-o", dir_ + "/out.txt", dir_});
   EXPECT_EQ(o.status, 0) << o.err;
-  const std::string report = ReadAll(dir_ + "/out.txt");
+  const std::string report = ReadWholeFile(dir_ + "/out.txt");
   const std::size_t a = report.find("File Name: " + dir_ + "/A.CLA");
   const std::size_t b = report.find("File Name: " + dir_ + "/b.cla");
   ASSERT_NE(a, std::string::npos);
@@ -184,7 +178,7 @@ TEST_F(ReportCommandTest, RefusesToWriteOverAnInput) {
   const Outcome o = RunReport({"-o", source, source});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("is also an input file"), std::string::npos);
-  EXPECT_EQ(ReadAll(source), "P PROCEDURE\r\n");
+  EXPECT_EQ(ReadWholeFile(source), "P PROCEDURE\r\n");
 }
 
 TEST_F(ReportCommandTest, HelpAndVersion) {

@@ -1,4 +1,4 @@
-#include "platform/scratch_directory.h"
+#include "platform/test_files.h"
 #include "viewer/view_file.h"
 
 #include <fcntl.h>
@@ -53,13 +53,6 @@ struct ViewerScreen {
   ManualClock clock;
   Screen screen;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // `count` lines of 10 bytes, "line 0001" to ...; their positions are never multiples of 100.
 std::string NumberedLines(int count, const char* format = "line %03d\r\n") {
@@ -460,14 +453,14 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     ChooseDevice(backend(), index);
     backend().Step([&] {
       EXPECT_EQ(backend().Line(23), Viewing(path));
-      EXPECT_EQ(ReadAll(printer), printed);
+      EXPECT_EQ(ReadWholeFile(printer), printed);
     });
     backend().Keys("p");  // a second Print asks for the device again
     backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
     backend().Key(key::kEsc);
     backend().Key(key::kEsc);
     View(path);
-    EXPECT_EQ(ReadAll(printer), printed);
+    EXPECT_EQ(ReadWholeFile(printer), printed);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Printing: " + path), statuses.end());
   }
 }
@@ -508,7 +501,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   backend().Key(key::kEsc);
   backend().Key(key::kEsc);
   View(path);
-  EXPECT_EQ(ReadAll(printer), NumberedLines(10));
+  EXPECT_EQ(ReadWholeFile(printer), NumberedLines(10));
 }
 
 TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
