@@ -36,6 +36,14 @@ constexpr bool SameText(std::string_view a, std::string_view b) { return Clipped
 
 namespace fixed_text_detail {
 
+// Inlined into a short text at an offset GCC cannot bound, these moves draw overflow warnings
+// for sizes the callers never pass.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+
 // Copies n bytes, W <= n <= 2W, as two W-byte moves that may overlap.
 template <std::size_t W>
 inline void CopyInTwoMoves(char* to, const char* from, std::size_t n) {
@@ -78,6 +86,10 @@ inline void FillBlanks(char* to, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
   }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace fixed_text_detail
 
