@@ -118,7 +118,7 @@ ScanResult EmbedScanner::ScanFile() {
     return ScanResult::kOpenFailed;
   }
   InEmbed = 0;
-  EmbedNames.clear();
+  EmbedNames.Clear();
   globals_.ProcedureTitle.Clear();
   EmbedCount = 0;
   file.SetToStart();
@@ -245,7 +245,7 @@ bool EmbedScanner::TestEmbedStart() {
   const FixedText<60> name(
       line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
-  if (!EmbedNames.emplace(name.Clip()).second) return false;
+  if (!EmbedNames.Insert(name.Clip())) return false;
   if (EmbedCount == 0) {
     host_.StartProcedurePage();
   } else {

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "embeds/embed_names.h"
 #include "platform/fixed_text.h"
 #include "shell/globals.h"
 
@@ -55,7 +55,7 @@ class EmbedScanner {
     FixedText<32> OmitText;
     long OmitLength = 0;
   } OmitMark;
-  std::set<std::string, std::less<>> EmbedNames;
+  EmbedNameSet EmbedNames;
   FixedText<80> LineText;
   FixedText<70> StatusText;
 
