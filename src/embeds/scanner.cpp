@@ -260,11 +260,12 @@ bool EmbedScanner::TestEmbedStart() {
 // Prints the current line of a block; false when the host asks to stop.
 bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
+  // The cut goes to the host as it stands: a copy into LineText would gain nothing.
   const std::string_view text = Stored();
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-  LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
+  const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
-  host_.PrintLineDetail(LineText.Clip());
+  host_.PrintLineDetail(Clipped(cut));
   return !host_.EmbedLinePrinted();
 }
 

@@ -94,8 +94,18 @@ ReportField ConstantField(int row, int column, std::string_view text) {
 }
 
 ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
-  for (const ReportSection& section : layout_.sections)
-    single_text_field_.push_back(IsSingleTextField(section));
+  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
+  for (const ReportSection& section : layout_.sections) {
+    SingleTextField single;
+    if (IsSingleTextField(section)) {
+      const ReportField& field = section.fields[0];
+      single.single = true;
+      single.column = static_cast<std::size_t>(field.column - 1);
+      if (single.column < line_width)
+        single.room = std::min(static_cast<std::size_t>(field.width), line_width - single.column);
+    }
+    single_text_field_.push_back(single);
+  }
 }
 
 ReportWriter::~ReportWriter() {
@@ -115,21 +125,38 @@ bool ReportWriter::Open(OutputSink& output) {
   return true;
 }
 
+inline bool ReportWriter::FitsOnOpenPage(std::size_t index, int number) const {
+  return single_text_field_[index].single && number != layout_.page_header &&
+         (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length));
+}
+
 bool ReportWriter::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
   // Most prints are one line of one field on a page that has room for it.
-  if (single_text_field_[index] && number != layout_.page_header &&
-      (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
-    WriteSingleTextField(layout_.sections[index].fields[0]);
+  if (FitsOnOpenPage(index, number)) {
+    WriteSingleTextField(single_text_field_[index], layout_.sections[index].fields[0].value().text);
     printed_ = true;
     return buffered_ < kFlushSize || Flush();
   }
   return PrintByPageRules(index);
 }
 
-bool ReportWriter::PrintByPageRules(std::size_t index) {
+bool ReportWriter::PrintText(int number, std::string_view text) {
+  if (!IsOpen() || error_.Failed()) return false;
+  if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
+  const std::size_t index = static_cast<std::size_t>(number - 1);
+  if (!single_text_field_[index].single) return Print(number);
+  if (FitsOnOpenPage(index, number)) {
+    WriteSingleTextField(single_text_field_[index], text);
+    printed_ = true;
+    return buffered_ < kFlushSize || Flush();
+  }
+  return PrintByPageRules(index, &text);
+}
+
+bool ReportWriter::PrintByPageRules(std::size_t index, const std::string_view* text) {
   const int number = static_cast<int>(index + 1);
   const ReportSection& section = layout_.sections[index];
   if (number == layout_.page_header) {
@@ -142,8 +169,9 @@ bool ReportWriter::PrintByPageRules(std::size_t index) {
         PrintPageHeader();
       }
     }
-    if (single_text_field_[index]) {
-      WriteSingleTextField(section.fields[0]);
+    if (single_text_field_[index].single) {
+      WriteSingleTextField(single_text_field_[index],
+                           text ? *text : section.fields[0].value().text);
     } else {
       WriteSection(section);
     }
@@ -166,16 +194,9 @@ inline char* ReportWriter::Reserve(std::size_t count) {
   return buffer_.data() + buffered_;
 }
 
-void ReportWriter::WriteSingleTextField(const ReportField& field) {
-  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
-  const std::size_t column = static_cast<std::size_t>(field.column - 1);
-  std::string_view text;
-  if (column < line_width) {
-    text = field.value().text;
-    text = Clipped(
-        text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
-  }
-  const std::size_t indent = text.empty() ? 0 : column;
+void ReportWriter::WriteSingleTextField(const SingleTextField& field, std::string_view text) {
+  text = Clipped(text.substr(0, std::min(text.size(), field.room)));
+  const std::size_t indent = text.empty() ? 0 : field.column;
   char* out = Reserve(indent + text.size() + 2);
   if (indent > 0) std::memset(out, ' ', indent);
   out += indent;
@@ -189,7 +210,8 @@ void ReportWriter::WriteSingleTextField(const ReportField& field) {
 
 void ReportWriter::WriteSection(const ReportSection& section) {
   if (IsSingleTextField(section)) {
-    WriteSingleTextField(section.fields[0]);
+    const auto index = static_cast<std::size_t>(&section - layout_.sections.data());
+    WriteSingleTextField(single_text_field_[index], section.fields[0].value().text);
     return;
   }
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);

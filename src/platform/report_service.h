@@ -85,6 +85,9 @@ class ReportWriter {
   bool IsOpen() const { return output_ != nullptr; }
   // Prints section `number` by the page rules.
   bool Print(int number);
+  // Prints section `number`, one line of one text field, showing `text` in place of the field's
+  // value: the common line needs no call through the field.
+  bool PrintText(int number, std::string_view text);
   // Fills the last page when anything was printed, then closes the output.
   bool Close();
 
@@ -93,11 +96,20 @@ class ReportWriter {
   const ErrorState& Error() const { return error_; }
 
  private:
-  bool PrintByPageRules(std::size_t index);
+  // Where a one-field, one-line text section puts its text.
+  struct SingleTextField {
+    bool single = false;
+    std::size_t column = 0;  // 0-based
+    std::size_t room = 0;    // how much of the text shows; 0 when the column is off the line
+  };
+
+  // Whether a one-line section fits on the open page without the page rules' help.
+  bool FitsOnOpenPage(std::size_t index, int number) const;
+  bool PrintByPageRules(std::size_t index, const std::string_view* text = nullptr);
   void PrintPageHeader();
   void WriteSection(const ReportSection& section);
   // A section of one text field on one line, as every printed source line is.
-  void WriteSingleTextField(const ReportField& field);
+  void WriteSingleTextField(const SingleTextField& field, std::string_view text);
   void WriteLine(std::string_view text);
   // Room for `count` more bytes after the buffered ones.
   char* Reserve(std::size_t count);
@@ -109,8 +121,8 @@ class ReportWriter {
   long line_no_ = 0;
   bool page_open_ = false;
   bool printed_ = false;
-  std::vector<char> single_text_field_;  // by section index
-  std::string buffer_;                   // its first buffered_ bytes wait to be written
+  std::vector<SingleTextField> single_text_field_;  // by section index
+  std::string buffer_;                              // its first buffered_ bytes wait to be written
   std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;
