@@ -82,8 +82,9 @@ TextView AsSourceLine(std::string_view stored) {
 EmbedScanner::EmbedScanner(GlobalState& globals, ScanHost& host)
     : globals_(globals), host_(host), spinner_turned_([this] { host_.SpinnerTurned(); }) {}
 
-void EmbedScanner::Spin() {
+void EmbedScanner::SpinNow() {
   TurnSpinner(globals_, spinner_turned_);
+  quiet_turns_ = QuietSpinnerTurns(globals_);
 }
 
 bool EmbedScanner::ReadLine() {
@@ -109,7 +110,7 @@ ScanResult EmbedScanner::ScanFile() {
   file.Close();
   StatusText = "Processing " + globals_.SourceName;
   host_.ShowStatus(StatusText.Clip());
-  Spin();
+  SpinNow();  // the spinner's count and interval may have changed between files
   if (!file.Open(globals_.SourceName)) {
     host_.StartProcedurePage();
     LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +

@@ -3,6 +3,7 @@
 // block, grouped by procedure, each embed reported once per file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,16 @@ class EmbedScanner {
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
-  void Spin();
+  // Turns the spinner once for a line read; most turns only count.
+  void Spin() {
+    if (quiet_turns_ > 0) {
+      --quiet_turns_;
+      ++globals_.SpinnerCount;
+      return;
+    }
+    SpinNow();
+  }
+  void SpinNow();
   std::string_view Token();
   bool SkipOmitted();
   void TestProcedureHeader();
@@ -78,7 +88,8 @@ class EmbedScanner {
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
   // since most lines are told apart by their first characters.
   std::string_view text_;
-  std::size_t clip_ = 0;  // text_'s length without trailing blanks
+  std::size_t clip_ = 0;          // text_'s length without trailing blanks
+  std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
   bool line_stored_ = true;
 };
 
