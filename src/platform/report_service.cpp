@@ -217,7 +217,7 @@ void ReportWriter::WriteSection(const ReportSection& section) {
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
-    std::size_t used = 0;  // the line ends with the last field's last non-blank character
+    std::size_t used = 0;  // the line ends with the last field's last character
     for (const ReportField& field : section.fields) {
       if (field.row != row || !field.value) continue;
       const FieldValue value = field.value();
@@ -236,9 +236,9 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
       }
-      if (!text.empty()) std::memcpy(line_.data() + at, text.data(), text.size());
-      const std::size_t shown = ClippedSize(text);
-      if (shown > 0) used = std::max(used, at + shown);
+      fixed_text_detail::Copy(line_.data() + at, text.data(), text.size());
+      // A field's trailing blanks are left to WriteLine, which drops the line's in one walk.
+      if (!text.empty()) used = std::max(used, at + text.size());
     }
     WriteLine(std::string_view(line_).substr(0, used));
   }
