@@ -14,9 +14,8 @@
 namespace quillet {
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
 // A flush's worth and room for the section that passes it.
-constexpr std::size_t kBufferSize = kFlushSize + 16 * 1024;
+constexpr std::size_t kBufferSize = ReportWriter::kFlushSize + 16 * 1024;
 
 bool IsSingleTextField(const ReportSection& section) {
   return section.lines == 1 && section.fields.size() == 1 &&
@@ -100,6 +99,7 @@ ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
     if (IsSingleTextField(section)) {
       const ReportField& field = section.fields[0];
       single.single = true;
+      single.quick = layout_.page_header != static_cast<int>(single_text_field_.size() + 1);
       single.column = static_cast<std::size_t>(field.column - 1);
       if (single.column < line_width)
         single.room = std::min(static_cast<std::size_t>(field.width), line_width - single.column);
@@ -143,7 +143,7 @@ bool ReportWriter::Print(int number) {
   return PrintByPageRules(index);
 }
 
-bool ReportWriter::PrintText(int number, std::string_view text) {
+bool ReportWriter::PrintTextByPageRules(int number, std::string_view text) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
@@ -189,23 +189,8 @@ void ReportWriter::PrintPageHeader() {
     WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
 }
 
-inline char* ReportWriter::Reserve(std::size_t count) {
-  if (buffer_.size() - buffered_ < count) buffer_.resize(buffered_ + count + kBufferSize);
-  return buffer_.data() + buffered_;
-}
-
-void ReportWriter::WriteSingleTextField(const SingleTextField& field, std::string_view text) {
-  text = Clipped(text.substr(0, std::min(text.size(), field.room)));
-  const std::size_t indent = text.empty() ? 0 : field.column;
-  char* out = Reserve(indent + text.size() + 2);
-  if (indent > 0) std::memset(out, ' ', indent);
-  out += indent;
-  fixed_text_detail::Copy(out, text.data(), text.size());
-  out += text.size();
-  out[0] = '\r';
-  out[1] = '\n';
-  buffered_ += indent + text.size() + 2;
-  ++line_no_;
+void ReportWriter::Grow(std::size_t count) {
+  buffer_.resize(buffered_ + count + kBufferSize);
 }
 
 void ReportWriter::WriteSection(const ReportSection& section) {
