@@ -87,7 +87,7 @@ void EmbedScanner::SpinNow() {
   quiet_turns_ = QuietSpinnerTurns(globals_);
 }
 
-bool EmbedScanner::ReadLine() {
+inline bool EmbedScanner::ReadLine() {
   if (!globals_.SourceFile.ReadNext()) return false;
   text_ = globals_.SourceFile.Line();
   clip_ = ClippedSize(text_);

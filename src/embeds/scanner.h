@@ -61,7 +61,8 @@ class EmbedScanner {
   FixedText<70> StatusText;
 
  private:
-  bool ReadLine();
+  // Inlined: it runs for every line, and a call would cost as much as its work.
+  [[gnu::always_inline]] inline bool ReadLine();
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
