@@ -259,7 +259,7 @@ bool EmbedScanner::TestEmbedStart() {
 }
 
 // Prints the current line of a block; false when the host asks to stop.
-bool EmbedScanner::PrintLine() {
+inline bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
   // The cut goes to the host as it stands: a copy into LineText would gain nothing.
   const std::string_view text = Stored();

@@ -80,7 +80,8 @@ class EmbedScanner {
   bool SkipOmitted();
   void TestProcedureHeader();
   bool TestEmbedStart();
-  bool PrintLine();
+  // Inlined too: a block's lines are most of what is printed.
+  [[gnu::always_inline]] inline bool PrintLine();
   void CloseProcedure();
 
   GlobalState& globals_;
