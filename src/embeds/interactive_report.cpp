@@ -115,6 +115,10 @@ class ProgressDisplay : public ReportProgress {
    public:
     explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
     bool Due(bool force) {
+      // Reading the clock costs about as much as printing a line, so only every 64th call
+      // does; 64 lines take far less than an interval.
+      if (!force && started_ && --calls_left_ > 0) return false;
+      calls_left_ = kCallsPerLook;
       const auto now = std::chrono::steady_clock::now();
       if (!force && started_ && now - last_ < interval_) return false;
       started_ = true;
@@ -123,7 +127,9 @@ class ProgressDisplay : public ReportProgress {
     }
 
    private:
+    static constexpr int kCallsPerLook = 64;
     std::chrono::milliseconds interval_;
+    int calls_left_ = kCallsPerLook;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_;
   };

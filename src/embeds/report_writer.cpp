@@ -85,11 +85,11 @@ void TextReportWriter::StartProcedure(std::string_view) {
 
 void TextReportWriter::EmbedLine(std::string_view line_text) {
   line_text_ = line_text;
-  report_.Print(kLineDetail);
+  report_.PrintText(kLineDetail, line_text);
 }
 
 void TextReportWriter::BlankLine() {
-  report_.Print(kBlankLine);
+  report_.PrintText(kBlankLine, GapChar.View());
 }
 
 void TextReportWriter::EmbedTotal(long embed_count) {

@@ -82,11 +82,12 @@ TextView AsSourceLine(std::string_view stored) {
 EmbedScanner::EmbedScanner(GlobalState& globals, ScanHost& host)
     : globals_(globals), host_(host), spinner_turned_([this] { host_.SpinnerTurned(); }) {}
 
-void EmbedScanner::Spin() {
+void EmbedScanner::SpinNow() {
   TurnSpinner(globals_, spinner_turned_);
+  quiet_turns_ = QuietSpinnerTurns(globals_);
 }
 
-bool EmbedScanner::ReadLine() {
+inline bool EmbedScanner::ReadLine() {
   if (!globals_.SourceFile.ReadNext()) return false;
   text_ = globals_.SourceFile.Line();
   clip_ = ClippedSize(text_);
@@ -109,7 +110,7 @@ ScanResult EmbedScanner::ScanFile() {
   file.Close();
   StatusText = "Processing " + globals_.SourceName;
   host_.ShowStatus(StatusText.Clip());
-  Spin();
+  SpinNow();  // the spinner's count and interval may have changed between files
   if (!file.Open(globals_.SourceName)) {
     host_.StartProcedurePage();
     LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
@@ -118,7 +119,7 @@ ScanResult EmbedScanner::ScanFile() {
     return ScanResult::kOpenFailed;
   }
   InEmbed = 0;
-  EmbedNames.clear();
+  EmbedNames.Clear();
   globals_.ProcedureTitle.Clear();
   EmbedCount = 0;
   file.SetToStart();
@@ -245,7 +246,7 @@ bool EmbedScanner::TestEmbedStart() {
   const FixedText<60> name(
       line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
-  if (!EmbedNames.emplace(name.Clip()).second) return false;
+  if (!EmbedNames.Insert(name.Clip())) return false;
   if (EmbedCount == 0) {
     host_.StartProcedurePage();
   } else {
@@ -258,13 +259,14 @@ bool EmbedScanner::TestEmbedStart() {
 }
 
 // Prints the current line of a block; false when the host asks to stop.
-bool EmbedScanner::PrintLine() {
+inline bool EmbedScanner::PrintLine() {
   // The stored characters only: the padding is blank anyway and need not be copied or clipped.
+  // The cut goes to the host as it stands: a copy into LineText would gain nothing.
   const std::string_view text = Stored();
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-  LineText = from < text.size() ? text.substr(from, 80) : std::string_view();
+  const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
-  host_.PrintLineDetail(LineText.Clip());
+  host_.PrintLineDetail(Clipped(cut));
   return !host_.EmbedLinePrinted();
 }
 

@@ -3,12 +3,13 @@
 // block, grouped by procedure, each embed reported once per file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "embeds/embed_names.h"
 #include "platform/fixed_text.h"
 #include "shell/globals.h"
 
@@ -55,21 +56,32 @@ class EmbedScanner {
     FixedText<32> OmitText;
     long OmitLength = 0;
   } OmitMark;
-  std::set<std::string, std::less<>> EmbedNames;
+  EmbedNameSet EmbedNames;
   FixedText<80> LineText;
   FixedText<70> StatusText;
 
  private:
-  bool ReadLine();
+  // Inlined: it runs for every line, and a call would cost as much as its work.
+  [[gnu::always_inline]] inline bool ReadLine();
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
-  void Spin();
+  // Turns the spinner once for a line read; most turns only count.
+  void Spin() {
+    if (quiet_turns_ > 0) {
+      --quiet_turns_;
+      ++globals_.SpinnerCount;
+      return;
+    }
+    SpinNow();
+  }
+  void SpinNow();
   std::string_view Token();
   bool SkipOmitted();
   void TestProcedureHeader();
   bool TestEmbedStart();
-  bool PrintLine();
+  // Inlined too: a block's lines are most of what is printed.
+  [[gnu::always_inline]] inline bool PrintLine();
   void CloseProcedure();
 
   GlobalState& globals_;
@@ -78,7 +90,8 @@ class EmbedScanner {
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
   // since most lines are told apart by their first characters.
   std::string_view text_;
-  std::size_t clip_ = 0;  // text_'s length without trailing blanks
+  std::size_t clip_ = 0;          // text_'s length without trailing blanks
+  std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
   bool line_stored_ = true;
 };
 

@@ -7,6 +7,7 @@
 // positions are corrected, and no operation reads outside its text or reports an error.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -87,6 +88,18 @@ inline void TurnSpinner(GlobalState& globals,
   if (remainder == 0) spinner_detail::ShowNextCharacter(globals, redraw_current_window);
   // The counter wraps instead of overflowing on an endless run.
   globals.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+}
+
+// How many of the next TurnSpinner calls surely leave the spinner's character alone, so that a
+// caller turning it for every line read may only count them (SpinnerCount += 1 each). Counts
+// that near the wrap, or are below zero, give 0: the calls there go through TurnSpinner.
+inline std::int32_t QuietSpinnerTurns(const GlobalState& globals) {
+  const std::int32_t interval = globals.SpinnerInterval;
+  const std::int32_t count = globals.SpinnerCount;
+  if (interval <= 0 || count < 0) return 0;
+  const std::int32_t remainder = count % interval;
+  const std::int32_t quiet = remainder == 0 ? 0 : interval - remainder;
+  return quiet <= INT32_MAX - count ? quiet : 0;
 }
 
 }  // namespace quillet

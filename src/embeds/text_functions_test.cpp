@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,44 @@ TEST(TurnSpinner, ANonPositiveIntervalBecomesTwo) {
   EXPECT_EQ(redraws, 3);
   TurnSpinner(g);  // no hook is fine
   EXPECT_EQ(g.SpinnerCount, 7);
+}
+
+TEST(QuietSpinnerTurns, CountsTheTurnsBeforeTheCharacterMoves) {
+  struct Case {
+    std::int16_t interval;
+    std::int32_t count;
+    std::int32_t quiet;
+  };
+  const Case cases[] = {
+      {10, 0, 0},
+      {10, 1, 9},
+      {10, 9, 1},
+      {10, 10, 0},
+      {10, 41, 9},
+      {1, 5, 0},
+      {3, 4, 2},
+      {0, 5, 0},
+      {-3, 5, 0},
+      {10, -5, 0},
+      {10, INT32_MAX - 3, 0},  // the count would wrap first: left to TurnSpinner
+      {10, INT32_MAX - 9, 2},
+  };
+  for (const Case& c : cases) {
+    GlobalState g;
+    g.SpinnerInterval = c.interval;
+    g.SpinnerCount = c.count;
+    const std::int32_t quiet = QuietSpinnerTurns(g);
+    EXPECT_EQ(quiet, c.quiet) << c.interval << " " << c.count;
+    if (c.interval <= 0) continue;
+    // The quiet turns leave the character; the turn after them moves it.
+    int redraws = 0;
+    for (std::int32_t i = 0; i < quiet; ++i) TurnSpinner(g, [&] { ++redraws; });
+    EXPECT_EQ(redraws, 0) << c.interval << " " << c.count;
+    if (c.count >= 0 && quiet > 0) {
+      TurnSpinner(g, [&] { ++redraws; });
+      EXPECT_EQ(redraws, 1) << c.interval << " " << c.count;
+    }
+  }
 }
 
 }  // namespace

@@ -14,9 +14,8 @@
 namespace quillet {
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
 // A flush's worth and room for the section that passes it.
-constexpr std::size_t kBufferSize = kFlushSize + 16 * 1024;
+constexpr std::size_t kBufferSize = ReportWriter::kFlushSize + 16 * 1024;
 
 bool IsSingleTextField(const ReportSection& section) {
   return section.lines == 1 && section.fields.size() == 1 &&
@@ -94,8 +93,19 @@ ReportField ConstantField(int row, int column, std::string_view text) {
 }
 
 ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
-  for (const ReportSection& section : layout_.sections)
-    single_text_field_.push_back(IsSingleTextField(section));
+  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
+  for (const ReportSection& section : layout_.sections) {
+    SingleTextField single;
+    if (IsSingleTextField(section)) {
+      const ReportField& field = section.fields[0];
+      single.single = true;
+      single.quick = layout_.page_header != static_cast<int>(single_text_field_.size() + 1);
+      single.column = static_cast<std::size_t>(field.column - 1);
+      if (single.column < line_width)
+        single.room = std::min(static_cast<std::size_t>(field.width), line_width - single.column);
+    }
+    single_text_field_.push_back(single);
+  }
 }
 
 ReportWriter::~ReportWriter() {
@@ -115,21 +125,38 @@ bool ReportWriter::Open(OutputSink& output) {
   return true;
 }
 
+inline bool ReportWriter::FitsOnOpenPage(std::size_t index, int number) const {
+  return single_text_field_[index].single && number != layout_.page_header &&
+         (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length));
+}
+
 bool ReportWriter::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
   // Most prints are one line of one field on a page that has room for it.
-  if (single_text_field_[index] && number != layout_.page_header &&
-      (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
-    WriteSingleTextField(layout_.sections[index].fields[0]);
+  if (FitsOnOpenPage(index, number)) {
+    WriteSingleTextField(single_text_field_[index], layout_.sections[index].fields[0].value().text);
     printed_ = true;
     return buffered_ < kFlushSize || Flush();
   }
   return PrintByPageRules(index);
 }
 
-bool ReportWriter::PrintByPageRules(std::size_t index) {
+bool ReportWriter::PrintTextByPageRules(int number, std::string_view text) {
+  if (!IsOpen() || error_.Failed()) return false;
+  if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
+  const std::size_t index = static_cast<std::size_t>(number - 1);
+  if (!single_text_field_[index].single) return Print(number);
+  if (FitsOnOpenPage(index, number)) {
+    WriteSingleTextField(single_text_field_[index], text);
+    printed_ = true;
+    return buffered_ < kFlushSize || Flush();
+  }
+  return PrintByPageRules(index, &text);
+}
+
+bool ReportWriter::PrintByPageRules(std::size_t index, const std::string_view* text) {
   const int number = static_cast<int>(index + 1);
   const ReportSection& section = layout_.sections[index];
   if (number == layout_.page_header) {
@@ -142,8 +169,9 @@ bool ReportWriter::PrintByPageRules(std::size_t index) {
         PrintPageHeader();
       }
     }
-    if (single_text_field_[index]) {
-      WriteSingleTextField(section.fields[0]);
+    if (single_text_field_[index].single) {
+      WriteSingleTextField(single_text_field_[index],
+                           text ? *text : section.fields[0].value().text);
     } else {
       WriteSection(section);
     }
@@ -161,41 +189,20 @@ void ReportWriter::PrintPageHeader() {
     WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
 }
 
-inline char* ReportWriter::Reserve(std::size_t count) {
-  if (buffer_.size() - buffered_ < count) buffer_.resize(buffered_ + count + kBufferSize);
-  return buffer_.data() + buffered_;
-}
-
-void ReportWriter::WriteSingleTextField(const ReportField& field) {
-  const std::size_t line_width = static_cast<std::size_t>(layout_.width);
-  const std::size_t column = static_cast<std::size_t>(field.column - 1);
-  std::string_view text;
-  if (column < line_width) {
-    text = field.value().text;
-    text = Clipped(
-        text.substr(0, std::min(static_cast<std::size_t>(field.width), line_width - column)));
-  }
-  const std::size_t indent = text.empty() ? 0 : column;
-  char* out = Reserve(indent + text.size() + 2);
-  if (indent > 0) std::memset(out, ' ', indent);
-  out += indent;
-  fixed_text_detail::Copy(out, text.data(), text.size());
-  out += text.size();
-  out[0] = '\r';
-  out[1] = '\n';
-  buffered_ += indent + text.size() + 2;
-  ++line_no_;
+void ReportWriter::Grow(std::size_t count) {
+  buffer_.resize(buffered_ + count + kBufferSize);
 }
 
 void ReportWriter::WriteSection(const ReportSection& section) {
   if (IsSingleTextField(section)) {
-    WriteSingleTextField(section.fields[0]);
+    const auto index = static_cast<std::size_t>(&section - layout_.sections.data());
+    WriteSingleTextField(single_text_field_[index], section.fields[0].value().text);
     return;
   }
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
-    std::size_t used = 0;  // the line ends with the last field's last non-blank character
+    std::size_t used = 0;  // the line ends with the last field's last character
     for (const ReportField& field : section.fields) {
       if (field.row != row || !field.value) continue;
       const FieldValue value = field.value();
@@ -214,9 +221,9 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
       }
-      if (!text.empty()) std::memcpy(line_.data() + at, text.data(), text.size());
-      const std::size_t shown = ClippedSize(text);
-      if (shown > 0) used = std::max(used, at + shown);
+      fixed_text_detail::Copy(line_.data() + at, text.data(), text.size());
+      // A field's trailing blanks are left to WriteLine, which drops the line's in one walk.
+      if (!text.empty()) used = std::max(used, at + text.size());
     }
     WriteLine(std::string_view(line_).substr(0, used));
   }

@@ -7,7 +7,9 @@
 // prints do nothing and return false.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/error_state.h"
+#include "platform/fixed_text.h"
 
 namespace quillet {
 
@@ -77,6 +80,9 @@ struct ReportLayout {
 
 class ReportWriter {
  public:
+  // Buffered bytes are written once there are this many.
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+
   explicit ReportWriter(ReportLayout layout);
   ~ReportWriter();
 
@@ -85,6 +91,20 @@ class ReportWriter {
   bool IsOpen() const { return output_ != nullptr; }
   // Prints section `number` by the page rules.
   bool Print(int number);
+  // Prints section `number`, one line of one text field, showing `text` in place of the field's
+  // value: the common line needs no call through the field.
+  bool PrintText(int number, std::string_view text) {
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    // The usual line: a one-field section, an open page with room, no error.
+    if (index < single_text_field_.size() && single_text_field_[index].quick && output_ &&
+        !error_.Failed() &&
+        (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
+      WriteSingleTextField(single_text_field_[index], text);
+      printed_ = true;
+      return buffered_ < kFlushSize || Flush();
+    }
+    return PrintTextByPageRules(number, text);
+  }
   // Fills the last page when anything was printed, then closes the output.
   bool Close();
 
@@ -93,14 +113,41 @@ class ReportWriter {
   const ErrorState& Error() const { return error_; }
 
  private:
-  bool PrintByPageRules(std::size_t index);
+  // Where a one-field, one-line text section puts its text.
+  struct SingleTextField {
+    bool single = false;
+    bool quick = false;      // single, and not the page header
+    std::size_t column = 0;  // 0-based
+    std::size_t room = 0;    // how much of the text shows; 0 when the column is off the line
+  };
+
+  // Whether a one-line section fits on the open page without the page rules' help.
+  bool FitsOnOpenPage(std::size_t index, int number) const;
+  bool PrintByPageRules(std::size_t index, const std::string_view* text = nullptr);
+  bool PrintTextByPageRules(int number, std::string_view text);
   void PrintPageHeader();
   void WriteSection(const ReportSection& section);
   // A section of one text field on one line, as every printed source line is.
-  void WriteSingleTextField(const ReportField& field);
+  void WriteSingleTextField(const SingleTextField& field, std::string_view text) {
+    text = Clipped(text.substr(0, std::min(text.size(), field.room)));
+    const std::size_t indent = text.empty() ? 0 : field.column;
+    char* out = Reserve(indent + text.size() + 2);
+    if (indent > 0) std::memset(out, ' ', indent);
+    out += indent;
+    fixed_text_detail::Copy(out, text.data(), text.size());
+    out += text.size();
+    out[0] = '\r';
+    out[1] = '\n';
+    buffered_ += indent + text.size() + 2;
+    ++line_no_;
+  }
   void WriteLine(std::string_view text);
   // Room for `count` more bytes after the buffered ones.
-  char* Reserve(std::size_t count);
+  char* Reserve(std::size_t count) {
+    if (buffer_.size() - buffered_ < count) Grow(count);
+    return buffer_.data() + buffered_;
+  }
+  void Grow(std::size_t count);
   bool Flush();
 
   ReportLayout layout_;
@@ -109,8 +156,8 @@ class ReportWriter {
   long line_no_ = 0;
   bool page_open_ = false;
   bool printed_ = false;
-  std::vector<char> single_text_field_;  // by section index
-  std::string buffer_;                   // its first buffered_ bytes wait to be written
+  std::vector<SingleTextField> single_text_field_;  // by section index
+  std::string buffer_;                              // its first buffered_ bytes wait to be written
   std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;

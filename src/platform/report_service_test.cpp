@@ -140,6 +140,29 @@ TEST(ReportWriter, SingleFieldLinesFollowThePageRules) {
   EXPECT_EQ(sink.bytes, "H\r\n 1\r\n 2\r\n 3\r\nH\r\n 4\r\n 5\r\n 6\r\nH\r\n 7\r\n\r\n\r\n");
 }
 
+TEST(ReportWriter, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRules) {
+  // 3-line pages under a header of two fields; section 2 is one text field in column 2, width 5;
+  // section 3, of two fields, shows its own values whatever text is given.
+  ReportLayout layout;
+  layout.width = 10;
+  layout.page_length = 3;
+  layout.page_header = 1;
+  layout.sections = {
+      {1, {ConstantField(1, 1, "H"), ConstantField(1, 3, "h")}},
+      {1, {{1, 2, 5, FieldKind::kText, [] { return FieldValue{"unused"}; }}}},
+      {1, {ConstantField(1, 1, "a"), ConstantField(1, 3, "b")}},
+  };
+  ReportWriter writer(layout);
+  MemorySink sink;
+  ASSERT_TRUE(writer.Open(sink));
+  for (const char* t : {"1", "234567", "", "  "}) ASSERT_TRUE(writer.PrintText(2, t));
+  ASSERT_TRUE(writer.PrintText(3, "x"));
+  EXPECT_FALSE(writer.PrintText(4, "x"));
+  EXPECT_EQ(writer.PageNo(), 3);
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(sink.bytes, "H h\r\n 1\r\n 23456\r\nH h\r\n\r\n\r\nH h\r\na b\r\n\r\n");
+}
+
 TEST(ReportWriter, LinesLongerThanTheBufferArriveWhole) {
   // One- and two-field lines of 100 000 characters between short ones.
   const std::string wide(100000, 'w');

@@ -9,35 +9,10 @@
 #include <cstring>
 #include <functional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quillet {
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
-// Line feeds are looked for 64 bytes at a time; the block has room for a last full load.
-constexpr std::size_t kScanWidth = 64;
-
-// One bit for each line feed of p[0, 64).
-std::uint64_t LineFeedMask(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    mask |= static_cast<std::uint64_t>(bits) << (16 * i);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kScanWidth; ++i)
-    mask |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-  return mask;
-#endif
-}
 
 }  // namespace
 
@@ -148,13 +123,6 @@ void TextFile::KeepLine() {
   line_view_ = std::string_view(line_.data(), line_view_.size());
 }
 
-std::uint64_t TextFile::LineFeedBits(std::size_t at) const {
-  std::uint64_t bits = LineFeedMask(block_.get() + at);
-  const std::size_t available = block_end_ - at;  // the bytes past block_end_ are stale
-  if (available < kScanWidth) bits &= (std::uint64_t{1} << available) - 1;
-  return bits;
-}
-
 // Index of the first line feed at or after block_begin_, or block_end_ when the block has none.
 inline std::size_t TextFile::NextLineFeed() {
   if (!lf_valid_) {
@@ -202,12 +170,11 @@ void TextFile::Append(const char* bytes, std::size_t count) {
   }
 }
 
-bool TextFile::ReadNext() {
+bool TextFile::ReadInBlock() {
   if (!IsOpen()) {
     error_.SetFromErrno(EBADF, name_);
     return false;
   }
-  // Most lines lie inside the block and hold no tab: they are used where they stand.
   if (block_begin_ < block_end_) {
     const std::size_t lf = NextLineFeed();
     if (lf < block_end_) {
@@ -216,14 +183,7 @@ bool TextFile::ReadNext() {
       const bool cr_before = segment > 0 && p[segment - 1] == '\r';
       if (tab_at_ < block_begin_) FindTab();
       if ((cr_before || mode_ == LineMode::kSource) && tab_at_ > lf) {
-        const std::size_t content = cr_before ? segment - 1 : segment;
-        line_view_ = std::string_view(p, content < width_ ? content : width_);
-        line_start_ = block_offset_ + static_cast<long long>(block_begin_) + 1;
-        line_bytes_ = static_cast<long long>(segment + 1);
-        block_begin_ = lf + 1;
-        lf_bits_ &= lf_bits_ - 1;
-        read_any_ = true;
-        error_.Clear();
+        UseLine(p, segment, cr_before, lf);
         return true;
       }
     }
@@ -298,6 +258,5 @@ bool IsDirectory(std::string_view path) {
   struct stat st;
   return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
 
 }  // namespace quillet

@@ -11,6 +11,7 @@
 // devices and directories are refused.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include "platform/error_state.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -31,6 +36,8 @@ class TextFile {
  public:
   // Bytes read at a time; small enough to stay in the processor's cache.
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Line feeds are looked for 64 bytes at a time; the block has room for a last full load.
+  static constexpr std::size_t kScanWidth = 64;
 
   explicit TextFile(LineMode mode = LineMode::kSource);
   ~TextFile();
@@ -46,7 +53,21 @@ class TextFile {
   // Rewinds to the first line.
   bool SetToStart();
   // Reads the next line; false at the end (code 33) or on a read error.
-  bool ReadNext();
+  bool ReadNext() {
+    // Most lines lie inside the block, after a line feed already found, and hold no tab: they
+    // are used where they stand, without a call.
+    if (lf_valid_ && fd_ >= 0 && (lf_bits_ != 0 || NextLineFeeds())) {
+      const std::size_t lf = lf_at_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
+      const char* p = block_.get() + block_begin_;
+      const std::size_t segment = lf - block_begin_;
+      const bool cr_before = segment > 0 && p[segment - 1] == '\r';
+      if ((cr_before || mode_ == LineMode::kSource) && tab_at_ > lf && tab_at_ >= block_begin_) {
+        UseLine(p, segment, cr_before, lf);
+        return true;
+      }
+    }
+    return ReadInBlock();
+  }
   // The last line read: tabs expanded, at most Width() characters, no line end. Valid until
   // the next operation on the file; a read at the end of the file leaves it in place.
   std::string_view Line() const { return line_view_; }
@@ -60,12 +81,58 @@ class TextFile {
   const ErrorState& Error() const { return error_; }
 
  private:
+  bool ReadInBlock();
+  // Moves lf_at_ on to the next 64 bytes that hold a line feed; false when the block has none.
+  bool NextLineFeeds() {
+    for (;;) {
+      lf_at_ += kScanWidth;
+      if (lf_at_ >= block_end_) return false;
+      lf_bits_ = LineFeedBits(lf_at_);
+      if (lf_bits_ != 0) return true;
+    }
+  }
   [[gnu::noinline]] bool ReadAcross();
+  // The line of `segment` bytes at p, ended by the line feed at block_[lf], becomes Line().
+  void UseLine(const char* p, std::size_t segment, bool cr_before, std::size_t lf) {
+    const std::size_t content = cr_before ? segment - 1 : segment;
+    line_view_ = std::string_view(p, content < width_ ? content : width_);
+    line_start_ = block_offset_ + static_cast<long long>(block_begin_) + 1;
+    line_bytes_ = static_cast<long long>(segment + 1);
+    block_begin_ = lf + 1;
+    lf_bits_ &= lf_bits_ - 1;
+    read_any_ = true;
+    // Only a failed operation fills the message and file name.
+    if (error_.Failed()) error_.Clear();
+  }
   bool Fill();
   void FindTab();
   void KeepLine();
   std::size_t NextLineFeed();
-  std::uint64_t LineFeedBits(std::size_t at) const;
+  // One bit for each line feed of block_[at, at + 64) before block_end_.
+  std::uint64_t LineFeedBits(std::size_t at) const {
+    std::uint64_t bits = LineFeedMask(block_.get() + at);
+    const std::size_t available = block_end_ - at;  // the bytes past block_end_ are stale
+    if (available < kScanWidth) bits &= (std::uint64_t{1} << available) - 1;
+    return bits;
+  }
+  // One bit for each line feed of p[0, 64).
+  static std::uint64_t LineFeedMask(const char* p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+      mask |= static_cast<std::uint64_t>(bits) << (16 * i);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanWidth; ++i)
+      mask |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+    return mask;
+#endif
+  }
   void Append(const char* bytes, std::size_t count);
 
   LineMode mode_;
@@ -96,6 +163,5 @@ class TextFile {
 
 // Whether `path` names a directory (a link counts as what it points to).
 bool IsDirectory(std::string_view path);
-
 
 }  // namespace quillet
