@@ -220,5 +220,26 @@ TEST_F(EmbedReportFixture, BytesThatWouldBreakLinesOrPagesShowAsBlanks) {
   EXPECT_EQ(lines.size(), 60u);
 }
 
+TEST_F(EmbedReportFixture, BreakingBytesAnywhereInALongLineShowAsBlanks) {
+  char dir[] = "/tmp/quillet-report-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/LONG.CLA";
+  for (const std::size_t at : {0u, 7u, 8u, 15u, 16u, 63u, 64u, 71u, 72u, 75u}) {
+    for (const char byte : {'\r', '\f'}) {  // 1Ah would end the file, LF the line
+      std::string text(76, 'x');
+      text[at] = byte;
+      std::ofstream(path, std::ios::binary)
+          << "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  " << text << "\r\n  ENDEMBED\r\n";
+      const std::vector<std::string> lines = Lines(Report({path}, 1));
+      text[at] = ' ';
+      ASSERT_GE(lines.size(), 7u);
+      EXPECT_EQ(lines[6], text.substr(0, text.find_last_not_of(' ') + 1))  // trailing blanks go
+          << "byte " << int(byte) << " at " << at;
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
 }  // namespace
 }  // namespace quillet

@@ -1,5 +1,7 @@
 #include "embeds/report_writer.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,17 +17,36 @@ const std::string kRule(80, '\xC4');  // the PC's single horizontal line
 // at 1Ah. Source lines and file names may hold them; in the report they show as blanks.
 constexpr std::string_view kBreakingBytes("\r\n\f\x1A", 4);
 
+// Whether `text` may hold a breaking byte: any byte below 1Bh, eight bytes at a time (control
+// bytes are rare in source lines, so the exact test seldom runs).
+bool MayHoldBreakingBytes(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word - kOnes * 0x1B) & ~word & kHigh) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x1B) return true;
+  }
+  return false;
+}
+
+// `text`, or a copy in `scratch` with the breaking bytes blanked when it holds any.
+std::string_view WithoutBreakingBytes(std::string_view text, std::string& scratch) {
+  if (!MayHoldBreakingBytes(text) || text.find_first_of(kBreakingBytes) == std::string_view::npos)
+    return text;
+  scratch.assign(text);
+  for (char& c : scratch) {
+    if (kBreakingBytes.find(c) != std::string_view::npos) c = ' ';
+  }
+  return scratch;
+}
+
 std::function<std::string_view()> Shown(std::function<std::string_view()> get) {
   auto copy = std::make_shared<std::string>();
-  return [get = std::move(get), copy] {
-    const std::string_view text = get();
-    if (text.find_first_of(kBreakingBytes) == std::string_view::npos) return text;
-    copy->assign(text);
-    for (char& c : *copy) {
-      if (kBreakingBytes.find(c) != std::string_view::npos) c = ' ';
-    }
-    return std::string_view(*copy);
-  };
+  return [get = std::move(get), copy] { return WithoutBreakingBytes(get(), *copy); };
 }
 
 }  // namespace
@@ -84,6 +105,7 @@ void TextReportWriter::StartProcedure(std::string_view) {
 }
 
 void TextReportWriter::EmbedLine(std::string_view line_text) {
+  line_text = WithoutBreakingBytes(line_text, shown_line_);
   line_text_ = line_text;
   report_.PrintText(kLineDetail, line_text);
 }

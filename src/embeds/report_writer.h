@@ -78,6 +78,7 @@ class TextReportWriter : public EmbedReportWriter {
   FixedText<1> PageEject;
   FixedText<1> GapChar;
   std::string_view line_text_;
+  std::string shown_line_;  // an embed line with its breaking bytes blanked
   long total_count_ = 0;
   ReportWriter report_;
 };
