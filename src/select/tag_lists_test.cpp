@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "select/tag_lists.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_files.h"
 #include "select/select_testing.h"
 
 namespace quillet {
@@ -349,24 +349,34 @@ TEST_F(TagListsTest, UnreadableDirectoryKeepsTheDialogWhereItWas) {
   MakeFiles(".", {"here.cla"});
   fs::create_directory(root_ / "locked");
   std::ofstream(root_ / "locked" / "secret.cla") << "x";
-  fs::permissions(root_ / "locked", fs::perms::owner_exec);
+  // Anyone may enter it, nobody may read it.
+  fs::permissions(root_ / "locked",
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  auto check = [&] {
+    TagLists lists(queue_);
+    lists.Open();
+    TagFile(lists, "here.cla");
+    const Names dirs = Entries(lists.DirList);
+    const ActionResult entered = Enter(lists, "locked");
+    EXPECT_TRUE(entered.error.Failed());
+    EXPECT_EQ(entered.error.message, "Permission denied");
+    EXPECT_FALSE(entered.ended);
+    EXPECT_EQ(lists.CurrentDir(), Root());
+    EXPECT_EQ(fs::current_path(), root_);
+    EXPECT_EQ(Entries(lists.DirList), dirs);
+    EXPECT_EQ(lists.TaggedList.Count(), 1);
+    return !::testing::Test::HasFailure();
+  };
   std::error_code read_error;
   fs::directory_iterator probe(root_ / "locked", read_error);
-  if (!read_error)
-    GTEST_SKIP() << "permission bits do not stop this user reading (root); see the faked case";
-
-  TagLists lists(queue_);
-  lists.Open();
-  TagFile(lists, "here.cla");
-  const Names dirs = Entries(lists.DirList);
-  const ActionResult entered = Enter(lists, "locked");
-  EXPECT_TRUE(entered.error.Failed());
-  EXPECT_EQ(entered.error.message, "Permission denied");
-  EXPECT_FALSE(entered.ended);
-  EXPECT_EQ(lists.CurrentDir(), Root());
-  EXPECT_EQ(fs::current_path(), root_);
-  EXPECT_EQ(Entries(lists.DirList), dirs);
-  EXPECT_EQ(lists.TaggedList.Count(), 1);
+  if (read_error) {
+    check();
+    return;
+  }
+  // Root reads it anyway: check it as an unprivileged user.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_TRUE(RunAsNobody(check)) << "the check failed as user nobody";
 }
 
 // The same with the directory failing to read whoever runs the test.
