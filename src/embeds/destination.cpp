@@ -24,39 +24,38 @@ WindowItem FilenameEntry() {
 }
 
 const WindowTable& DestinationWindowTable() {
-  static const WindowTable table = [] {
-    WindowTable s;
-    s.rows = 12;
-    s.columns = 48;
-    s.row = 13;
-    s.column = 17;
-    s.colour = 0x70;
-    s.items = {
-        item::Text(1, 1, std::string(48, '\xDB'), kFrame),
-        item::Text(2, 1, "\xDB", kFrame, 10),
-        item::Text(2, 48, "\xDB", kFrame, 10),
-        item::Text(12, 1, "\xDB" + std::string(46, '\xDC') + "\xDB", kFrame),
-        item::Box(2, 3, 5, 44, 0x70),
-        item::Prompt(2, 5, "Destination:", kPromptColours),
-        item::RadioGroup(3, 6,
-                         {{"LPT1", 3, 6},
-                          {"LPT2", 3, 16},
-                          {"LPT3", 3, 26},
-                          {"LPT4", 3, 36},
-                          {"COM1", 4, 6},
-                          {"COM2", 4, 16},
-                          {"COM3", 4, 26},
-                          {"COM4", 4, 36},
-                          {"FILE", 5, 6},
-                          {"SCREEN", 5, 16}},
-                         kRadioColours),
-        item::Prompt(8, 4, "Filename:", kPromptColours),
-        FilenameEntry(),
-        item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter),
-        item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc),
-    };
-    return s;
-  }();
+  static const WindowTable table{
+      .rows = 12,
+      .columns = 48,
+      .row = 13,
+      .column = 17,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, std::string(48, '\xDB'), kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 10),
+              item::Text(2, 48, "\xDB", kFrame, 10),
+              item::Text(12, 1, "\xDB" + std::string(46, '\xDC') + "\xDB", kFrame),
+              item::Box(2, 3, 5, 44, 0x70),
+              item::Prompt(2, 5, "Destination:", kPromptColours),
+              item::RadioGroup(3, 6,
+                               {{"LPT1", 3, 6},
+                                {"LPT2", 3, 16},
+                                {"LPT3", 3, 26},
+                                {"LPT4", 3, 36},
+                                {"COM1", 4, 6},
+                                {"COM2", 4, 16},
+                                {"COM3", 4, 26},
+                                {"COM4", 4, 36},
+                                {"FILE", 5, 6},
+                                {"SCREEN", 5, 16}},
+                               kRadioColours),
+              item::Prompt(8, 4, "Filename:", kPromptColours),
+              FilenameEntry(),
+              item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter),
+              item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc),
+          },
+  };
   return table;
 }
 

@@ -23,27 +23,26 @@ constexpr int kStatusColumn = 10;
 constexpr Attribute kStatusColour{0x07};
 
 const WindowTable& ProgressWindowTable() {
-  static const WindowTable table = [] {
-    WindowTable s;
-    s.rows = 6;
-    s.columns = 22;
-    s.row = 19;
-    s.column = 30;
-    s.colour = 0x70;
-    s.items = {
-        item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
-        item::Text(2, 4, "Generating Report", kFrame),
-        item::Text(2, 1, "\xDB", kFrame, 4),
-        item::Text(2, 22, "\xDB", kFrame, 4),
-        item::Display(3, 12, 1, kValueColours),
-        item::Text(4, 5, "Page:", kFrame),
-        item::Display(4, 10, 6, kValueColours),
-        item::Text(5, 5, "Line:", kFrame),
-        item::Display(5, 13, 3, kValueColours),
-        item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
-    };
-    return s;
-  }();
+  static const WindowTable table{
+      .rows = 6,
+      .columns = 22,
+      .row = 19,
+      .column = 30,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
+              item::Text(2, 4, "Generating Report", kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 4),
+              item::Text(2, 22, "\xDB", kFrame, 4),
+              item::Display(3, 12, 1, kValueColours),
+              item::Text(4, 5, "Page:", kFrame),
+              item::Display(4, 10, 6, kValueColours),
+              item::Text(5, 5, "Line:", kFrame),
+              item::Display(5, 13, 3, kValueColours),
+              item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
+          },
+  };
   return table;
 }
 

@@ -29,38 +29,41 @@ WindowItem ScrolledList(int row, int column, int columns, bool horizontal, int e
 }
 
 WindowTable TagFilesWindow() {
-  WindowTable table;
-  table.rows = 24;
-  table.columns = 80;
-  table.row = 1;
-  table.column = 1;
-  table.colour = kWindowColour;
-  table.stretch_row = kStretchRow;
-  table.items = {
-      item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),
-      item::Text(1, 73, std::string(8, '\xDB'), kFrameColour),
-      item::Display(1, 9, 64, kTitleColours),  // 1
-      item::Text(2, 1, kBlock, kFrameColour, 22),
-      item::Text(2, 80, kBlock, kFrameColour, 22),
-      item::Text(24, 1, kBlock + std::string(78, '\xDC') + kBlock, kFrameColour),
-      item::Prompt(3, 4, "File &Mask:", kPromptColours),
-      item::Entry(3, 15, 12, kFieldColours),  // 2
-      item::Text(5, 4, "Directory:", kFrameColour),
-      item::Display(5, 15, 30, kFieldColours),  // 3
-      item::Prompt(7, 4, "Directories", kPromptColours),
-      ScrolledList(8, 4, 14, false, 0),  // 4
-      item::Prompt(7, 20, "&Files", kPromptColours),
-      ScrolledList(8, 20, 14, false, 0),  // 5
-      item::Prompt(7, 51, "Ta&gged files", kPromptColours),
-      ScrolledList(8, 51, 27, true, static_cast<int>(kTagNameWidth + kTagDirWidth)),        // 6
-      item::Button(9, 37, "  &Tag \x10  ", kButtonColours, key::kGreyPlus),                 // 7
-      item::Button(12, 37, " \x11 &Untag ", kButtonColours, key::kGreyMinus),               // 8
-      item::Button(15, 35, "  Tag &All \x10\x10  ", kButtonColours, key::kShiftGreyPlus),   // 9
-      item::Button(18, 35, " \x11\x11 U&ntag All ", kButtonColours, key::kShiftGreyMinus),  // 10
-      item::Button(22, 32, "   &Ok   ", kButtonColours),                                    // 11
-      item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc),                         // 12
+  return WindowTable{
+      .rows = 24,
+      .columns = 80,
+      .row = 1,
+      .column = 1,
+      .colour = kWindowColour,
+      .stretch_row = kStretchRow,
+      .items =
+          {
+              item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),
+              item::Text(1, 73, std::string(8, '\xDB'), kFrameColour),
+              item::Display(1, 9, 64, kTitleColours),  // 1
+              item::Text(2, 1, kBlock, kFrameColour, 22),
+              item::Text(2, 80, kBlock, kFrameColour, 22),
+              item::Text(24, 1, kBlock + std::string(78, '\xDC') + kBlock, kFrameColour),
+              item::Prompt(3, 4, "File &Mask:", kPromptColours),
+              item::Entry(3, 15, 12, kFieldColours),  // 2
+              item::Text(5, 4, "Directory:", kFrameColour),
+              item::Display(5, 15, 30, kFieldColours),  // 3
+              item::Prompt(7, 4, "Directories", kPromptColours),
+              ScrolledList(8, 4, 14, false, 0),  // 4
+              item::Prompt(7, 20, "&Files", kPromptColours),
+              ScrolledList(8, 20, 14, false, 0),  // 5
+              item::Prompt(7, 51, "Ta&gged files", kPromptColours),
+              ScrolledList(8, 51, 27, true, static_cast<int>(kTagNameWidth + kTagDirWidth)),  // 6
+              item::Button(9, 37, "  &Tag \x10  ", kButtonColours, key::kGreyPlus),           // 7
+              item::Button(12, 37, " \x11 &Untag ", kButtonColours, key::kGreyMinus),         // 8
+              item::Button(15, 35, "  Tag &All \x10\x10  ", kButtonColours,
+                           key::kShiftGreyPlus),  // 9
+              item::Button(18, 35, " \x11\x11 U&ntag All ", kButtonColours,
+                           key::kShiftGreyMinus),                            // 10
+              item::Button(22, 32, "   &Ok   ", kButtonColours),             // 11
+              item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc),  // 12
+          },
   };
-  return table;
 }
 
 }  // namespace

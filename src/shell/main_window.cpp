@@ -17,28 +17,30 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 const WindowTable& MainWindowTable() {
-  static const WindowTable table = [] {
-    WindowTable s;
-    s.rows = 24;
-    s.columns = 80;
-    s.colour = 0x70;
-    s.items = {
-        item::Text(1, 1, std::string(17, '\xDB'), kFrame),
-        item::Text(1, 18, Padded("Quillet version 1.0", 45), 0x6F),
-        item::Text(1, 63, std::string(18, '\xDB'), kFrame),
-        item::Text(2, 1, "\xDB", kFrame, 22),
-        item::Text(2, 80, "\xDB", kFrame, 22),
-        item::Text(4, 7, "This program prints the embedded codes in the specified .CLA files.",
-                   0x78),
-        item::Text(5, 7, "Its main purpose is to assist you to document your Clarion 3 programs.",
-                   0x78),
-        item::CheckBox(20, 24, "Skip procedures with no embeds", {0x71, 0x7E, 0x78, 0x7E, 0x7F}),
-        item::Button(22, 25, "    &Ok    |", kButtonColours, key::kEnter),
-        item::Button(22, 45, "  &Cancel  ", kButtonColours, key::kEsc),
-        item::Text(24, 1, "\xDB" + std::string(78, '\xDC') + "\xDB", kFrame),
-    };
-    return s;
-  }();
+  static const WindowTable table{
+      .rows = 24,
+      .columns = 80,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, std::string(17, '\xDB'), kFrame),
+              item::Text(1, 18, Padded("Quillet version 1.0", 45), 0x6F),
+              item::Text(1, 63, std::string(18, '\xDB'), kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 22),
+              item::Text(2, 80, "\xDB", kFrame, 22),
+              item::Text(4, 7,
+                         "This program prints the embedded codes in the specified .CLA files.",
+                         0x78),
+              item::Text(5, 7,
+                         "Its main purpose is to assist you to document your Clarion 3 programs.",
+                         0x78),
+              item::CheckBox(20, 24, "Skip procedures with no embeds",
+                             {0x71, 0x7E, 0x78, 0x7E, 0x7F}),
+              item::Button(22, 25, "    &Ok    |", kButtonColours, key::kEnter),
+              item::Button(22, 45, "  &Cancel  ", kButtonColours, key::kEsc),
+              item::Text(24, 1, "\xDB" + std::string(78, '\xDC') + "\xDB", kFrame),
+          },
+  };
   return table;
 }
 

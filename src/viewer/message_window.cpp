@@ -12,23 +12,22 @@ constexpr int kOkButton = 4;
 constexpr std::string_view kLineBreak = "\n\r";
 
 const WindowTable& MessageWindowTable() {
-  static const WindowTable table = [] {
-    WindowTable s;
-    s.rows = 9;
-    s.columns = 53;
-    s.colour = 0x70;
-    s.items = {
-        item::Text(1, 1, "\xDB" + std::string(51, '\xDF') + "\xDB", kFrame),
-        item::Text(2, 1, "\xDB", kFrame, 7),
-        item::Text(2, 53, "\xDB", kFrame, 7),
-        item::Text(9, 1, "\xDB" + std::string(51, '\xDC') + "\xDB", kFrame),
-        item::Display(3, 5, 45, kLineColours),
-        item::Display(4, 5, 45, kLineColours),
-        item::Display(5, 5, 45, kLineColours),
-        item::Button(7, 24, "  &Ok  |", {0x17, 0x47, 0x18, 0x1F, 0x4F}),
-    };
-    return s;
-  }();
+  static const WindowTable table{
+      .rows = 9,
+      .columns = 53,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, "\xDB" + std::string(51, '\xDF') + "\xDB", kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 7),
+              item::Text(2, 53, "\xDB", kFrame, 7),
+              item::Text(9, 1, "\xDB" + std::string(51, '\xDC') + "\xDB", kFrame),
+              item::Display(3, 5, 45, kLineColours),
+              item::Display(4, 5, 45, kLineColours),
+              item::Display(5, 5, 45, kLineColours),
+              item::Button(7, 24, "  &Ok  |", {0x17, 0x47, 0x18, 0x1F, 0x4F}),
+          },
+  };
   return table;
 }
 

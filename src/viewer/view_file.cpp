@@ -30,13 +30,12 @@ constexpr int kPrintedWidth = 80;
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 
 const WindowTable& BackdropTable() {
-  static const WindowTable table = [] {
-    WindowTable s;
-    s.rows = 25;
-    s.columns = 80;
-    s.stretch_row = 10;
-    return s;
-  }();
+  static const WindowTable table{
+      .rows = 25,
+      .columns = 80,
+      .stretch_row = 10,
+      .items = {},  // it only learns the display's size
+  };
   return table;
 }
 
