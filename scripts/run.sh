@@ -6,11 +6,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake --preset release -S "$top" >/dev/null
 cmake --build "$top/build/release" --target quillet
 cd "$top/examples"
-if [ -t 0 ] && [ -t 1 ] && "$top/build/release/quillet" --help 2>/dev/null | grep -q '^Usage: quillet \[DIR\]'; then
+if [ -t 0 ] && [ -t 1 ]; then
   exec "$top/build/release/quillet" "$@"
 fi
+# Without a terminal: the batch report of the examples, kept as a file and shown in UTF-8.
 "$top/build/release/quillet" report -o "$top/build/release/examples-report.txt" -- *.CLA || true
-if [ -t 1 ] && command -v less >/dev/null; then
-  exec less -R "$top/build/release/examples-report.txt"
-fi
-cat "$top/build/release/examples-report.txt"
+"$top/build/release/quillet" report --encoding=utf-8 -- *.CLA || true
