@@ -50,6 +50,13 @@ bool TextFile::Open(std::string_view name) {
   fd_ = fd;
   file_size_ = st.st_size;
   if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanWidth);
+  ForgetReading();
+  error_.Clear();
+  return true;
+}
+
+// Back to before the first read: nothing in the block, no line.
+void TextFile::ForgetReading() {
   block_begin_ = block_end_ = 0;
   block_offset_ = 0;
   at_end_ = false;
@@ -59,8 +66,6 @@ bool TextFile::Open(std::string_view name) {
   line_view_ = {};
   line_bytes_ = 0;
   line_start_ = 0;
-  error_.Clear();
-  return true;
 }
 
 bool TextFile::SetToStart() {
@@ -72,14 +77,7 @@ bool TextFile::SetToStart() {
     error_.SetFromErrno(errno, name_);
     return false;
   }
-  block_begin_ = block_end_ = 0;
-  block_offset_ = 0;
-  at_end_ = false;
-  lf_valid_ = false;
-  read_any_ = false;
-  line_size_ = 0;
-  line_view_ = {};
-  line_start_ = 0;
+  ForgetReading();
   error_.Clear();
   return true;
 }

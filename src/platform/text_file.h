@@ -106,6 +106,7 @@ class TextFile {
   }
   bool Fill();
   void FindTab();
+  void ForgetReading();
   void KeepLine();
   std::size_t NextLineFeed();
   // One bit for each line feed of block_[at, at + 64) before block_end_.
