@@ -25,9 +25,8 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
   return true;
 }
 
-// The first non-blank character of `line`, or a blank when there is none. The first token of
-// a line starts with it, so most lines are told apart without being tokenized.
-char FirstNonBlank(std::string_view line) {
+// Index of the first non-blank character of `line`, or its size when there is none.
+std::size_t FirstNonBlankAt(std::string_view line) {
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // Eight at a time: the indent's length varies from line to line, a loop over it is hard
@@ -38,14 +37,28 @@ char FirstNonBlank(std::string_view line) {
       std::memcpy(&word, line.data() + i, 8);
       const std::uint64_t x = word & 0xDFDFDFDFDFDFDFDFULL;  // a blank byte becomes 0
       const std::uint64_t non_blank = (((x & kLow7) + kLow7) | x) & ~kLow7;
-      if (non_blank != 0)
-        return line[i + static_cast<std::size_t>(std::countr_zero(non_blank)) / 8];
+      if (non_blank != 0) return i + static_cast<std::size_t>(std::countr_zero(non_blank)) / 8;
     }
   }
   for (; i < line.size(); ++i) {
-    if (!IsBlank(line[i])) return line[i];
+    if (!IsBlank(line[i])) return i;
   }
-  return ' ';
+  return line.size();
+}
+
+// The first character of the text of the token that starts at index `at` of `stored` (the
+// line without its trailing blanks), or a blank when there is no token or its text is empty.
+// A quoted string's text starts after its quote. Most lines are told apart by this character
+// without being tokenized: a keyword token, whatever its kind, starts with the keyword's first
+// letter.
+char TokenLead(std::string_view stored, std::size_t at) {
+  if (at < stored.size() && stored[at] == '\'') ++at;
+  return at < stored.size() ? stored[at] : ' ';
+}
+
+// The first character of the text of the line's first token; see TokenLead.
+char FirstTokenLead(std::string_view stored) {
+  return TokenLead(stored, FirstNonBlankAt(stored));
 }
 
 constexpr bool IsWordChar(char c) {
@@ -53,15 +66,14 @@ constexpr bool IsWordChar(char c) {
 }
 
 // Whether the second token of `stored`, a line that starts with a word, could be the
-// keyword of a procedure header: that takes a word that starts with P or F. Most lines that
+// keyword of a procedure header: that takes a token whose text starts with P or F. Most lines that
 // start in column 1 are data declarations and need not be tokenized.
 bool SecondTokenMayBeHeaderWord(std::string_view stored) {
   std::size_t i = 1;
   while (i < stored.size() && IsWordChar(stored[i])) ++i;
   if (i < stored.size() && (stored[i] == '$' || stored[i] == '"' || stored[i] == '#')) ++i;
   while (i < stored.size() && IsBlank(stored[i])) ++i;
-  if (i == stored.size()) return false;
-  const char c = UpperAscii(stored[i]);
+  const char c = UpperAscii(TokenLead(stored, i));
   return c == 'P' || c == 'F';
 }
 
@@ -131,12 +143,12 @@ ScanResult EmbedScanner::ScanFile() {
       if (InEmbed == 1) host_.PrintBlankLine();
       continue;
     }
-    char first = FirstNonBlank(Stored());
+    char first = FirstTokenLead(Stored());
     if (InEmbed == 0) {
       if (first == '!' || MayStartWith(first, 'O')) {
         if (!SkipOmitted()) break;
         if (clip_ == 0) continue;
-        first = FirstNonBlank(Stored());
+        first = FirstTokenLead(Stored());
       }
       ScanPos = 1;
       const char c = text_[0];
@@ -175,14 +187,20 @@ ScanResult EmbedScanner::ScanFile() {
 bool EmbedScanner::SkipOmitted() {
   for (;;) {
     ScanPos = 1;
-    const char first = FirstNonBlank(Stored());
-    // A comment's first token is its "!".
-    if (first == '!') {
+    const std::string_view stored = Stored();
+    const std::size_t at = FirstNonBlankAt(stored);
+    // A "!" as the first character is the first token, a comment.
+    if (at < stored.size() && stored[at] == '!') {
       if (!ReadLine()) return false;
       continue;
     }
-    if (!MayStartWith(first, 'O')) return true;
+    const char first = TokenLead(stored, at);
+    if (first != '!' && !MayStartWith(first, 'O')) return true;
     OmitMark.OmitText = Token();
+    if (OmitMark.OmitText == "!") {  // a quoted one, such as '! without its closing quote
+      if (!ReadLine()) return false;
+      continue;
+    }
     if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return true;
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText != "(") return true;

@@ -138,6 +138,58 @@ TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
   }
 }
 
+TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
+  // A quoted string's token starts after its quote and ends with its closing quote, if any,
+  // and a keyword token is cut to its variable's width before the test: a string with no
+  // closing quote, or one whose closing quote the cut drops, can be any of the keywords.
+  const std::string pad52(52, ' ');
+  // EMBED in column 2: the lines after it print whole.
+  const std::string block = "P PROCEDURE\r\n EMBED(~~~~A~~~~)\r\n a\r\n";
+  const Events open_block = {"page P", "line EMBED(~~~~A~~~~)", "line  a"};
+  auto with = [](Events events, const Events& more) {
+    events.insert(events.end(), more.begin(), more.end());
+    return events;
+  };
+  const struct {
+    std::string source;
+    Events events;
+  } cases[] = {
+      {block + " 'endembed\r\n  b\r\n", with(open_block, {"total 1"})},
+      {block + " 'ENDEMBED" + pad52 + "x'\r\n  b\r\n", with(open_block, {"total 1"})},
+      {block + " 'endembed'\r\n", with(open_block, {"line  'endembed'", "total 1"})},
+      {block + "'endembed\r\n", with(open_block, {"line 'endembed", "total 1"})},
+      {block + " ''endembed\r\n", with(open_block, {"line  ''endembed", "total 1"})},
+      {block + "  ENDEMBED\r\nLbl 'PROCEDURE\r\n",
+       with(open_block, {"total 1", "page Lbl", "total 0"})},
+      {"Lbl 'function\r\n", {"page Lbl", "total 0"}},
+      {"Lbl ''PROCEDURE\r\nLbl 'PROCEDURE(a)\r\n", {}},
+      {" 'EMBED(~~~~x~)\r\n  x\r\n", {}},
+      // The cut leaves "EMBED"; the block prints from column 60, where the cut fell.
+      {" 'EMBED" + std::string(55, ' ') + "x' (~~~~Q~\r\n  ENDEMBED\r\n",
+       {"page ", "line    x' (~~~~Q~", "total 1"}},
+      {" 'OMIT" + std::string(28, ' ') + "zz' ('END')\r\n  EMBED(~~~~Om~~~~)\r\nEND\r\n"
+       "  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
+       {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
+      {" 'OMIT ('END')\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
+       {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.source), c.events) << c.source;
+  }
+}
+
+TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
+  // A comment line is skipped with the line after it read at once, without a spinner turn.
+  const auto turns = [this](const std::string& source) {
+    const std::int32_t before = globals_->SpinnerCount;
+    Scan(source);
+    return globals_->SpinnerCount - before;
+  };
+  EXPECT_EQ(turns("  '!\r\n  x\r\n"), turns("  !\r\n  x\r\n"));
+  EXPECT_EQ(turns("  '!'\r\n  x\r\n"), turns("  !\r\n  x\r\n") + 1);
+}
+
 TEST_F(ScannerTest, OmitTerminators) {
   // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
   // a terminator that is matched against the whole 200-character line.
