@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when any is missing; --test and
-# --fuzz add what those runs need.
+# Installs the Debian packages that building and running the program need, when any is
+# missing; --test and --fuzz add what those runs need.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
+packages=(cmake ninja-build g++ pkg-config libncurses-dev)
+# The tests and benchmarks, the tmux and browser tests, and the package test (cpack's
+# dependency list needs dpkg-shlibdeps and file; lintian judges the package).
 if [ "${1:-}" = "--test" ]; then
-  packages+=(chromium)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium
+    dpkg-dev file lintian man-db)
 fi
 # The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -6,6 +6,11 @@
 
 namespace quillet {
 
+// Printed after the version line by --version.
+inline constexpr const char* kCopyrightNotice =
+    "Copyright (c) 2026 The Quillet authors\n"
+    "This is free software under the MIT licence; there is no warranty.\n";
+
 // `quillet [DIR]`: the interactive program, started in DIR or the current directory.
 // Returns the exit status.
 int RunInteractive(const std::vector<std::string>& args);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     }
     if (first == "--version") {
       std::puts(kVersion);
+      std::fputs(quillet::kCopyrightNotice, stdout);
       return 0;
     }
     if (first == "report") {

@@ -108,6 +108,7 @@ int ParseOptions(const std::vector<std::string>& args, Options& options) {
       return kAllRead;
     } else if (arg == "--version") {
       std::puts("quillet 1.0.0");
+      std::fputs(kCopyrightNotice, stdout);
       return kAllRead;
     } else if (arg == "--include-empty") {
       options.include_empty = true;

@@ -187,7 +187,7 @@ TEST_F(ReportCommandTest, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [--format=FORMAT]", 0), 0u);
   const Outcome version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "quillet 1.0.0\n");
+  EXPECT_EQ(version.out.rfind("quillet 1.0.0\nCopyright (c) 2026 The Quillet authors\n", 0), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The bash completion: each case is the words typed (the last one being completed) and the
+# words offered, in a scratch directory of a few sources.
+set -uo pipefail
+source "$(dirname "$0")/quillet.bash"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+mkdir src old
+touch src/MAIN.CLA src/util.cla src/notes.txt Orders.Cla readme.txt
+
+failures=0
+# check "WORDS TYPED" "EXPECTED OFFERS": both space-separated, offers sorted.
+check() {
+  local -a words
+  read -r -a words <<<"$1"
+  [[ $1 == *" " ]] && words+=("")
+  COMP_WORDS=("${words[@]}")
+  COMP_CWORD=$((${#words[@]} - 1))
+  _quillet
+  local offered
+  offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
+  if [[ $offered != "$2" ]]; then
+    echo "FAIL: '$1' offered '$offered', expected '$2'"
+    failures=$((failures + 1))
+  fi
+}
+
+check "quillet " "old report src"
+check "quillet re" "report"
+check "quillet --" "--help --version"
+check "quillet report --" "-- --encoding= --format= --help --include-empty --output= --version"
+check "quillet report --f" "--format="
+check "quillet report --format " "html text"
+check "quillet report --format = " "html text"
+check "quillet report --format = h" "html"
+check "quillet report --format=h" "--format=html"
+check "quillet report --encoding = u" "utf-8"
+check "quillet report -o " "Orders.Cla old readme.txt src"
+check "quillet report --output=r" "--output=readme.txt"
+check "quillet report " "Orders.Cla old src"
+check "quillet report src/" "src/MAIN.CLA src/util.cla"
+check "quillet report -- -" ""
+check "quillet src " ""
+check "quillet nosuchcommand -" ""
+
+if ((failures > 0)); then
+  exit 1
+fi
+echo "completion ok"
