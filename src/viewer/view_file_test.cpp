@@ -109,6 +109,17 @@ class ViewFileTest : public ::testing::Test {
 
   std::string Viewing(const std::string& path) const { return "Viewing: " + path; }
 
+  // A presented status line without the position at its right end.
+  std::string Status(int row) const {
+    std::string text = h_->backend.Line(row);
+    const std::size_t at = text.rfind("line ");
+    if (at != std::string::npos && at > 0) {
+      text.erase(at);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    return text;
+  }
+
   fs::path dir_;
   std::unique_ptr<ViewerScreen> h_ = std::make_unique<ViewerScreen>(25);
   GlobalState globals_;
@@ -152,7 +163,7 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
     EXPECT_EQ(b.TextAt(5, 1, 4), "    ");
     EXPECT_EQ(b.CharAt(1, 80), 0x1E);  // the vertical scroll bar
     EXPECT_EQ(b.CharAt(22, 1), 0x11);  // the horizontal one, on the list's last row
-    EXPECT_EQ(b.Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(b.AttrAt(23, 1), 0x7E);
     EXPECT_EQ(b.TextAt(24, 4, 12), " 25/50 Mode ");
     EXPECT_EQ(b.AttrAt(24, 8), 0x17);
@@ -174,18 +185,23 @@ TEST_F(ViewFileTest, EmptyFileShowsAnEmptyList) {
   const std::string path = WriteFile("empty.txt", "");
   backend().Step([&] {
     EXPECT_EQ(ListRow(1), "");
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
   View(path);
 }
 
-TEST_F(ViewFileTest, StatusLineShowsThePathCutTo64Characters) {
+TEST_F(ViewFileTest, ALongPathShowsItsEndAndThePositionStays) {
   const fs::path deep = dir_ / std::string(70, 'd');
   fs::create_directories(deep);
   const std::string path = (deep / "report.txt").string();
   std::ofstream(path) << "x\r\n";
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path.substr(0, 64))); });
+  // 80 columns: "Viewing: ", "»" and the path's end, two blanks, "line 1/1".
+  const std::string shown = path.substr(path.size() - (80 - 9 - 1 - 2 - 8));
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Viewing: \xAF" + shown + "  line 1/1");
+    EXPECT_EQ(backend().CharAt(23, 10), 0xAF);
+  });
   backend().Key(key::kEsc);
   View(path);
 }
@@ -210,7 +226,7 @@ TEST_F(ViewFileTest, WarnsOfAFileLargerThan153600Bytes) {
       });
       backend().Key(key::kEnter);
     }
-    backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+    backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
     backend().Key(key::kEsc);
     View(path);
   }
@@ -240,7 +256,7 @@ TEST_F(ViewFileTest, LinesOver250BytesEndTheViewer) {
     } else {
       backend().Step([&] {
         EXPECT_EQ(ListRow(2), std::string(79, 'a'));  // the rest is off to the right
-        EXPECT_EQ(backend().Line(23), Viewing(path));
+        EXPECT_EQ(Status(23), Viewing(path));
       });
       backend().Key(key::kEsc);
     }
@@ -311,7 +327,7 @@ TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
   backend().Step([&] {
     EXPECT_EQ(backend().AttrAt(2, 1), 0x71);  // moved down while loading
     EXPECT_EQ(ListRow(21), "line 021");
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
   backend().Step([&] {
@@ -336,7 +352,7 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "L65535");
     EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
   View(path);
@@ -372,7 +388,7 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
       EXPECT_EQ(b.Shown().Rows(), lines);
       EXPECT_EQ(b.CharAt(lines - 3, 1), 0x11);  // the list's last row: its horizontal bar
       EXPECT_EQ(ListRow(lines - 4), "line " + std::to_string(1000 + lines - 4).substr(1));
-      EXPECT_EQ(b.Line(StatusRow(lines)), Viewing(path));
+      EXPECT_EQ(Status(StatusRow(lines)), Viewing(path));
       EXPECT_EQ(b.AttrAt(StatusRow(lines), 7), 0x7E);  // the chooser stays hidden
       EXPECT_EQ(b.TextAt(ButtonRow(lines), 4, 12), " 25/50 Mode ");
       EXPECT_EQ(b.Line(lines), "");
@@ -422,7 +438,7 @@ TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
   });
   backend().Key(key::kEsc);
   backend().Step([&] {
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(backend().AttrAt(24, 71), 0x47);  // Exit has the focus
   });
   backend().Key(key::kEnter);  // so Enter leaves
@@ -452,7 +468,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     };
     ChooseDevice(backend(), index);
     backend().Step([&] {
-      EXPECT_EQ(backend().Line(23), Viewing(path));
+      EXPECT_EQ(Status(23), Viewing(path));
       EXPECT_EQ(ReadWholeFile(printer), printed);
     });
     backend().Keys("p");  // a second Print asks for the device again
@@ -476,7 +492,7 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
     EXPECT_NE(backend().Find("the specified device and try again.").first, 0);
   });
   backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Keys("p");  // asks again: the refused device was forgotten
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
@@ -495,7 +511,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
       screen().PressKey(key::kEsc);
   };
   ChooseDevice(backend(), 0);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Keys("p");  // Esc forgot the device too
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
@@ -548,7 +564,7 @@ TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
     EXPECT_NE(backend().Find("Not every line was printed.").first, 0);
   });
   backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Key(key::kEsc);
   View(path);
 }
