@@ -42,6 +42,7 @@ constexpr char kNotFound[] = "Not found: ";
 constexpr char kWrappedForward[] = "Passed the end, went on from the top";
 constexpr char kWrappedBackward[] = "Passed the start, went on from the bottom";
 constexpr char kNothingToFind[] = "No text to find yet: press / to give one";
+constexpr KeyCode kCtrlC = 0x03;  // Esc, in a terminal in raw mode
 constexpr KeyCode kCtrlF = 0x06;
 constexpr KeyCode kCtrlG = 0x07;
 constexpr KeyCode kF3 = key::kF1 + 2;
@@ -619,7 +620,7 @@ class Viewer {
       const InputEvent event = screen_.WaitInput();
       if (event.kind != InputEvent::Kind::kKey) continue;
       const KeyCode code = event.key;
-      if (code == key::kEsc) break;
+      if (code == key::kEsc || code == kCtrlC) break;
       if (code == key::kEnter) {
         accepted = true;
         break;
@@ -742,11 +743,15 @@ class Viewer {
         break;
       }
       if (screen_.KeyWaiting()) {
-        window_.Accept();
-        if (screen_.LastKey() == key::kEsc) {
+        // Esc stops; other keys act on the list as they do while loading, and a key that
+        // completes no field does not hold the printout up.
+        const InputEvent event = screen_.WaitInput();
+        if (event.kind == InputEvent::Kind::kKey && event.key == key::kEsc) {
+          screen_.SetLastKey(key::kEsc);
           PrintDevice.Clear();
           break;
         }
+        if (event.kind != InputEvent::Kind::kKey || !IsViewerKey(event.key)) Forward(event);
       }
     }
     // A write error that the buffer held back shows at the close.

@@ -605,6 +605,14 @@ class ViewerFindTest : public ViewFileTest {
     }
     return 0;
   }
+
+  // `keys`, typed after the viewer has read 5 lines.
+  void TypeWhileLoading(std::vector<KeyCode> keys) {
+    backend().on_poll = [this, keys](int poll) {
+      if (poll != 5) return;
+      for (const KeyCode code : keys) screen().PressKey(code);
+    };
+  }
 };
 
 TEST_F(ViewerFindTest, FindsForwardAndBackWithEveryKey) {
@@ -843,17 +851,45 @@ TEST_F(ViewerFindTest, ThePositionShowsOn25And50Lines) {
 
 TEST_F(ViewerFindTest, FindTypedWhileLoadingWaitsForTheWholeFile) {
   const std::string path = WriteFile("late.txt", NumberedLines(300));
-  backend().on_poll = [&](int poll) {
-    if (poll != 5) return;
-    for (const KeyCode code : {KeyCode{'/'}, KeyCode{'2'}, KeyCode{'9'}, KeyCode{'0'}})
-      screen().PressKey(code);
-    screen().PressKey(key::kEnter);
-  };
+  TypeWhileLoading({'/', '2', '9', '0', key::kEnter});
   backend().Step([&] {
     EXPECT_EQ(Position(backend(), 23), "line 290/300");  // found though not yet loaded at /
     EXPECT_EQ(ListRow(HighlightedRow()), "line 290");
   });
   backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, EscWhileAFindWaitsForLoadingSearchesWhatIsLoaded) {
+  const std::string path = WriteFile("stopped.txt", NumberedLines(300));
+  TypeWhileLoading({'/', '0', '0', '3', key::kEnter, key::kEsc});  // Esc stops the loading
+  backend().Step([&] {
+    EXPECT_EQ(Position(backend(), 23), "line 3/5");
+    EXPECT_EQ(ListRow(HighlightedRow()), "line 003");
+  });
+  backend().Key(key::kEnd);
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/5"); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, TheMouseStillScrollsAndNoKeyWaitsBehindIt) {
+  const std::string path = WriteFile("mouse.txt", std::string(100, 'w') + "\r\n" + NumberedLines(40));
+  backend().Mouse(MouseAction::kClick, 21, 80);  // the vertical scroll bar's down arrow
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 2/41"); });
+  backend().Mouse(MouseAction::kClick, 22, 79);  // the horizontal one's right arrow
+  backend().Mouse(MouseAction::kClick, 23, 40);  // the status line: nothing
+  backend().Mouse(MouseAction::kRelease, 23, 40);
+  backend().Keys("/w");  // still seen by the viewer
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Passed the end, went on from the top");
+    EXPECT_EQ(ListRow(1), std::string(79, 'w'));  // one column scrolled: 99 w's remain
+    EXPECT_EQ(backend().AttrAt(1, 1), 0x30);
+  });
+  backend().Mouse(MouseAction::kClick, 5, 10);  // a line
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/41"); });
+  backend().Mouse(MouseAction::kClick, 24, 72);  // Exit
   View(path);
 }
 
