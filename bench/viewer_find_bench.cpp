@@ -67,8 +67,7 @@ void FindsNothing(benchmark::State& state, const char* text) {
   }
   state.SetBytesProcessed(state.iterations() * kLines * kWidth);
 }
-BENCHMARK_CAPTURE(FindsNothing, IgnoringCase, "no such procedure")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FindsNothing, IgnoringCase, "no such procedure")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FindsNothing, WithCase, "No Such Procedure")->Unit(benchmark::kMillisecond);
 
 // Feeds the viewer: Enter for the large-file warning, then one "n" per iteration of the
@@ -80,7 +79,8 @@ class KeyPerIteration : public quillet::DisplayBackend {
   int AvailableRows() const override { return CellGrid::kMinRows; }
   void Present(const CellGrid& grid, int, int) override {
     status.clear();
-    for (int c = 1; c <= CellGrid::kColumns; ++c) status.push_back(static_cast<char>(grid.At(23, c).ch));
+    for (int c = 1; c <= CellGrid::kColumns; ++c)
+      status.push_back(static_cast<char>(grid.At(23, c).ch));
   }
   bool WaitEvent(InputEvent& event, int timeout_ms) override {
     if (timeout_ms == 0) return false;

@@ -332,9 +332,9 @@ class Viewer {
   }
 
   void ShowViewing() {
-    StatusLine = StatusText("Viewing: ", Clipped(globals_.Destination),
-                            PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()),
-                            kStatusWidth);
+    StatusLine = StatusText(
+        "Viewing: ", Clipped(globals_.Destination),
+        PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()), kStatusWidth);
   }
 
   void EventLoop() {
@@ -375,10 +375,9 @@ class Viewer {
     for (;;) {
       if (window_.IsEnabled(kPrintDevice)) return window_.Accept();  // choosing a device
       const InputEvent event = screen_.WaitInput();
-      if (event.kind != InputEvent::Kind::kKey && event.kind != InputEvent::Kind::kMouse)
-        continue;
-      if (transient_ && (event.kind == InputEvent::Kind::kKey ||
-                         event.mouse != MouseAction::kRelease)) {
+      if (event.kind != InputEvent::Kind::kKey && event.kind != InputEvent::Kind::kMouse) continue;
+      if (transient_ &&
+          (event.kind == InputEvent::Kind::kKey || event.mouse != MouseAction::kRelease)) {
         transient_ = false;
         ShowWhereYouAre();
       }
@@ -448,8 +447,8 @@ class Viewer {
       if (r == rows) {  // the horizontal one
         window_.Select(kList);
         const int steps = (c == 0 || c == columns - 1) ? 1 : columns;
-        const KeyCode toward = (c == 0 || (c != columns - 1 && c < columns / 2)) ? key::kLeft
-                                                                                : key::kRight;
+        const KeyCode toward =
+            (c == 0 || (c != columns - 1 && c < columns / 2)) ? key::kLeft : key::kRight;
         std::optional<AcceptResult> done;
         for (int i = 0; i < steps; ++i) done = ForwardKey(toward);
         return done;
@@ -485,7 +484,8 @@ class Viewer {
     static const std::vector<WindowItem>& items = ViewerTable().items;
     for (const WindowItem& it : items) {
       if (it.kind != ItemKind::kButton) continue;
-      if ((button == kMode && HotKey(it.text) == 'M') || (button == kPrint && HotKey(it.text) == 'P') ||
+      if ((button == kMode && HotKey(it.text) == 'M') ||
+          (button == kPrint && HotKey(it.text) == 'P') ||
           (button == kExit && HotKey(it.text) == 'X'))
         return it.text;
     }
@@ -561,7 +561,8 @@ class Viewer {
   void Find(SearchDirection direction, bool ask) {
     if (ask) {
       std::string text;
-      const char* prompt = direction == SearchDirection::kForward ? kFindPrompt : kFindBackwardPrompt;
+      const char* prompt =
+          direction == SearchDirection::kForward ? kFindPrompt : kFindBackwardPrompt;
       if (!AskText(prompt, text, last_find_, false) || text.empty()) return;
       last_find_ = text;
     }
@@ -570,8 +571,7 @@ class Viewer {
       return;
     }
     search_.emplace(last_find_);
-    const SearchResult found =
-        FindLine(ViewLines, *search_, window_.Choice(kList), direction);
+    const SearchResult found = FindLine(ViewLines, *search_, window_.Choice(kList), direction);
     if (found.line == 0) {
       Tell(kNotFound + last_find_, true);
       return;

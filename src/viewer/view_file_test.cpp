@@ -725,8 +725,8 @@ TEST_F(ViewerFindTest, CaseCountsOnlyWhenTheTextHoldsACapital) {
 
 TEST_F(ViewerFindTest, AMatchBeyondTheShownColumnsScrollsIntoViewAndMatchesAreMarked) {
   const std::string far = std::string(150, '.') + "needle" + std::string(20, '.');
-  const std::string path = WriteFile(
-      "far.txt", "a needle and a NEEDLE\r\n" + far + "\r\nneedle\r\n" + "none\r\n");
+  const std::string path =
+      WriteFile("far.txt", "a needle and a NEEDLE\r\n" + far + "\r\nneedle\r\n" + "none\r\n");
   backend().Keys("/needle");
   backend().Key(key::kEnter);
   backend().Step([&] {
@@ -874,7 +874,8 @@ TEST_F(ViewerFindTest, EscWhileAFindWaitsForLoadingSearchesWhatIsLoaded) {
 }
 
 TEST_F(ViewerFindTest, TheMouseStillScrollsAndNoKeyWaitsBehindIt) {
-  const std::string path = WriteFile("mouse.txt", std::string(100, 'w') + "\r\n" + NumberedLines(40));
+  const std::string path =
+      WriteFile("mouse.txt", std::string(100, 'w') + "\r\n" + NumberedLines(40));
   backend().Mouse(MouseAction::kClick, 21, 80);  // the vertical scroll bar's down arrow
   backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 2/41"); });
   backend().Mouse(MouseAction::kClick, 22, 79);  // the horizontal one's right arrow

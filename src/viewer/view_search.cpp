@@ -61,7 +61,8 @@ std::size_t LastIn(const TextSearch& search, std::string_view line) {
 }  // namespace
 
 TextSearch::TextSearch(std::string_view text) : text_(text), folded_(text) {
-  ignore_case_ = std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  ignore_case_ =
+      std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   if (ignore_case_) std::transform(folded_.begin(), folded_.end(), folded_.begin(), Lower);
 }
 

@@ -29,9 +29,9 @@ class TextSearch {
 enum class SearchDirection { kForward, kBackward };
 
 struct SearchResult {
-  long line = 0;        // 1-based; 0 = not found
+  long line = 0;           // 1-based; 0 = not found
   std::size_t column = 0;  // 0-based column of the match
-  bool wrapped = false;  // the search passed the end (or the start) to find it
+  bool wrapped = false;    // the search passed the end (or the start) to find it
 };
 
 // Searches `lines` from the line after `from` (forward) or before it (backward), going on past

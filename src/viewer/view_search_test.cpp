@@ -50,12 +50,9 @@ TEST(FindLine, SearchesFromTheLineAfterAndWrapsPastEitherEnd) {
     std::size_t column;
     bool wrapped;
   } kCases[] = {
-      {1, SearchDirection::kForward, 2, 0, false},
-      {2, SearchDirection::kForward, 3, 6, false},
-      {3, SearchDirection::kForward, 5, 0, false},
-      {5, SearchDirection::kForward, 2, 0, true},
-      {5, SearchDirection::kBackward, 3, 6, false},
-      {3, SearchDirection::kBackward, 2, 0, false},
+      {1, SearchDirection::kForward, 2, 0, false},  {2, SearchDirection::kForward, 3, 6, false},
+      {3, SearchDirection::kForward, 5, 0, false},  {5, SearchDirection::kForward, 2, 0, true},
+      {5, SearchDirection::kBackward, 3, 6, false}, {3, SearchDirection::kBackward, 2, 0, false},
       {2, SearchDirection::kBackward, 5, 0, true},
   };
   const TextSearch beta("beta");
@@ -75,8 +72,16 @@ TEST(FindLine, SearchesFromTheLineAfterAndWrapsPastEitherEnd) {
 
 TEST(PageIndex, PagesStartAtFormFeedLines) {
   PageIndex pages;
-  const std::vector<std::string> lines = {"\x0C" "first", "a", "\x0C" "second", "b", "c",
-                                          "x\x0C" "third"};
+  const std::vector<std::string> lines = {
+      "\x0C"
+      "first",
+      "a",
+      "\x0C"
+      "second",
+      "b",
+      "c",
+      "x\x0C"
+      "third"};
   for (std::size_t i = 0; i < lines.size(); ++i) pages.Note(static_cast<long>(i) + 1, lines[i]);
   EXPECT_TRUE(pages.HasFormFeeds());
   EXPECT_EQ(pages.Count(), 3);  // a form feed on line 1 starts no second page
@@ -111,7 +116,9 @@ TEST(StatusText, ThePathGivesWayBeforeThePosition) {
   EXPECT_EQ(fits.size(), 40u);
   // 40 - 9 - 8 - 2 = 21 columns for the path: "»" and its last 20 characters.
   EXPECT_EQ(StatusText("Viewing: ", "/home/someone/reports/2026/r.txt", "line 1/2", 40),
-            "Viewing: \xAF" "e/reports/2026/r.txt" "  line 1/2");
+            "Viewing: \xAF"
+            "e/reports/2026/r.txt"
+            "  line 1/2");
   EXPECT_EQ(StatusText("Printing: ", "/tmp/r.txt", {}, 80), "Printing: /tmp/r.txt");
 }
 
