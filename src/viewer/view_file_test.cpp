@@ -520,6 +520,20 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   EXPECT_EQ(ReadWholeFile(printer), NumberedLines(10));
 }
 
+TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
+  const fs::path printer = dir_ / "printer.out";
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(500));
+  int printing_polls = 0;
+  backend().on_poll = [&](int) {
+    if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10) screen().PressKey('q');
+  };
+  ChooseDevice(backend(), 0);
+  backend().Step([&] { EXPECT_EQ(ReadWholeFile(printer), NumberedLines(500)); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
 TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
   const fs::path fifo = dir_ / "printer.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
