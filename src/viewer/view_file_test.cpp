@@ -109,6 +109,13 @@ class ViewFileTest : public ::testing::Test {
 
   std::string Viewing(const std::string& path) const { return "Viewing: " + path; }
 
+  // Presses `code` once 10 lines have been printed.
+  void PressWhilePrinting(KeyCode code) {
+    backend().on_poll = [this, code, printing_polls = 0](int) mutable {
+      if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10) screen().PressKey(code);
+    };
+  }
+
   // A presented status line without the position at its right end.
   std::string Status(int row) const {
     std::string text = h_->backend.Line(row);
@@ -505,11 +512,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const fs::path printer = dir_ / "printer.out";
   ScopedEnv lpt1("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
-  int printing_polls = 0;
-  backend().on_poll = [&](int) {
-    if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10)
-      screen().PressKey(key::kEsc);
-  };
+  PressWhilePrinting(key::kEsc);
   ChooseDevice(backend(), 0);
   backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Keys("p");  // Esc forgot the device too
@@ -524,10 +527,7 @@ TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
   const fs::path printer = dir_ / "printer.out";
   ScopedEnv lpt1("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
-  int printing_polls = 0;
-  backend().on_poll = [&](int) {
-    if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10) screen().PressKey('q');
-  };
+  PressWhilePrinting('q');
   ChooseDevice(backend(), 0);
   backend().Step([&] { EXPECT_EQ(ReadWholeFile(printer), NumberedLines(500)); });
   backend().Key(key::kEsc);
