@@ -120,6 +120,16 @@ class FindTypedByAPersonTest(unittest.TestCase):
         for cell in cells[column:column + len("PrintLabels")]:
             self.assertEqual((cell.fg, cell.bg), pc_colours(0x30))  # the match's own colour
         self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x71))
+        tmux.send_keys("S-F3")  # the only match again, backward, past the start
+        tmux.wait_for("Passed the start, went on from the bottom", row=23)
+        tmux.send_keys("C-g")
+        tmux.wait_for("Go to page (1-6):", row=23)
+        tmux.send_text("3")
+        tmux.send_keys("Enter")
+        tmux.wait_for("line 30/130  page 3/6", row=23)
+        self.assertIn("Procedure Name:", tmux.line(2))  # the page's form feed line at the top
+        tmux.send_keys("[")
+        tmux.wait_for("line 18/130  page 2/6", row=23)
 
         # A typed character outside ASCII is looked for as its code page 437 byte.
         tmux.send_keys("/")
@@ -128,8 +138,8 @@ class FindTypedByAPersonTest(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_for("Not found: é", row=23)
         tmux.wait_until(lambda: tmux.display("#{window_bell_flag}") == "1", what="the bell")
-        tmux.send_keys("Up")  # the next key brings the status line back, and moves
-        tmux.wait_for("line 18/130  page 2/6", row=23)  # the form feed line starts page 2
+        tmux.send_keys("Down")  # the next key brings the status line back, and moves
+        tmux.wait_for("line 19/130  page 2/6", row=23)
 
         tmux.send_keys("Escape")
         tmux.wait_for("Viewer left on 25 lines", row=1)
