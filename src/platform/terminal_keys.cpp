@@ -220,10 +220,13 @@ KeyCode KeyDecoder::DecodeControlSequence() {
     if (lead < '0' || lead > '9') return key::kNone;  // private sequences, SGR mouse reports
     const int number = parameters.empty() ? 0 : std::atoi(parameters.c_str());
     const bool modified = parameters.find(';') != std::string::npos;
+    const bool shifted = parameters.ends_with(";2");
     if (c == '~') {
       const KeyCode code = KeyForTildeNumber(number);
-      return (modified && code >= key::kF1) ? key::kNone : code;
+      if (!modified || code < key::kF1) return code;
+      return shifted ? code - key::kF1 + key::kShiftF1 : key::kNone;
     }
+    if (c >= 'P' && c <= 'S' && number == 1 && shifted) return key::kShiftF1 + c - 'P';
     if (c == 'Z') return key::kShiftTab;
     return KeyForCursorLetter(c);
   }
@@ -272,6 +275,7 @@ KeyCode KeyForFunctionKey(int code, const std::string& name) {
     if (code == keypad.code) return keypad.key;
   }
   if (code >= KEY_F(1) && code <= KEY_F(12)) return key::kF1 + code - KEY_F(1);
+  if (code >= KEY_F(13) && code <= KEY_F(24)) return key::kShiftF1 + code - KEY_F(13);
   switch (code) {
     case KEY_UP:
     case KEY_SR:

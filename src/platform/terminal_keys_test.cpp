@@ -92,7 +92,8 @@ TEST(KeyDecoder, DecodesByteStrings) {
       {"\x1b[Z", {key::kShiftTab}},
       {"\x1b[1;5A", {key::kUp}},  // Ctrl+Up
       {"\x1b[11~\x1b[15~\x1b[17~\x1b[24~", {key::kF1, key::kF1 + 4, key::kF1 + 5, key::kF1 + 11}},
-      {"\x1b[15;2~", {}},  // Shift+F5 has no code
+      {"\x1b[15;2~\x1b[1;2R", {key::kShiftF1 + 4, key::kShiftF1 + 2}},  // Shift+F5, Shift+F3
+      {"\x1b[15;5~", {}},                                               // Ctrl+F5 has no code
       {"\x1b[", {'['}},
       // Sequences that are no key are swallowed whole.
       {"\x1b[99~x", {'x'}},
@@ -145,7 +146,9 @@ TEST(KeyDecoder, DecodesCursesKeyCodes) {
       {KEY_SRIGHT, key::kRight},
       {KEY_SHOME, key::kHome},
       {KEY_SEND, key::kEnd},
-      {KEY_F(13), key::kNone},
+      {KEY_F(13), key::kShiftF1},
+      {KEY_F(15), key::kShiftF1 + 2},
+      {KEY_F(25), key::kNone},  // Ctrl+F1
       {KEY_B2, key::kNone},
   };
   for (const auto& c : kCases) {

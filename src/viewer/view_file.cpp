@@ -1,10 +1,13 @@
 #include "viewer/view_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/devices.h"
 #include "platform/fixed_text.h"
@@ -13,6 +16,7 @@
 #include "platform/text_file.h"
 #include "platform/window_layer.h"
 #include "viewer/message_window.h"
+#include "viewer/view_search.h"
 
 namespace quillet {
 
@@ -28,6 +32,67 @@ constexpr char kProgressMark = 0x07;
 constexpr int kViewerWidth = 255;
 constexpr int kPrintedWidth = 80;
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
+// Matches of the text last found, on every shown line: black on cyan stands apart from the
+// list's black and blue on light grey, on the highlighted line as well.
+constexpr Attribute kMatchColour{0x30};
+constexpr int kStatusWidth = 80;
+constexpr char kFindPrompt[] = "Find: ";
+constexpr char kFindBackwardPrompt[] = "Find backward: ";
+constexpr char kNotFound[] = "Not found: ";
+constexpr char kWrappedForward[] = "Passed the end, went on from the top";
+constexpr char kWrappedBackward[] = "Passed the start, went on from the bottom";
+constexpr char kNothingToFind[] = "No text to find yet: press / to give one";
+constexpr KeyCode kCtrlC = 0x03;  // Esc, in a terminal in raw mode
+constexpr KeyCode kCtrlF = 0x06;
+constexpr KeyCode kCtrlG = 0x07;
+constexpr KeyCode kF3 = key::kF1 + 2;
+constexpr KeyCode kShiftF3 = key::kShiftF1 + 2;
+
+// The keys that find text and go to pages; they are the viewer's own, not the list's.
+bool IsViewerKey(KeyCode code) {
+  switch (code) {
+    case '/':
+    case '?':
+    case 'n':
+    case 'N':
+    case 'g':
+    case ']':
+    case '[':
+    case kCtrlF:
+    case kCtrlG:
+    case kF3:
+    case kShiftF3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keys that make the window complete a field: the list's moves (each completes it, so the
+// viewer sees every one), Enter and space, Esc, and the buttons' hot keys.
+bool CompletesField(KeyCode code, bool list_focused) {
+  switch (code) {
+    case key::kUp:
+    case key::kDown:
+    case key::kPageUp:
+    case key::kPageDown:
+    case key::kHome:
+    case key::kEnd:
+    case key::kLeft:
+    case key::kRight:
+    case key::kMouseAccept:
+      return list_focused;
+    case key::kEnter:
+    case ' ':
+    case key::kEsc:
+      return true;
+    default:
+      break;
+  }
+  if (key::IsAlt(code)) code = code - key::kAltBase;
+  const char letter = code > 0 && code < 0x80 ? UpperAscii(static_cast<char>(code)) : 0;
+  return letter == 'M' || letter == 'P' || letter == 'X';
+}
 
 const WindowTable& BackdropTable() {
   static const WindowTable table{
@@ -108,9 +173,13 @@ class ViewLineQueue : public ListSource {
       error_ = ends_.Error();
       return false;
     }
+    pages_.Note(ends_.Count(), line);
     error_.Clear();
     return true;
   }
+
+  // Pages of the lines appended, found as they come.
+  const PageIndex& Pages() const { return pages_; }
 
   // The text of entry `position`; false with code 30 when there is none.
   bool Fetch(long position, std::string_view& line) {
@@ -126,6 +195,7 @@ class ViewLineQueue : public ListSource {
   void Free() {
     ends_.Free();
     std::string().swap(text_);
+    pages_.Clear();
   }
 
   const ErrorState& Error() const { return error_; }
@@ -143,6 +213,7 @@ class ViewLineQueue : public ListSource {
 
   Queue<LineEnd> ends_;
   std::string text_;
+  PageIndex pages_;
   ErrorState error_;
 };
 
@@ -181,6 +252,10 @@ class Viewer {
       window_.Display();
       PrintDevice.Clear();
       window_.Select(kList);
+      // What was typed after a find or go key while loading is read now, in order.
+      for (auto event = deferred_.rbegin(); event != deferred_.rend(); ++event)
+        screen_.PushBackInput(*event);
+      deferred_.clear();
       EventLoop();
     }
     Leave();
@@ -232,10 +307,7 @@ class Viewer {
         window_.Display(kList);
         screen_.Present();
       }
-      while (screen_.KeyWaiting()) {
-        window_.Select(kList);
-        window_.Accept();
-      }
+      while (screen_.KeyWaiting()) TakeLoadingInput();
       if (screen_.LastKey() == key::kEsc) break;
     }
     return true;
@@ -260,12 +332,14 @@ class Viewer {
   }
 
   void ShowViewing() {
-    StatusLine = "Viewing: " + std::string(FixedText<64>(globals_.Destination).View());
+    StatusLine = StatusText(
+        "Viewing: ", Clipped(globals_.Destination),
+        PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()), kStatusWidth);
   }
 
   void EventLoop() {
     for (;;) {
-      const AcceptResult done = window_.Accept();
+      const AcceptResult done = NextCompleted();
       switch (done.field) {
         case kExit:
           return;
@@ -280,6 +354,331 @@ class Viewer {
           break;
         default:
           break;
+      }
+      ShowWhereYouAre();
+    }
+  }
+
+  // The status line's position follows the highlight, and the list's marks its redraws.
+  void ShowWhereYouAre() {
+    if (window_.IsEnabled(kStatusLine) && !transient_) {
+      ShowViewing();
+      window_.Display(kStatusLine);
+    }
+    MarkMatches();
+  }
+
+  // The next completed field of the viewing state. The viewer reads each key first: its own
+  // keys find and go, and only keys that complete a field go on to the window, so that the
+  // window never waits past a key the viewer should have seen.
+  AcceptResult NextCompleted() {
+    for (;;) {
+      if (window_.IsEnabled(kPrintDevice)) return window_.Accept();  // choosing a device
+      const InputEvent event = screen_.WaitInput();
+      if (event.kind != InputEvent::Kind::kKey && event.kind != InputEvent::Kind::kMouse) continue;
+      if (transient_ &&
+          (event.kind == InputEvent::Kind::kKey || event.mouse != MouseAction::kRelease)) {
+        transient_ = false;
+        ShowWhereYouAre();
+      }
+      if (event.kind == InputEvent::Kind::kKey && IsViewerKey(event.key)) {
+        screen_.SetLastKey(event.key);
+        ViewerKey(event.key);
+        continue;
+      }
+      if (std::optional<AcceptResult> done = Forward(event)) return *done;
+    }
+  }
+
+  // While loading: a find or go key waits, with everything typed after it, until the loading
+  // has finished; Esc still stops the loading. Other keys act on the list at once.
+  void TakeLoadingInput() {
+    const InputEvent event = screen_.WaitInput();
+    const bool key = event.kind == InputEvent::Kind::kKey;
+    if (key && event.key == key::kEsc && !deferred_.empty()) {
+      screen_.SetLastKey(key::kEsc);
+      return;
+    }
+    if (!deferred_.empty() || (key && IsViewerKey(event.key))) {
+      deferred_.push_back(event);
+      return;
+    }
+    window_.Select(kList);
+    if (Forward(event)) MarkMatches();
+  }
+
+  // Hands `event` to the window when it completes a field there, and acts out the few that
+  // change the window without completing a field (Tab, clicks on the scroll bars). Others
+  // mean nothing in this window and are dropped.
+  std::optional<AcceptResult> Forward(const InputEvent& event) {
+    const bool list_focused = window_.Focus() == kList;
+    if (event.kind == InputEvent::Kind::kKey) {
+      if (event.key == key::kTab || event.key == key::kShiftTab) {
+        MoveFocus(event.key == key::kTab ? 1 : -1);
+        return std::nullopt;
+      }
+      if (!CompletesField(event.key, list_focused)) return std::nullopt;
+      if (list_focused) TrackSideways(event.key);
+      screen_.PushBackInput(event);
+      return window_.Accept();
+    }
+    return ForwardMouse(event, list_focused);
+  }
+
+  std::optional<AcceptResult> ForwardMouse(const InputEvent& event, bool list_focused) {
+    if (event.mouse == MouseAction::kRelease) return std::nullopt;
+    const int row = event.row - window_.Top() + 1, column = event.column - window_.Left() + 1;
+    const int list_rows = ListTextRows() + 1;  // with the horizontal scroll bar
+    const bool on_list = row >= 1 && row <= list_rows && column >= 1 && column <= 80;
+    if (event.mouse == MouseAction::kWheelUp || event.mouse == MouseAction::kWheelDown) {
+      if (!on_list && !list_focused) return std::nullopt;
+      screen_.PushBackInput(event);
+      return window_.Accept();
+    }
+    if (on_list) {
+      const int r = row - 1, c = column - 1, rows = ListTextRows(), columns = ListTextColumns();
+      if (c == columns && r < rows) {  // the vertical scroll bar, as the window steps it
+        window_.Select(kList);
+        return ForwardKey(r == 0          ? key::kUp
+                          : r == rows - 1 ? key::kDown
+                          : r < rows / 2  ? key::kPageUp
+                                          : key::kPageDown);
+      }
+      if (r == rows) {  // the horizontal one
+        window_.Select(kList);
+        const int steps = (c == 0 || c == columns - 1) ? 1 : columns;
+        const KeyCode toward =
+            (c == 0 || (c != columns - 1 && c < columns / 2)) ? key::kLeft : key::kRight;
+        std::optional<AcceptResult> done;
+        for (int i = 0; i < steps; ++i) done = ForwardKey(toward);
+        return done;
+      }
+      if (window_.ListTop(kList) + r > ViewLines.Count()) {
+        window_.Select(kList);
+        return std::nullopt;
+      }
+      screen_.PushBackInput(event);
+      return window_.Accept();
+    }
+    for (const int button : {kMode, kPrint, kExit}) {
+      const int width = static_cast<int>(CaptionText(ButtonCaption(button)).size());
+      if (row == window_.FieldRow(button) && column >= window_.FieldColumn(button) &&
+          column < window_.FieldColumn(button) + width && window_.IsEnabled(button)) {
+        screen_.PushBackInput(event);
+        return window_.Accept();
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A key of the viewer's own making, read before anything typed.
+  AcceptResult ForwardKey(KeyCode code) {
+    TrackSideways(code);
+    InputEvent event;
+    event.key = code;
+    screen_.PushBackInput(event);
+    return window_.Accept();
+  }
+
+  static std::string_view ButtonCaption(int button) {
+    static const std::vector<WindowItem>& items = ViewerTable().items;
+    for (const WindowItem& it : items) {
+      if (it.kind != ItemKind::kButton) continue;
+      if ((button == kMode && HotKey(it.text) == 'M') ||
+          (button == kPrint && HotKey(it.text) == 'P') ||
+          (button == kExit && HotKey(it.text) == 'X'))
+        return it.text;
+    }
+    return {};
+  }
+
+  void MoveFocus(int step) {
+    static constexpr int kOrder[] = {kList, kMode, kPrint, kExit};
+    constexpr int n = static_cast<int>(std::size(kOrder));
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+      if (kOrder[i] == window_.Focus()) at = i;
+    }
+    for (int i = 1; i <= n; ++i) {
+      const int field = kOrder[((at + step * i) % n + n) % n];
+      if (window_.IsEnabled(field)) {
+        window_.Select(field);
+        return;
+      }
+    }
+  }
+
+  // The window scrolls the list sideways one column per Left or Right; the viewer keeps count
+  // so that it knows which columns are shown.
+  void TrackSideways(KeyCode code) {
+    const int widest = kViewerWidth - ListTextColumns();
+    if (code == key::kLeft) column_offset_ = std::max(0, column_offset_ - 1);
+    if (code == key::kRight) column_offset_ = std::min(widest, column_offset_ + 1);
+  }
+
+  void ScrollSidewaysTo(int offset) {
+    offset = std::clamp(offset, 0, kViewerWidth - ListTextColumns());
+    while (column_offset_ < offset) ForwardKey(key::kRight);
+    while (column_offset_ > offset) ForwardKey(key::kLeft);
+  }
+
+  int ListTextRows() const { return window_.Rows() - 4; }
+  static int ListTextColumns() { return 79; }
+
+  void ViewerKey(KeyCode code) {
+    switch (code) {
+      case '/':
+      case kCtrlF:
+        Find(SearchDirection::kForward, true);
+        break;
+      case '?':
+        Find(SearchDirection::kBackward, true);
+        break;
+      case 'n':
+      case kF3:
+        Find(SearchDirection::kForward, false);
+        break;
+      case 'N':
+      case kShiftF3:
+        Find(SearchDirection::kBackward, false);
+        break;
+      case 'g':
+      case kCtrlG:
+        GoToPage();
+        break;
+      case ']':
+        ShowPage(ViewLines.Pages().PageOf(window_.Choice(kList)) + 1);
+        break;
+      case '[':
+        ShowPage(ViewLines.Pages().PageOf(window_.Choice(kList)) - 1);
+        break;
+      default:
+        break;
+    }
+    ShowWhereYouAre();
+  }
+
+  void Find(SearchDirection direction, bool ask) {
+    if (ask) {
+      std::string text;
+      const char* prompt =
+          direction == SearchDirection::kForward ? kFindPrompt : kFindBackwardPrompt;
+      if (!AskText(prompt, text, last_find_, false) || text.empty()) return;
+      last_find_ = text;
+    }
+    if (last_find_.empty()) {
+      Tell(kNothingToFind, true);
+      return;
+    }
+    search_.emplace(last_find_);
+    const SearchResult found = FindLine(ViewLines, *search_, window_.Choice(kList), direction);
+    if (found.line == 0) {
+      Tell(kNotFound + last_find_, true);
+      return;
+    }
+    window_.Select(kList, found.line);
+    // The match in view: left as it is when it shows, else about the middle of the view.
+    const int start = static_cast<int>(found.column);
+    const int length = static_cast<int>(last_find_.size());
+    if (start < column_offset_ || start + length > column_offset_ + ListTextColumns())
+      ScrollSidewaysTo(start + length / 2 - ListTextColumns() / 2);
+    if (found.wrapped)
+      Tell(direction == SearchDirection::kForward ? kWrappedForward : kWrappedBackward, false);
+  }
+
+  void GoToPage() {
+    const long pages = ViewLines.Pages().Count();
+    std::string digits;
+    const std::string prompt = "Go to page (1-" + std::to_string(pages) + "): ";
+    if (!AskText(prompt, digits, {}, true) || digits.empty()) return;
+    long page = pages;  // a number too long to hold is past the last page
+    std::from_chars(digits.data(), digits.data() + digits.size(), page);
+    ShowPage(page);
+  }
+
+  // The page's first line highlighted at the top of the view (as near as the list's end
+  // allows).
+  void ShowPage(long page) {
+    const long count = ViewLines.Count();
+    if (count == 0) return;
+    window_.Select(kList, count);
+    window_.Select(kList, ViewLines.Pages().FirstLine(page));
+  }
+
+  // A line of text typed in the status line's place; false when Esc left it. Up brings back
+  // `recalled`. `digits` takes only digits.
+  bool AskText(std::string_view prompt, std::string& text, std::string_view recalled, bool digits) {
+    const std::size_t longest = kStatusWidth - prompt.size() - 1;
+    std::size_t cursor = text.size();
+    const int row = window_.Top() + window_.FieldRow(kStatusLine) - 1;
+    const int column = window_.Left() + window_.FieldColumn(kStatusLine) - 1;
+    bool accepted = false;
+    for (;;) {
+      StatusLine = std::string(prompt) + text;
+      window_.Display(kStatusLine);
+      screen_.SetCursor(row, column + static_cast<int>(prompt.size() + cursor));
+      const InputEvent event = screen_.WaitInput();
+      if (event.kind != InputEvent::Kind::kKey) continue;
+      const KeyCode code = event.key;
+      if (code == key::kEsc || code == kCtrlC) break;
+      if (code == key::kEnter) {
+        accepted = true;
+        break;
+      }
+      if (code == key::kUp && !recalled.empty()) {
+        text = recalled.substr(0, longest);
+        cursor = text.size();
+      } else if (code == key::kBackspace && cursor > 0) {
+        text.erase(--cursor, 1);
+      } else if (code == key::kDelete && cursor < text.size()) {
+        text.erase(cursor, 1);
+      } else if (code == key::kLeft && cursor > 0) {
+        --cursor;
+      } else if (code == key::kRight && cursor < text.size()) {
+        ++cursor;
+      } else if (code == key::kHome) {
+        cursor = 0;
+      } else if (code == key::kEnd) {
+        cursor = text.size();
+      } else if (code >= 0x20 && code <= 0xFF && text.size() < longest &&
+                 (!digits || (code >= '0' && code <= '9'))) {
+        text.insert(cursor++, 1, static_cast<char>(code));
+      }
+    }
+    screen_.SetCursor(0, 0);
+    ShowViewing();
+    window_.Display(kStatusLine);
+    return accepted;
+  }
+
+  // A message in the status line's place until the next key; `bell` for a failure.
+  void Tell(const std::string& text, bool bell) {
+    StatusLine = text;
+    window_.Display(kStatusLine);
+    transient_ = true;
+    if (bell) screen_.Beep(globals_.BeepFrequency, 1);
+  }
+
+  // Every match of the text last found on the shown lines, in its colour, over the list as the
+  // window drew it.
+  void MarkMatches() {
+    if (!search_ || !window_.IsOpen()) return;
+    const Attribute colour = screen_.DrawnColour(kMatchColour);
+    const long top = window_.ListTop(kList), count = ViewLines.Count();
+    const int screen_top = window_.Top() + window_.FieldRow(kList) - 1;
+    const int screen_left = window_.Left() + window_.FieldColumn(kList) - 1;
+    const std::size_t shown_from = static_cast<std::size_t>(column_offset_);
+    const std::size_t shown_to = shown_from + static_cast<std::size_t>(ListTextColumns());
+    const std::size_t length = search_->Text().size();
+    std::string scratch;
+    for (int r = 0; r < ListTextRows() && top + r <= count; ++r) {
+      const std::string_view line = ViewLines.Row(top + r, scratch);
+      for (std::size_t at = search_->FindIn(line); at != std::string_view::npos && at < shown_to;
+           at = search_->FindIn(line, at + length)) {
+        for (std::size_t c = std::max(at, shown_from); c < std::min(at + length, shown_to); ++c) {
+          screen_.CellAt(screen_top + r, screen_left + static_cast<int>(c - shown_from)).attr =
+              colour.value;
+        }
       }
     }
   }
@@ -318,7 +717,7 @@ class Viewer {
       PrintDevice.Clear();
       return;
     }
-    StatusLine = "Printing: " + std::string(FixedText<64>(globals_.Destination).View());
+    StatusLine = StatusText("Printing: ", Clipped(globals_.Destination), {}, kStatusWidth);
     window_.Display(kStatusLine);
     screen_.Present();  // shown for the whole printout, however soon after a key it starts
     PrintLines();
@@ -344,11 +743,15 @@ class Viewer {
         break;
       }
       if (screen_.KeyWaiting()) {
-        window_.Accept();
-        if (screen_.LastKey() == key::kEsc) {
+        // Esc stops; other keys act on the list as they do while loading, and a key that
+        // completes no field does not hold the printout up.
+        const InputEvent event = screen_.WaitInput();
+        if (event.kind == InputEvent::Kind::kKey && event.key == key::kEsc) {
+          screen_.SetLastKey(key::kEsc);
           PrintDevice.Clear();
           break;
         }
+        if (event.kind != InputEvent::Kind::kKey || !IsViewerKey(event.key)) Forward(event);
       }
     }
     // A write error that the buffer held back shows at the close.
@@ -423,6 +826,11 @@ class Viewer {
   ViewLineQueue ViewLines;
   std::string_view ViewLine;
   std::string reading_text_;
+  std::vector<InputEvent> deferred_;  // typed while loading, after a find or go key
+  std::string last_find_;             // the text last asked for, recalled with Up
+  std::optional<TextSearch> search_;  // its matches are marked
+  int column_offset_ = 0;             // the list's sideways scroll
+  bool transient_ = false;            // a message holds the status line's place
   Window backdrop_;
   Window window_;
 };

@@ -109,6 +109,24 @@ class ViewFileTest : public ::testing::Test {
 
   std::string Viewing(const std::string& path) const { return "Viewing: " + path; }
 
+  // Presses `code` once 10 lines have been printed.
+  void PressWhilePrinting(KeyCode code) {
+    backend().on_poll = [this, code, printing_polls = 0](int) mutable {
+      if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10) screen().PressKey(code);
+    };
+  }
+
+  // A presented status line without the position at its right end.
+  std::string Status(int row) const {
+    std::string text = h_->backend.Line(row);
+    const std::size_t at = text.rfind("line ");
+    if (at != std::string::npos && at > 0) {
+      text.erase(at);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    return text;
+  }
+
   fs::path dir_;
   std::unique_ptr<ViewerScreen> h_ = std::make_unique<ViewerScreen>(25);
   GlobalState globals_;
@@ -152,7 +170,7 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
     EXPECT_EQ(b.TextAt(5, 1, 4), "    ");
     EXPECT_EQ(b.CharAt(1, 80), 0x1E);  // the vertical scroll bar
     EXPECT_EQ(b.CharAt(22, 1), 0x11);  // the horizontal one, on the list's last row
-    EXPECT_EQ(b.Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(b.AttrAt(23, 1), 0x7E);
     EXPECT_EQ(b.TextAt(24, 4, 12), " 25/50 Mode ");
     EXPECT_EQ(b.AttrAt(24, 8), 0x17);
@@ -174,18 +192,23 @@ TEST_F(ViewFileTest, EmptyFileShowsAnEmptyList) {
   const std::string path = WriteFile("empty.txt", "");
   backend().Step([&] {
     EXPECT_EQ(ListRow(1), "");
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
   View(path);
 }
 
-TEST_F(ViewFileTest, StatusLineShowsThePathCutTo64Characters) {
+TEST_F(ViewFileTest, ALongPathShowsItsEndAndThePositionStays) {
   const fs::path deep = dir_ / std::string(70, 'd');
   fs::create_directories(deep);
   const std::string path = (deep / "report.txt").string();
   std::ofstream(path) << "x\r\n";
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path.substr(0, 64))); });
+  // 80 columns: "Viewing: ", "»" and the path's end, two blanks, "line 1/1".
+  const std::string shown = path.substr(path.size() - (80 - 9 - 1 - 2 - 8));
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Viewing: \xAF" + shown + "  line 1/1");
+    EXPECT_EQ(backend().CharAt(23, 10), 0xAF);
+  });
   backend().Key(key::kEsc);
   View(path);
 }
@@ -210,7 +233,7 @@ TEST_F(ViewFileTest, WarnsOfAFileLargerThan153600Bytes) {
       });
       backend().Key(key::kEnter);
     }
-    backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+    backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
     backend().Key(key::kEsc);
     View(path);
   }
@@ -240,7 +263,7 @@ TEST_F(ViewFileTest, LinesOver250BytesEndTheViewer) {
     } else {
       backend().Step([&] {
         EXPECT_EQ(ListRow(2), std::string(79, 'a'));  // the rest is off to the right
-        EXPECT_EQ(backend().Line(23), Viewing(path));
+        EXPECT_EQ(Status(23), Viewing(path));
       });
       backend().Key(key::kEsc);
     }
@@ -311,7 +334,7 @@ TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
   backend().Step([&] {
     EXPECT_EQ(backend().AttrAt(2, 1), 0x71);  // moved down while loading
     EXPECT_EQ(ListRow(21), "line 021");
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
   backend().Step([&] {
@@ -336,7 +359,7 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "L65535");
     EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
   View(path);
@@ -372,7 +395,7 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
       EXPECT_EQ(b.Shown().Rows(), lines);
       EXPECT_EQ(b.CharAt(lines - 3, 1), 0x11);  // the list's last row: its horizontal bar
       EXPECT_EQ(ListRow(lines - 4), "line " + std::to_string(1000 + lines - 4).substr(1));
-      EXPECT_EQ(b.Line(StatusRow(lines)), Viewing(path));
+      EXPECT_EQ(Status(StatusRow(lines)), Viewing(path));
       EXPECT_EQ(b.AttrAt(StatusRow(lines), 7), 0x7E);  // the chooser stays hidden
       EXPECT_EQ(b.TextAt(ButtonRow(lines), 4, 12), " 25/50 Mode ");
       EXPECT_EQ(b.Line(lines), "");
@@ -422,7 +445,7 @@ TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
   });
   backend().Key(key::kEsc);
   backend().Step([&] {
-    EXPECT_EQ(backend().Line(23), Viewing(path));
+    EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(backend().AttrAt(24, 71), 0x47);  // Exit has the focus
   });
   backend().Key(key::kEnter);  // so Enter leaves
@@ -452,7 +475,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     };
     ChooseDevice(backend(), index);
     backend().Step([&] {
-      EXPECT_EQ(backend().Line(23), Viewing(path));
+      EXPECT_EQ(Status(23), Viewing(path));
       EXPECT_EQ(ReadWholeFile(printer), printed);
     });
     backend().Keys("p");  // a second Print asks for the device again
@@ -476,7 +499,7 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
     EXPECT_NE(backend().Find("the specified device and try again.").first, 0);
   });
   backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Keys("p");  // asks again: the refused device was forgotten
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
@@ -489,19 +512,26 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const fs::path printer = dir_ / "printer.out";
   ScopedEnv lpt1("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
-  int printing_polls = 0;
-  backend().on_poll = [&](int) {
-    if (LiveRow(23).starts_with("Printing: ") && ++printing_polls == 10)
-      screen().PressKey(key::kEsc);
-  };
+  PressWhilePrinting(key::kEsc);
   ChooseDevice(backend(), 0);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Keys("p");  // Esc forgot the device too
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
   backend().Key(key::kEsc);
   View(path);
   EXPECT_EQ(ReadWholeFile(printer), NumberedLines(10));
+}
+
+TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
+  const fs::path printer = dir_ / "printer.out";
+  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(500));
+  PressWhilePrinting('q');
+  ChooseDevice(backend(), 0);
+  backend().Step([&] { EXPECT_EQ(ReadWholeFile(printer), NumberedLines(500)); });
+  backend().Key(key::kEsc);
+  View(path);
 }
 
 TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
@@ -548,8 +578,333 @@ TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
     EXPECT_NE(backend().Find("Not every line was printed.").first, 0);
   });
   backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(backend().Line(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Key(key::kEsc);
+  View(path);
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// A report of `pages` pages of 60 lines, "p01 l01" ..., every page after the first starting
+// with a form feed, as the report writer makes them.
+std::string Report(int pages) {
+  std::string text;
+  char line[32];
+  for (int p = 1; p <= pages; ++p) {
+    for (int l = 1; l <= 60; ++l) {
+      std::snprintf(line, sizeof line, "%sp%02d l%02d\r\n", (p > 1 && l == 1) ? "\x0C" : "", p, l);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// The right end of a presented status line.
+std::string Position(PolledBackend& b, int row) {
+  const std::string line = b.Line(row);
+  const std::size_t at = line.rfind("line ");
+  return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+class ViewerFindTest : public ViewFileTest {
+ protected:
+  // The highlighted row of the list, 0 when none shows.
+  int HighlightedRow() {
+    for (int row = 1; row <= 21; ++row) {
+      if (backend().AttrAt(row, 79) == 0x71) return row;  // past the text and its marks
+    }
+    return 0;
+  }
+
+  // `keys`, typed after the viewer has read 5 lines.
+  void TypeWhileLoading(std::vector<KeyCode> keys) {
+    backend().on_poll = [this, keys](int poll) {
+      if (poll != 5) return;
+      for (const KeyCode code : keys) screen().PressKey(code);
+    };
+  }
+};
+
+TEST_F(ViewerFindTest, FindsForwardAndBackWithEveryKey) {
+  const std::string path =
+      WriteFile("find.txt", "alpha\r\nbeta one\r\ngamma\r\nbeta two\r\ndelta\r\nbeta three\r\n");
+  backend().Keys("/beta");
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Find: beta");  // in the status line's place
+    EXPECT_EQ(backend().CursorColumn(), 11);
+  });
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(HighlightedRow(), 2);
+    EXPECT_EQ(Status(23), Viewing(path));  // back once the text is given
+    EXPECT_EQ(Position(backend(), 23), "line 2/6");
+  });
+  const struct {
+    KeyCode key;
+    int row;
+  } kMoves[] = {{'n', 4}, {key::kF1 + 2, 6}, {'N', 4}, {key::kShiftF1 + 2, 2}};
+  for (const auto& move : kMoves) {
+    backend().Key(move.key);
+    backend().Step([&, move] {
+      EXPECT_EQ(HighlightedRow(), move.row) << move.key;
+      EXPECT_EQ(Position(backend(), 23), "line " + std::to_string(move.row) + "/6");
+    });
+  }
+  backend().Key(key::kEnd);
+  backend().Keys("?");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find backward:"); });
+  backend().Keys("gam");
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(HighlightedRow(), 3); });
+  backend().Key(0x06);  // Ctrl+F asks too
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find:"); });
+  backend().Key(key::kEsc);  // cancels, and the viewer stays
+  backend().Step([&] {
+    EXPECT_EQ(Status(23), Viewing(path));
+    EXPECT_EQ(HighlightedRow(), 3);
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, WrapsPastEitherEndAndSaysSo) {
+  const std::string path = WriteFile("wrap.txt", "x one\r\nnothing\r\nx two\r\n");
+  backend().Key(key::kEnd);
+  backend().Keys("/x");
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(HighlightedRow(), 1);
+    EXPECT_EQ(backend().Line(23), "Passed the end, went on from the top");
+    EXPECT_EQ(backend().BellCount(), 0);
+  });
+  backend().Key('N');
+  backend().Step([&] {
+    EXPECT_EQ(HighlightedRow(), 3);
+    EXPECT_EQ(backend().Line(23), "Passed the start, went on from the bottom");
+  });
+  backend().Key(key::kUp);  // any key brings the status line back
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 2/3"); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, NotFoundRingsAndSaysSoUntilTheNextKey) {
+  const std::string path = WriteFile("none.txt", "alpha\r\nbeta\r\n");
+  backend().Key('n');  // nothing given yet to find again
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "No text to find yet: press / to give one");
+    EXPECT_EQ(backend().BellCount(), 1);
+  });
+  backend().Keys("/omega");
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Not found: omega");
+    EXPECT_EQ(backend().BellCount(), 2);
+    EXPECT_EQ(HighlightedRow(), 1);
+  });
+  backend().Key(key::kDown);  // acts as well as bringing the status line back
+  backend().Step([&] {
+    EXPECT_EQ(Status(23), Viewing(path));
+    EXPECT_EQ(HighlightedRow(), 2);
+  });
+  backend().Key('n');
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Not found: omega");
+    EXPECT_EQ(backend().BellCount(), 3);
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, CaseCountsOnlyWhenTheTextHoldsACapital) {
+  const std::string path = WriteFile("case.txt", "start\r\nEMBED\r\nembed\r\nEmbed\r\n");
+  const struct {
+    const char* text;
+    int row;
+  } kCases[] = {{"embed", 2}, {"Embed", 4}, {"EMBED", 2}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    UseTerminalRows(25);
+    backend().Keys(std::string("/") + c.text);
+    backend().Key(key::kEnter);
+    backend().Step([&] { EXPECT_EQ(HighlightedRow(), c.row); });
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
+TEST_F(ViewerFindTest, AMatchBeyondTheShownColumnsScrollsIntoViewAndMatchesAreMarked) {
+  const std::string far = std::string(150, '.') + "needle" + std::string(20, '.');
+  const std::string path =
+      WriteFile("far.txt", "a needle and a NEEDLE\r\n" + far + "\r\nneedle\r\n" + "none\r\n");
+  backend().Keys("/needle");
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(HighlightedRow(), 2);
+    const auto [row, column] = backend().Find("needle");
+    EXPECT_EQ(row, 2);
+    EXPECT_GT(column, 0);
+    for (int c = column; c < column + 6; ++c) EXPECT_EQ(backend().AttrAt(2, c), 0x30);
+    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x71);
+    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x71);
+  });
+  backend().Key('n');  // line 3, at column 1: the view scrolls back
+  backend().Step([&] {
+    EXPECT_EQ(HighlightedRow(), 3);
+    // Both matches of the first line are marked; case is ignored.
+    EXPECT_EQ(ListRow(1), "a needle and a NEEDLE");
+    for (int c : {3, 8, 16, 21}) EXPECT_EQ(backend().AttrAt(1, c), 0x30) << c;
+    for (int c : {1, 9, 15}) EXPECT_EQ(backend().AttrAt(1, c), 0x70) << c;
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(backend().AttrAt(3, c), 0x30);
+    EXPECT_EQ(backend().AttrAt(4, 1), 0x70);
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, UpRecallsTheTextLastGiven) {
+  const std::string path = WriteFile("recall.txt", "one\r\ntwo\r\nthree two\r\n");
+  backend().Keys("/two");
+  backend().Key(key::kEnter);
+  backend().Keys("/");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find:"); });  // starts empty
+  backend().Key(key::kUp);
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find: two"); });
+  backend().Key(key::kBackspace);
+  backend().Key(key::kBackspace);
+  backend().Keys("hree");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find: three"); });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(HighlightedRow(), 3); });
+  backend().Keys("?");
+  backend().Key(key::kUp);
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find backward: three"); });
+  backend().Key(key::kEsc);
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, GoesToAPageWithItsFirstLineAtTheTop) {
+  const std::string path = WriteFile("report.txt", Report(5));
+  const struct {
+    const char* typed;
+    const char* top;
+    const char* position;
+  } kCases[] = {
+      {"3", "\x0Cp03 l01", "line 121/300  page 3/5"},
+      {"1", "p01 l01", "line 1/300  page 1/5"},
+      {"99", "\x0Cp05 l01", "line 241/300  page 5/5"},  // past the last page: the last
+      {"4", "\x0Cp04 l01", "line 181/300  page 4/5"},
+  };
+  for (const auto& c : kCases) {
+    backend().Keys("g");
+    backend().Step([&] { EXPECT_EQ(backend().Line(23), "Go to page (1-5):"); });
+    backend().Keys(std::string(c.typed) + "x");  // letters are not taken
+    backend().Key(key::kEnter);
+    backend().Step([&, c] {
+      EXPECT_EQ(ListRow(1), c.top) << c.typed;
+      EXPECT_EQ(HighlightedRow(), 1) << c.typed;
+      EXPECT_EQ(Position(backend(), 23), c.position) << c.typed;
+    });
+  }
+  backend().Key(key::kDown);
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 182/300  page 4/5"); });
+  backend().Keys("]");
+  backend().Step([&] { EXPECT_EQ(ListRow(1), "\x0Cp05 l01"); });
+  backend().Keys("]");  // there is no page after the last
+  backend().Step([&] { EXPECT_EQ(ListRow(1), "\x0Cp05 l01"); });
+  backend().Keys("[[");
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(1), "\x0Cp03 l01");
+    EXPECT_EQ(Position(backend(), 23), "line 121/300  page 3/5");
+  });
+  backend().Key(0x07);  // Ctrl+G asks too
+  backend().Key(key::kEsc);
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 121/300  page 3/5"); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, AFileWithoutFormFeedsIsOnePage) {
+  const std::string path = WriteFile("plain.txt", NumberedLines(40));
+  backend().Key(key::kEnd);
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 40/40"); });  // no page part
+  backend().Keys("g");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Go to page (1-1):"); });
+  backend().Keys("7");
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(ListRow(1), "line 001");
+    EXPECT_EQ(Position(backend(), 23), "line 1/40");
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, ThePositionShowsOn25And50Lines) {
+  const std::string path = WriteFile("report.txt", Report(2));
+  for (const int lines : {25, 50}) {
+    SCOPED_TRACE(lines);
+    UseTerminalRows(lines);
+    backend().Keys("]");
+    backend().Step([&] {
+      const std::string status = backend().Line(StatusRow(lines));
+      EXPECT_EQ(status.size(), 80u);
+      EXPECT_EQ(Status(StatusRow(lines)), Viewing(path));
+      EXPECT_EQ(Position(backend(), StatusRow(lines)), "line 61/120  page 2/2");
+      EXPECT_EQ(backend().AttrAt(StatusRow(lines), 80), 0x7E);
+    });
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
+TEST_F(ViewerFindTest, FindTypedWhileLoadingWaitsForTheWholeFile) {
+  const std::string path = WriteFile("late.txt", NumberedLines(300));
+  TypeWhileLoading({'/', '2', '9', '0', key::kEnter});
+  backend().Step([&] {
+    EXPECT_EQ(Position(backend(), 23), "line 290/300");  // found though not yet loaded at /
+    EXPECT_EQ(ListRow(HighlightedRow()), "line 290");
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, EscWhileAFindWaitsForLoadingSearchesWhatIsLoaded) {
+  const std::string path = WriteFile("stopped.txt", NumberedLines(300));
+  TypeWhileLoading({'/', '0', '0', '3', key::kEnter, key::kEsc});  // Esc stops the loading
+  backend().Step([&] {
+    EXPECT_EQ(Position(backend(), 23), "line 3/5");
+    EXPECT_EQ(ListRow(HighlightedRow()), "line 003");
+  });
+  backend().Key(key::kEnd);
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/5"); });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
+TEST_F(ViewerFindTest, TheMouseStillScrollsAndNoKeyWaitsBehindIt) {
+  const std::string path =
+      WriteFile("mouse.txt", std::string(100, 'w') + "\r\n" + NumberedLines(40));
+  backend().Mouse(MouseAction::kClick, 21, 80);  // the vertical scroll bar's down arrow
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 2/41"); });
+  backend().Mouse(MouseAction::kClick, 22, 79);  // the horizontal one's right arrow
+  backend().Mouse(MouseAction::kClick, 23, 40);  // the status line: nothing
+  backend().Mouse(MouseAction::kRelease, 23, 40);
+  backend().Keys("/w");  // still seen by the viewer
+  backend().Key(key::kEnter);
+  backend().Step([&] {
+    EXPECT_EQ(backend().Line(23), "Passed the end, went on from the top");
+    EXPECT_EQ(ListRow(1), std::string(79, 'w'));  // one column scrolled: 99 w's remain
+    EXPECT_EQ(backend().AttrAt(1, 1), 0x30);
+  });
+  backend().Mouse(MouseAction::kClick, 5, 10);  // a line
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/41"); });
+  backend().Mouse(MouseAction::kClick, 24, 72);  // Exit
   View(path);
 }
 

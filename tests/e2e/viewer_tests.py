@@ -92,5 +92,60 @@ class ViewAndPrintTest(unittest.TestCase):
         self.assertTrue(ends_cleanly(tmux))
 
 
+class FindTypedByAPersonTest(unittest.TestCase):
+    """A person presses "/", sees the prompt, types a word a key at a time and Enter."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qv-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.report = os.path.join(self.dir, "report.txt")
+        shutil.copyfile(REPORT, self.report)
+
+    def test_find_marks_the_matches_and_shows_where_it_is(self):
+        tmux = TmuxSession(shell_wrapped([DEMO, self.report]), rows=25)
+        self.addCleanup(tmux.close)
+        tmux.wait_for("line 1/130  page 1/6", row=23)
+        tmux.send_keys("/")
+        tmux.wait_for("Find:", row=23)
+        self.assertNotIn("Viewing:", tmux.line(23))
+        for letter in "printlabels":  # no capital: case is ignored
+            tmux.send_text(letter)
+        tmux.wait_for("Find: printlabels", row=23)
+        tmux.send_keys("Enter")
+        tmux.wait_for("line 19/130  page 2/6", row=23)
+        self.assertIn("Viewing: " + self.report, tmux.line(23))
+        row = next(r for r in range(1, 22) if "Procedure Name: PrintLabels" in tmux.line(r))
+        column = tmux.line(row).index("PrintLabels")
+        cells = tmux.cells(row)
+        for cell in cells[column:column + len("PrintLabels")]:
+            self.assertEqual((cell.fg, cell.bg), pc_colours(0x30))  # the match's own colour
+        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x71))
+        tmux.send_keys("S-F3")  # the only match again, backward, past the start
+        tmux.wait_for("Passed the start, went on from the bottom", row=23)
+        tmux.send_keys("C-g")
+        tmux.wait_for("Go to page (1-6):", row=23)
+        tmux.send_text("3")
+        tmux.send_keys("Enter")
+        tmux.wait_for("line 30/130  page 3/6", row=23)
+        self.assertIn("Procedure Name:", tmux.line(2))  # the page's form feed line at the top
+        tmux.send_keys("[")
+        tmux.wait_for("line 18/130  page 2/6", row=23)
+
+        # A typed character outside ASCII is looked for as its code page 437 byte.
+        tmux.send_keys("/")
+        tmux.wait_for("Find:", row=23)
+        tmux.send_text("é")
+        tmux.send_keys("Enter")
+        tmux.wait_for("Not found: é", row=23)
+        tmux.wait_until(lambda: tmux.display("#{window_bell_flag}") == "1", what="the bell")
+        tmux.send_keys("Down")  # the next key brings the status line back, and moves
+        tmux.wait_for("line 19/130  page 2/6", row=23)
+
+        tmux.send_keys("Escape")
+        tmux.wait_for("Viewer left on 25 lines", row=1)
+        tmux.send_keys("q")
+        self.assertTrue(ends_cleanly(tmux))
+
+
 if __name__ == "__main__":
     unittest.main()
