@@ -39,12 +39,17 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether the test runs as root, whom permission bits do not stop.
+inline bool RunningAsRoot() {
+  return geteuid() == 0;
+}
+
 // Runs `body` in a child process as the unprivileged user "nobody" (65534), for checks that
 // permission bits must stop, which they don't for root. The child's exit status is `body`'s
 // result: true when the child ran and `body` returned true. Only root can switch users; for
 // anyone else this returns false at once.
 inline bool RunAsNobody(const std::function<bool()>& body) {
-  if (geteuid() != 0) return false;
+  if (!RunningAsRoot()) return false;
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
