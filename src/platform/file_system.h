@@ -1,6 +1,6 @@
 // File-system operations: the current directory, directory scans by pattern, existence
-// tests, deletion and environment variables. Failures set the caller's ErrorState with the
-// errno number and the C library's English message.
+// tests, deletion and environment variables, on the system in use (System()). Failures set the
+// caller's ErrorState with the errno number and the C library's English message.
 #pragma once
 
 #include <cstdint>
