@@ -67,19 +67,14 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   }
   const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
 
-  std::vector<DirectoryItem> items;
   const auto wanted = [mask](std::string_view name) {
     return !name.empty() && name[0] != '.' && MatchesMask(name, mask);  // hidden names stay out
   };
-  if (!System().ListDirectory(directory, wanted, items, error)) return false;
-  for (DirectoryItem& item : items) {
-    if (item.kind == FileKind::kRegular) {
-      found_.push_back({0, std::move(item.name)});
-    } else if (item.kind == FileKind::kDirectory &&
-               (attributes & DirectoryEntry::kDirectoryAttribute)) {
-      found_.push_back({DirectoryEntry::kDirectoryAttribute, std::move(item.name)});
-    }
-  }
+  if (!System().ListDirectory(directory, wanted, found_, error)) return false;
+  const bool directories = (attributes & DirectoryEntry::kDirectoryAttribute) != 0;
+  std::erase_if(found_, [directories](const DirectoryItem& item) {
+    return item.kind == FileKind::kOther || (item.kind == FileKind::kDirectory && !directories);
+  });
   directory_read_ = true;
   if (found_.empty()) {
     error.SetFromErrno(ENOENT, std::string(pattern));
@@ -91,7 +86,9 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
 
 bool DirectoryScan::Next(DirectoryEntry& entry) {
   if (next_ >= found_.size()) return false;
-  entry = std::move(found_[next_++]);
+  DirectoryItem& item = found_[next_++];
+  entry.attributes = item.kind == FileKind::kDirectory ? DirectoryEntry::kDirectoryAttribute : 0;
+  entry.name = std::move(item.name);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error_state.h"
+#include "platform/system.h"
 
 namespace quillet {
 
@@ -65,7 +66,7 @@ class DirectoryScan {
 
  private:
   bool directory_read_ = false;
-  std::vector<DirectoryEntry> found_;
+  std::vector<DirectoryItem> found_;  // as listed: no second copy of the names
   std::size_t next_ = 0;
 };
 

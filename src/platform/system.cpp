@@ -126,7 +126,9 @@ class PosixSystem final : public SystemInterface {
       if (wanted && !wanted(entry)) continue;  // only wanted names cost a look at the inode
       struct stat st;
       if (fstatat(dir_fd, d->d_name, &st, 0) != 0) continue;  // dangling link, loop, vanished
-      items.push_back({std::string(entry), KindOfMode(st.st_mode)});
+      DirectoryItem& item = items.emplace_back();  // the name copied once
+      item.name.assign(entry);
+      item.kind = KindOfMode(st.st_mode);
     }
     if (errno != 0) {  // a read error is no end of the directory
       error.SetFromErrno(errno, name);
