@@ -1,47 +1,12 @@
 // The cost of one redraw request on the terminal back end, drawing on a pseudo-terminal whose
 // other side a thread keeps reading, as a terminal would.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
+#include "platform/pseudo_terminal_testing.h"
 #include "platform/terminal_backend.h"
 
 namespace quillet {
 namespace {
-
-class DrainedPseudoTerminal {
- public:
-  DrainedPseudoTerminal() {
-    winsize size{25, 80, 0, 0};
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    reader_ = std::thread([this] {
-      char buffer[16384];
-      pollfd fd{master_, POLLIN, 0};
-      while (!stop_) {
-        if (poll(&fd, 1, 20) > 0 && read(master_, buffer, sizeof buffer) > 0) {
-          ++reads_;
-        }
-      }
-    });
-  }
-  ~DrainedPseudoTerminal() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    close(master_);
-    close(slave_);
-  }
-  int Slave() const { return slave_; }
-
- private:
-  int master_ = -1, slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> reads_{0};
-  std::thread reader_;
-};
 
 std::unique_ptr<DisplayBackend> OpenTerminal(const DrainedPseudoTerminal& pty,
                                              benchmark::State& state) {

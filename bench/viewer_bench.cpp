@@ -4,11 +4,7 @@
 // peak resident size and its first touches of memory are the viewer's alone.
 //
 //   viewer_bench [RUNS]      (default 9; the medians and the best runs are printed)
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +16,12 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/process_testing.h"
 #include "platform/screen.h"
+#include "platform/test_files.h"
 #include "platform/text_file.h"
 #include "shell/globals.h"
 #include "viewer/view_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -147,47 +143,18 @@ int RunChild(const std::string& mode, const std::string& path) {
 
 // Runs this program as a child in `mode`; its printed times and its peak resident size.
 Load InChild(const char* self, const char* mode, const std::string& path) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::exit(1);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::string program = self, child = "--child", how = mode, file = path;
-  char* argv[] = {program.data(), child.data(), how.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) std::exit(1);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  char text[128] = {};
-  std::size_t got = 0;
-  for (ssize_t n;
-       got + 1 < sizeof text && (n = read(pipe_fds[0], text + got, sizeof text - 1 - got)) > 0;) {
-    got += static_cast<std::size_t>(n);
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+  std::string text;
+  if (!quillet::RunCapturingOutput({self, "--child", mode, path}, text)) std::exit(1);
   Load load;
-  std::sscanf(text, "%lf %lf %ld", &load.first_page_ms, &load.loaded_ms, &load.peak_kb);
+  std::sscanf(text.c_str(), "%lf %lf %ld", &load.first_page_ms, &load.loaded_ms, &load.peak_kb);
   return load;
 }
 
 // Wall time of one `wc -l FILE`, process start included.
 double WordCountMs(const std::string& path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = "wc", option = "-l", file = path;
-  char* argv[] = {program.data(), option.data(), file.data(), nullptr};
   const auto start = Clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ) != 0) std::exit(1);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!quillet::RunDiscardingOutput({"wc", "-l", path})) std::exit(1);
   const auto end = Clock::now();
-  posix_spawn_file_actions_destroy(&actions);
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
@@ -202,9 +169,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const char* self = "/proc/self/exe";
-  const fs::path dir =
-      fs::temp_directory_path() / ("quillet-viewer-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = quillet::MakeScratchDirectory("quillet-viewer-bench-");
   const std::string path = (dir / "report.txt").string();
   std::size_t report_bytes = 0;
   {

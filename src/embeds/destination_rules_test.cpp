@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/scoped_environment.h"
+
 namespace quillet {
 namespace {
 
@@ -144,11 +146,7 @@ class DestinationOnDiskTest : public ::testing::Test {
       sources_.Append();
     }
   }
-  void TearDown() override {
-    unsetenv("QUILLET_LPT2");
-    unsetenv("CLATMP");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   Queue<std::string> sources_;
 };
@@ -170,23 +168,25 @@ TEST_F(DestinationOnDiskTest, TaggedSourceFileIsRefusedAsDestination) {
 }
 
 TEST_F(DestinationOnDiskTest, PortMappedToATaggedSourceIsRefused) {
-  setenv("QUILLET_LPT2", (dir_ / "MAIN.CLA").c_str(), 1);
+  const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "MAIN.CLA").string());
   const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
   EXPECT_TRUE(r.end_report);
   EXPECT_EQ(r.message[0], "The Destination is a Tagged Source File!");
 }
 
 TEST_F(DestinationOnDiskTest, ReadinessOfAMappedParallelPort) {
-  setenv("QUILLET_LPT2", (dir_ / "printer.out").c_str(), 1);
-  EXPECT_FALSE(ResolveDestinationRules("LPT2", sources_).end_report);
-  setenv("QUILLET_LPT2", (dir_ / "no/such/dir/printer.out").c_str(), 1);
+  {
+    const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "printer.out").string());
+    EXPECT_FALSE(ResolveDestinationRules("LPT2", sources_).end_report);
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "no/such/dir/printer.out").string());
   const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
   EXPECT_TRUE(r.end_report);
   EXPECT_EQ(r.message[0], "The Printer is OffLine!");
 }
 
 TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {
-  setenv("CLATMP", dir_.c_str(), 1);
+  const ScopedEnv clatmp("CLATMP", dir_.string());
   std::ofstream(dir_ / "RPT00001.$$$") << "someone else's";
   ResolvedDestination r = ResolveDestinationRules("SCREEN", sources_);
   ASSERT_FALSE(r.end_report);

@@ -2,16 +2,16 @@
 #include "embeds/embed_report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "embeds/report_writer_testing.h"
+#include "platform/in_memory_system.h"
+#include "platform/scoped_environment.h"
 
 namespace quillet {
 namespace {
@@ -38,9 +38,14 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
+// Runs in this folder, where the checked-in sources and reports are, and goes back after.
 class EmbedReportFixture : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(chdir(QUILLET_EMBEDS_DIR), 0); }
+  void SetUp() override {
+    ErrorState error;
+    ASSERT_TRUE(RealSystem().ChangeDirectory(QUILLET_EMBEDS_DIR, error)) << error.message;
+  }
+  ScopedCurrentDirectory saved_cwd_;
 };
 
 struct FixtureCase {
@@ -205,14 +210,13 @@ TEST_F(EmbedReportFixture, TheSpinnerTurnsOncePerFileAndPerLineRead) {
 // A form feed or CR in a source line, or a line end in a file name, would break the report's
 // lines and pages; they show as blanks.
 TEST_F(EmbedReportFixture, BytesThatWouldBreakLinesOrPagesShowAsBlanks) {
-  char dir[] = "/tmp/quillet-report-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/a\r\nb\f\x1A.cla";
-  std::ofstream(path, std::ios::binary)
-      << "P  PROCEDURE(X\f)\r\n  EMBED(~~~~A~~~~)\r\n  one\ftwo\rthree\r\r\n  ENDEMBED\r\n";
+  InMemorySystem system;
+  ScopedSystem in_use(system);
+  const std::string dir = "/tmp/quillet-report";
+  const std::string path = dir + "/a\r\nb\f\x1A.cla";
+  system.AddFile(path,
+                 "P  PROCEDURE(X\f)\r\n  EMBED(~~~~A~~~~)\r\n  one\ftwo\rthree\r\r\n  ENDEMBED\r\n");
   const std::vector<std::string> lines = Lines(Report({path}, 1));
-  std::remove(path.c_str());
-  rmdir(dir);
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1].substr(0, 27), "Procedure Name: P(X )      ");
   EXPECT_EQ(lines[2], "     File Name: " + std::string(dir) + "/a  b  .cla");
@@ -221,15 +225,14 @@ TEST_F(EmbedReportFixture, BytesThatWouldBreakLinesOrPagesShowAsBlanks) {
 }
 
 TEST_F(EmbedReportFixture, BreakingBytesAnywhereInALongLineShowAsBlanks) {
-  char dir[] = "/tmp/quillet-report-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/LONG.CLA";
+  InMemorySystem system;
+  ScopedSystem in_use(system);
+  const std::string path = "/tmp/quillet-report/LONG.CLA";
   for (const std::size_t at : {0u, 7u, 8u, 15u, 16u, 63u, 64u, 71u, 72u, 75u}) {
     for (const char byte : {'\r', '\f'}) {  // 1Ah would end the file, LF the line
       std::string text(76, 'x');
       text[at] = byte;
-      std::ofstream(path, std::ios::binary)
-          << "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  " << text << "\r\n  ENDEMBED\r\n";
+      system.AddFile(path, "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  " + text + "\r\n  ENDEMBED\r\n");
       const std::vector<std::string> lines = Lines(Report({path}, 1));
       text[at] = ' ';
       ASSERT_GE(lines.size(), 7u);
@@ -237,8 +240,6 @@ TEST_F(EmbedReportFixture, BreakingBytesAnywhereInALongLineShowAsBlanks) {
           << "byte " << int(byte) << " at " << at;
     }
   }
-  std::remove(path.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

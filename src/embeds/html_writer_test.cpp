@@ -1,15 +1,13 @@
 #include "embeds/html_writer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "embeds/report_writer_testing.h"
+#include "platform/in_memory_system.h"
 
 namespace quillet {
 namespace {
@@ -31,16 +29,9 @@ std::string Between(const std::string& text, const std::string& from, const std:
 
 class HtmlWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quillet-html-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string Source(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    system_.AddFile(path, bytes);
     return path;
   }
 
@@ -54,7 +45,9 @@ class HtmlWriterTest : public ::testing::Test {
     return page;
   }
 
-  std::string dir_;
+  InMemorySystem system_;
+  ScopedSystem in_use_{system_};
+  std::string dir_ = "/home/user/app";
 };
 
 TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {

@@ -8,6 +8,8 @@
 #include "embeds/destination.h"
 #include "embeds/embed_report.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
+#include "platform/temp_report.h"
 #include "platform/window_layer.h"
 #include "viewer/message_window.h"
 
@@ -118,7 +120,7 @@ class ProgressDisplay : public ReportProgress {
       // does; 64 lines take far less than an interval.
       if (!force && started_ && --calls_left_ > 0) return false;
       calls_left_ = kCallsPerLook;
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = System().SteadyNow();
       if (!force && started_ && now - last_ < interval_) return false;
       started_ = true;
       last_ = now;
@@ -193,7 +195,7 @@ void ReportFrame::Show() {
 
 void ReportFrame::DeleteTempReport() {
   ErrorState error;
-  if (!DeleteFile(TempReportPath, error)) {
+  if (!quillet::DeleteTempReport(TempReportPath, error)) {
     globals_.MessageLines[0] = kCouldNotDeleteTemp;
     globals_.MessageLines[2] = TempReportPath;
     Show();
@@ -208,7 +210,7 @@ void ReportFrame::Run() {
   if (!TempReportPath.empty()) {
     temp_cleanup_ = screen_.AddCleanup([path = TempReportPath] {
       ErrorState ignored;
-      DeleteFile(path, ignored);
+      quillet::DeleteTempReport(path, ignored);
     });
   }
 

@@ -2,16 +2,14 @@
 #include "embeds/interactive_report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/scoped_environment.h"
 #include "platform/screen_testing.h"
 #include "platform/temp_report.h"
 #include "shell/command_line.h"
@@ -46,9 +44,7 @@ class EmbedReportTest : public ::testing::Test {
     InitialiseGlobals(globals);
     globals.SkipEmpty = 1;
     // Short, so the status row shows a whole path.
-    dir = fs::path(::testing::TempDir()) / ("qir" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = MakeScratchDirectory("qir");
     actions.view_file = [this] {
       ++viewed;
       viewed_destination = globals.Destination;
@@ -194,12 +190,11 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
 
 TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   const fs::path device = dir / "lpt2.out";
-  ASSERT_EQ(setenv("QUILLET_LPT2", device.c_str(), 1), 0);
+  const ScopedEnv lpt2("QUILLET_LPT2", device.string());
   Tag({Fixture("lines.cla")});
   ClickRadio(h.backend, 3, 16);  // LPT2
   h.backend.Key(key::Alt('o'));
   EmbedReport(h.screen, globals, actions);
-  unsetenv("QUILLET_LPT2");
   EXPECT_EQ(viewed_destination, "");
   EXPECT_TRUE(messages.empty());
   EXPECT_NE(ReadWholeFile(device).find("    **** End of Report ****\r\n"), std::string::npos);
@@ -300,11 +295,10 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachIsTold) {
 
 TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) {
   const fs::path printer = dir / "printer.out";
-  ASSERT_EQ(setenv("QUILLET_PRINTER", printer.c_str(), 1), 0);
+  const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, "/no/such/dir/r.txt");
   EmbedReport(h.screen, globals, actions);
-  unsetenv("QUILLET_PRINTER");
   EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
   EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
 }

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/in_memory_system.h"
 
 namespace quillet {
 namespace {
@@ -36,19 +37,18 @@ class RecordingHost : public ScanHost {
 class ScannerTest : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
-    path_ = ::testing::TempDir() + "quillet-scanner-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cla";
-    std::ofstream(path_, std::ios::binary) << bytes;
+    system_.AddFile(path_, bytes);
     globals_->SkipEmpty = skip_empty;
     globals_->SourceName = path_;
     result_ = scanner_.ScanFile();
-    std::remove(path_.c_str());
     return host_.events;
   }
   std::unique_ptr<GlobalState> globals_ = std::make_unique<GlobalState>();
   RecordingHost host_{*globals_};
   EmbedScanner scanner_{*globals_, host_};
-  std::string path_;
+  InMemorySystem system_;
+  ScopedSystem in_use_{system_};
+  std::string path_ = "/src/MAIN.CLA";
   ScanResult result_ = ScanResult::kFileDone;
 };
 

@@ -1,61 +1,34 @@
 #include "platform/file_system.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 
 #include "platform/fixed_text.h"
+#include "platform/system.h"
 
 namespace quillet {
 
 std::string CurrentDirectory(ErrorState& error) {
-  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  if (!cwd) {
-    error.SetFromErrno(errno);
-    return {};
-  }
-  error.Clear();
-  return cwd.get();
+  return System().CurrentDirectory(error);
 }
 
 bool ChangeDirectory(std::string_view path, ErrorState& error) {
-  const std::string p(path);
-  if (chdir(p.c_str()) != 0) {
-    error.SetFromErrno(errno, p);
-    return false;
-  }
-  error.Clear();
-  return true;
+  return System().ChangeDirectory(path, error);
 }
 
 bool FileExists(std::string_view path) {
-  struct stat st;
-  return lstat(std::string(path).c_str(), &st) == 0;
+  return System().Exists(path);
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
-  struct stat sa, sb;
-  return stat(std::string(a).c_str(), &sa) == 0 && stat(std::string(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return System().SameFile(a, b);
 }
 
 bool DeleteFile(std::string_view path, ErrorState& error) {
-  const std::string p(path);
-  if (unlink(p.c_str()) != 0) {
-    error.SetFromErrno(errno, p);
-    return false;
-  }
-  error.Clear();
-  return true;
+  return System().DeleteFile(path, error);
 }
 
 std::string EnvironmentVariable(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value ? value : "";
+  return System().Environment(name).value_or("");
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -94,35 +67,14 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   }
   const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
 
-  struct CloseDir {
-    void operator()(DIR* d) const { closedir(d); }
+  const auto wanted = [mask](std::string_view name) {
+    return !name.empty() && name[0] != '.' && MatchesMask(name, mask);  // hidden names stay out
   };
-  std::unique_ptr<DIR, CloseDir> dir(opendir(directory.c_str()));
-  if (!dir) {
-    error.SetFromErrno(errno, directory);
-    return false;
-  }
-  const int dir_fd = dirfd(dir.get());
-  for (;;) {
-    errno = 0;
-    const dirent* d = readdir(dir.get());
-    if (!d) break;
-    const std::string_view name = d->d_name;
-    if (name.empty() || name[0] == '.') continue;  // hidden, "." and ".."
-    if (!MatchesMask(name, mask)) continue;
-    struct stat st;
-    if (fstatat(dir_fd, d->d_name, &st, 0) != 0) continue;  // dangling link, loop, vanished
-    if (S_ISREG(st.st_mode)) {
-      found_.push_back({0, std::string(name)});
-    } else if (S_ISDIR(st.st_mode) && (attributes & DirectoryEntry::kDirectoryAttribute)) {
-      found_.push_back({DirectoryEntry::kDirectoryAttribute, std::string(name)});
-    }
-  }
-  if (errno != 0) {  // a read error is no end of the directory
-    error.SetFromErrno(errno, directory);
-    found_.clear();
-    return false;
-  }
+  if (!System().ListDirectory(directory, wanted, found_, error)) return false;
+  const bool directories = (attributes & DirectoryEntry::kDirectoryAttribute) != 0;
+  std::erase_if(found_, [directories](const DirectoryItem& item) {
+    return item.kind == FileKind::kOther || (item.kind == FileKind::kDirectory && !directories);
+  });
   directory_read_ = true;
   if (found_.empty()) {
     error.SetFromErrno(ENOENT, std::string(pattern));
@@ -134,7 +86,9 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
 
 bool DirectoryScan::Next(DirectoryEntry& entry) {
   if (next_ >= found_.size()) return false;
-  entry = std::move(found_[next_++]);
+  DirectoryItem& item = found_[next_++];
+  entry.attributes = item.kind == FileKind::kDirectory ? DirectoryEntry::kDirectoryAttribute : 0;
+  entry.name = std::move(item.name);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // File-system operations: the current directory, directory scans by pattern, existence
-// tests, deletion and environment variables. Failures set the caller's ErrorState with the
-// errno number and the C library's English message.
+// tests, deletion and environment variables, on the system in use (System()). Failures set the
+// caller's ErrorState with the errno number and the C library's English message.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error_state.h"
+#include "platform/system.h"
 
 namespace quillet {
 
@@ -65,7 +66,7 @@ class DirectoryScan {
 
  private:
   bool directory_read_ = false;
-  std::vector<DirectoryEntry> found_;
+  std::vector<DirectoryItem> found_;  // as listed: no second copy of the names
   std::size_t next_ = 0;
 };
 

@@ -1,5 +1,5 @@
-// For tests: sets (or, with nullopt, unsets) an environment variable for one scope and puts
-// back what was there before.
+// For tests that change the real process: an environment variable or the working directory
+// for one scope, with what was there before put back afterwards.
 #pragma once
 
 #include <stdlib.h>
@@ -7,8 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/error_state.h"
+#include "platform/system.h"
+
 namespace quillet {
 
+// Sets (or, with nullopt, unsets) an environment variable.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
@@ -32,6 +36,24 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// Puts the working directory back to where it was when made, whatever the scope did to it.
+class ScopedCurrentDirectory {
+ public:
+  ScopedCurrentDirectory() {
+    ErrorState ignored;
+    saved_ = RealSystem().CurrentDirectory(ignored);
+  }
+  ~ScopedCurrentDirectory() {
+    ErrorState ignored;
+    if (!saved_.empty()) RealSystem().ChangeDirectory(saved_, ignored);
+  }
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::string saved_;
 };
 
 }  // namespace quillet

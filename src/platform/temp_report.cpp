@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
+#include "platform/system.h"
 
 namespace quillet {
 
@@ -22,10 +23,10 @@ bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorStat
   const std::string dir(Clipped(temp_dir));
   std::string saved_dir;
   if (!dir.empty()) {
-    saved_dir = CurrentDirectory(error);
+    saved_dir = RealSystem().CurrentDirectory(error);
     if (error.Failed()) return false;
     // Probing elsewhere would create the file where the path does not lead.
-    if (!ChangeDirectory(dir, error)) return false;
+    if (!RealSystem().ChangeDirectory(dir, error)) return false;
   }
 
   int fd = -1;
@@ -40,7 +41,7 @@ bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorStat
   }
 
   ErrorState restore_error;
-  if (!dir.empty()) ChangeDirectory(saved_dir, restore_error);
+  if (!dir.empty()) RealSystem().ChangeDirectory(saved_dir, restore_error);
 
   if (fd < 0) {
     if (err == EEXIST) {
@@ -60,6 +61,10 @@ bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorStat
   file.output.Adopt(fd, file.path);
   error.Clear();
   return true;
+}
+
+bool DeleteTempReport(std::string_view path, ErrorState& error) {
+  return RealSystem().DeleteFile(path, error);
 }
 
 bool CreateTempReport(TempReportFile& file, ErrorState& error) {

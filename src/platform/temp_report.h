@@ -34,4 +34,7 @@ bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorStat
 // The same with CLATMP from the environment.
 bool CreateTempReport(TempReportFile& file, ErrorState& error);
 
+// Removes the temporary report file `path`; false with `error` set.
+bool DeleteTempReport(std::string_view path, ErrorState& error);
+
 }  // namespace quillet

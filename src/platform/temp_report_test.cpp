@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/scoped_environment.h"
+
 namespace quillet {
 namespace {
 
@@ -96,11 +98,10 @@ TEST_F(TempReportTest, PathIsFormedWithOneSlash) {
 }
 
 TEST_F(TempReportTest, EnvironmentNamesTheDirectory) {
-  setenv("CLATMP", (dir_ / "shared").c_str(), 1);
+  const ScopedEnv clatmp("CLATMP", (dir_ / "shared").string());
   TempReportFile file;
   ErrorState error;
   const bool made = CreateTempReport(file, error);
-  unsetenv("CLATMP");
   ASSERT_TRUE(made);
   EXPECT_EQ(file.path, (dir_ / "shared").string() + "/RPT00001.$$$");
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/scoped_environment.h"
 #include "platform/terminal_signals.h"
 
 namespace quillet {
@@ -84,7 +85,7 @@ TEST(TerminalBackend, RefusesAnUnknownTerminalType) {
   ErrorState error;
   EXPECT_EQ(MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "no-such-terminal", error), nullptr);
   EXPECT_EQ(error.message, "cannot use the terminal type 'no-such-terminal'");
-  unsetenv("TERM");
+  const ScopedEnv no_term("TERM", std::nullopt);
   EXPECT_EQ(MakeTerminalBackendOn(pty.Slave(), pty.Slave(), nullptr, error), nullptr);
   EXPECT_EQ(error.message, "the terminal type is not set (TERM)");
 }

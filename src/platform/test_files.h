@@ -1,10 +1,14 @@
 // Files for tests: a private scratch directory and a whole file's bytes.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace quillet {
 
@@ -34,12 +39,17 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether the test runs as root, whom permission bits do not stop.
+inline bool RunningAsRoot() {
+  return geteuid() == 0;
+}
+
 // Runs `body` in a child process as the unprivileged user "nobody" (65534), for checks that
 // permission bits must stop, which they don't for root. The child's exit status is `body`'s
 // result: true when the child ran and `body` returned true. Only root can switch users; for
 // anyone else this returns false at once.
 inline bool RunAsNobody(const std::function<bool()>& body) {
-  if (geteuid() != 0) return false;
+  if (!RunningAsRoot()) return false;
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -50,5 +60,49 @@ inline bool RunAsNobody(const std::function<bool()>& body) {
   if (waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A FIFO made at `path` with a reader that takes, on its own thread, whatever is written to it,
+// past what the pipe itself holds, until Finish.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::filesystem::path& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader_ < 0) return;
+    reading_ = std::thread([this] {
+      char block[4096];
+      for (;;) {
+        pollfd p{reader_, POLLIN, 0};
+        poll(&p, 1, 10);
+        const ssize_t got = read(reader_, block, sizeof block);
+        if (got > 0) {
+          received_.append(block, static_cast<std::size_t>(got));
+        } else if (writer_done_) {
+          break;
+        }
+      }
+    });
+  }
+  ~FifoReader() { Finish(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  // Whether the FIFO was made and is being read.
+  bool Ready() const { return reader_ >= 0; }
+  // Once the writer is done: reads what is left and returns everything received.
+  const std::string& Finish() {
+    writer_done_ = true;
+    if (reading_.joinable()) reading_.join();
+    if (reader_ >= 0) close(reader_);
+    reader_ = -1;
+    return received_;
+  }
+
+ private:
+  int reader_ = -1;
+  std::atomic<bool> writer_done_{false};
+  std::string received_;
+  std::thread reading_;
+};
 
 }  // namespace quillet

@@ -1,11 +1,7 @@
 #include "platform/text_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -26,29 +22,9 @@ TextFile::~TextFile() {
 bool TextFile::Open(std::string_view name) {
   Close();
   name_ = std::string(name);
-  const int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error_.SetFromErrno(errno, name_);
-    return false;
-  }
-  struct stat st;
-  int refused = 0;
-  if (fstat(fd, &st) != 0) {
-    refused = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    refused = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = EINVAL;  // a FIFO, socket or device could block or never end
-  }
-  if (refused != 0) {
-    ::close(fd);
-    error_.SetFromErrno(refused, name_);
-    return false;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  fd_ = fd;
-  file_size_ = st.st_size;
+  file_ = System().OpenForReading(name_, error_);
+  if (!file_) return false;
+  file_size_ = file_->Size();
   if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanWidth);
   ForgetReading();
   error_.Clear();
@@ -73,8 +49,8 @@ bool TextFile::SetToStart() {
     error_.SetFromErrno(EBADF, name_);
     return false;
   }
-  if (lseek(fd_, 0, SEEK_SET) < 0) {
-    error_.SetFromErrno(errno, name_);
+  if (!file_->Rewind(error_)) {
+    error_.file = name_;
     return false;
   }
   ForgetReading();
@@ -88,12 +64,9 @@ bool TextFile::Fill() {
   block_offset_ += static_cast<long long>(block_end_);
   block_begin_ = block_end_ = 0;
   lf_valid_ = false;
-  ssize_t got;
-  do {
-    got = ::read(fd_, block_.get(), kBlockSize);
-  } while (got < 0 && errno == EINTR);
+  const long long got = file_->Read(block_.get(), kBlockSize, error_);
   if (got < 0) {
-    error_.SetFromErrno(errno, name_);
+    error_.file = name_;
     at_end_ = true;
     return false;
   }
@@ -247,14 +220,12 @@ bool TextFile::ReadAcross() {
 }
 
 void TextFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   error_.Clear();
 }
 
 bool IsDirectory(std::string_view path) {
-  struct stat st;
-  return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return System().KindOf(path) == FileKind::kDirectory;
 }
 
 }  // namespace quillet

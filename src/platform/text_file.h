@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/error_state.h"
+#include "platform/system.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,14 +50,14 @@ class TextFile {
   // Opens `name` for reading; false with Error() set when it cannot be opened or is not a
   // regular file. An open file is closed first.
   bool Open(std::string_view name);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   // Rewinds to the first line.
   bool SetToStart();
   // Reads the next line; false at the end (code 33) or on a read error.
   bool ReadNext() {
     // Most lines lie inside the block, after a line feed already found, and hold no tab: they
     // are used where they stand, without a call.
-    if (lf_valid_ && fd_ >= 0 && (lf_bits_ != 0 || NextLineFeeds())) {
+    if (lf_valid_ && file_ && (lf_bits_ != 0 || NextLineFeeds())) {
       const std::size_t lf = lf_at_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
       const char* p = block_.get() + block_begin_;
       const std::size_t segment = lf - block_begin_;
@@ -138,7 +139,7 @@ class TextFile {
 
   LineMode mode_;
   std::size_t width_;
-  int fd_ = -1;
+  std::unique_ptr<ReadableFile> file_;  // read a block at a time, never a line at a time
   std::string name_;
   std::unique_ptr<char[]> block_;
   std::size_t block_begin_ = 0;  // next unread byte of block_

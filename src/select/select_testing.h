@@ -1,8 +1,13 @@
 // Test helpers of the tag-files dialog.
 #pragma once
 
-#include <string>
+#include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/in_memory_system.h"
 #include "select/tag_lists.h"
 
 namespace quillet {
@@ -20,5 +25,31 @@ inline TagLists::DirectoryLister ListerFailingFor(std::string directory) {
         return TagLists::ListDirectory(pattern, attributes, entries, error);
       };
 }
+
+// A directory tree in memory under /home/user/proj, current for the test.
+class InMemoryTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeCurrent(root_); }
+
+  // Creates `dir` below the root and the files `names` in it, each holding one line.
+  void MakeFiles(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+    system_.AddDirectory((root_ / dir).string());
+    for (const std::string& name : names) system_.AddFile((root_ / dir / name).string(), "x\r\n");
+  }
+  std::string Root() const { return root_.string() + "/"; }
+  std::filesystem::path CurrentPath() {
+    ErrorState error;
+    return system_.CurrentDirectory(error);
+  }
+  void MakeCurrent(const std::filesystem::path& dir) {
+    ErrorState error;
+    system_.AddDirectory(root_.string());
+    ASSERT_TRUE(system_.ChangeDirectory(dir.string(), error)) << dir;
+  }
+
+  InMemorySystem system_;
+  ScopedSystem in_use_{system_};
+  const std::filesystem::path root_ = "/home/user/proj";
+};
 
 }  // namespace quillet

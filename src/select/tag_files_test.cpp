@@ -1,11 +1,9 @@
-#include "platform/test_files.h"
 #include "select/tag_files.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,27 +24,9 @@ Names Entries(const Queue<std::string>& queue) {
   return names;
 }
 
-// The dialog run on a headless screen over a real directory tree made current for the test.
-class TagFilesTest : public ::testing::Test {
+// The dialog run on a headless screen over a directory tree in memory, current for the test.
+class TagFilesTest : public InMemoryTreeTest {
  protected:
-  void SetUp() override {
-    saved_cwd_ = fs::current_path();
-    root_ = MakeScratchDirectory("quillet-tagfiles-");
-    fs::create_directories(root_);
-    root_ = fs::canonical(root_);
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(saved_cwd_);
-    fs::remove_all(root_);
-  }
-
-  void MakeFiles(const fs::path& dir, const Names& names) {
-    fs::create_directories(root_ / dir);
-    for (const std::string& name : names) std::ofstream(root_ / dir / name) << "x\r\n";
-  }
-  std::string Root() const { return root_.string() + "/"; }
-
   void Run(HeadlessScreen& h, TagLists::DirectoryLister lister = TagLists::ListDirectory) {
     TagFiles(
         h.screen, queue_,
@@ -57,8 +37,6 @@ class TagFilesTest : public ::testing::Test {
     EXPECT_TRUE(h.backend.ScriptDone()) << "the dialog ended before its script did";
   }
 
-  fs::path saved_cwd_;
-  fs::path root_;
   Queue<std::string> queue_;
   std::vector<Lines> messages_;
 };
@@ -108,7 +86,7 @@ TEST_F(TagFilesTest, DrawsItsItemsAtTheirPlacesInTheirColours) {
   h.backend.Key(key::kEsc);
   Run(h);
   EXPECT_EQ(queue_.Count(), 0);
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 TEST_F(TagFilesTest, StretchesOnAFiftyLineDisplay) {
@@ -170,7 +148,7 @@ TEST_F(TagFilesTest, TagsInTwoDirectoriesUntagsAndConfirms) {
   h.backend.Step([&] {
     EXPECT_EQ(b.TextAt(5, 15, 30), (Root() + "a/" + std::string(30, ' ')).substr(0, 30));
     EXPECT_EQ(b.TextAt(8, 20, 7), "one.cla");
-    EXPECT_EQ(fs::current_path(), root_ / "a");
+    EXPECT_EQ(CurrentPath(), root_ / "a");
   });
   h.backend.Keys("*");  // Tag All (Shift with grey plus)
   h.backend.Step([&] {
@@ -188,7 +166,7 @@ TEST_F(TagFilesTest, TagsInTwoDirectoriesUntagsAndConfirms) {
   h.backend.Key(key::Alt('O'));
   Run(h);
   EXPECT_EQ(Entries(queue_), (Names{Root() + "top.cla", Root() + "a/two.cla"}));
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -199,12 +177,12 @@ TEST_F(TagFilesTest, MouseDoubleClicksTagAndOpenAndClicksPressButtons) {
   h.backend.Mouse(MouseAction::kDoubleClick, 9, 21);  // b.cla: tagged at once
   h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(8, 51, 5), "b.cla"); });
   h.backend.Mouse(MouseAction::kDoubleClick, 9, 5);  // sub
-  h.backend.Step([&] { EXPECT_EQ(fs::current_path(), root_ / "sub"); });
+  h.backend.Step([&] { EXPECT_EQ(CurrentPath(), root_ / "sub"); });
   h.backend.Mouse(MouseAction::kClick, 15, 40);  // Tag All
   h.backend.Mouse(MouseAction::kClick, 22, 35);  // Ok
   Run(h);
   EXPECT_EQ(Entries(queue_), (Names{Root() + "b.cla", Root() + "sub/c.cla"}));
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList) {
@@ -217,7 +195,7 @@ TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList)
   h.backend.Key(key::kDown);
   h.backend.Key(key::kEnter);  // so Enter opens sub/
   h.backend.Step([&] {
-    EXPECT_EQ(fs::current_path(), root_ / "sub");
+    EXPECT_EQ(CurrentPath(), root_ / "sub");
     EXPECT_EQ(h.backend.TextAt(8, 20, 12), "  NO MATCH  ");
   });
   h.backend.Key('+');  // Tag on the no-match line: nothing tagged, no beep
@@ -225,7 +203,7 @@ TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList)
   h.backend.Key(key::kEsc);
   Run(h);
   EXPECT_EQ(queue_.Count(), 0);
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) {
@@ -250,7 +228,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
   h.backend.Key(key::Alt('O'));
   Run(h, lister);
   EXPECT_EQ(Entries(queue_), Names{Root() + "keep.cla"});
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 // Wired to the program's message window, as the shell does.
@@ -283,7 +261,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryMessageShowsOverTheDialog) {
       },
       lister);
   EXPECT_TRUE(h.backend.ScriptDone());
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 }  // namespace

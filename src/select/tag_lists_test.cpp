@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_environment.h"
 #include "platform/test_files.h"
 #include "select/select_testing.h"
 
@@ -28,18 +29,40 @@ Names Tagged(const Queue<TaggedEntry>& queue) {
   return names;
 }
 
-// A real directory tree, made current for the test and removed afterwards.
-class TagListsTest : public ::testing::Test {
+// The position of `name` in a list; 0 (and a failure) when it is not there.
+long PositionOf(const Queue<std::string>& list, const std::string& name) {
+  for (long i = 1; i <= list.Count(); ++i) {
+    if (list[i] == name) return i;
+  }
+  ADD_FAILURE() << name << " is not in the list";
+  return 0;
+}
+// Highlights the directory-list entry `name` and opens it.
+ActionResult Enter(TagLists& lists, const std::string& name) {
+  lists.DirChoice = PositionOf(lists.DirList, name);
+  return lists.OpenDirectory();
+}
+// Highlights the file-list entry `name` and tags it.
+ActionResult TagFile(TagLists& lists, const std::string& name) {
+  lists.FileChoice = PositionOf(lists.FileList, name);
+  return lists.Tag();
+}
+
+// A directory tree in memory, current for the test.
+class TagListsTest : public InMemoryTreeTest {
+ protected:
+  Queue<std::string> queue_;
+};
+
+// A real directory tree, made current for the test and removed afterwards: for links that
+// loop and permissions, which only the real file system has.
+class TagListsOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_cwd_ = fs::current_path();
-    root_ = MakeScratchDirectory("quillet-tag-");
-    fs::create_directories(root_);
-    root_ = fs::canonical(root_);
+    root_ = fs::canonical(MakeScratchDirectory("quillet-tag-"));
     fs::current_path(root_);
   }
   void TearDown() override {
-    fs::current_path(saved_cwd_);
     std::error_code ignored;
     for (const auto& p : fs::recursive_directory_iterator(root_, ignored)) {
       if (p.is_directory(ignored) && !p.is_symlink(ignored))
@@ -54,34 +77,15 @@ class TagListsTest : public ::testing::Test {
   }
   std::string Root() const { return root_.string() + "/"; }
 
-  // The position of `name` in a list; 0 (and a failure) when it is not there.
-  static long PositionOf(const Queue<std::string>& list, const std::string& name) {
-    for (long i = 1; i <= list.Count(); ++i) {
-      if (list[i] == name) return i;
-    }
-    ADD_FAILURE() << name << " is not in the list";
-    return 0;
-  }
-  // Highlights the directory-list entry `name` and opens it.
-  ActionResult Enter(TagLists& lists, const std::string& name) {
-    lists.DirChoice = PositionOf(lists.DirList, name);
-    return lists.OpenDirectory();
-  }
-  // Highlights the file-list entry `name` and tags it.
-  ActionResult TagFile(TagLists& lists, const std::string& name) {
-    lists.FileChoice = PositionOf(lists.FileList, name);
-    return lists.Tag();
-  }
-
-  fs::path saved_cwd_;
+  ScopedCurrentDirectory saved_cwd_;
   fs::path root_;
   Queue<std::string> queue_;
 };
 
 TEST_F(TagListsTest, OpensWithByteOrderedListsWithoutHiddenEntries) {
   MakeFiles(".", {"main.cla", "MAIN.CLA", "Main.Cla", "notes.txt", ".hidden.cla", "b.CLA"});
-  for (const char* d : {"src", "Lib", ".git", "_x"}) fs::create_directory(root_ / d);
-  fs::create_directory(root_ / "dir.cla");  // a directory is no file, whatever its name
+  for (const char* d : {"src", "Lib", ".git", "_x"}) system_.AddDirectory((root_ / d).string());
+  system_.AddDirectory((root_ / "dir.cla").string());  // a directory is no file, whatever its name
 
   TagLists lists(queue_);
   const ActionResult opened = lists.Open();
@@ -139,7 +143,7 @@ TEST_F(TagListsTest, EmptyDirectoryStillOffersTheWayUp) {
 }
 
 TEST_F(TagListsTest, RootHasNoParentEntryAndIsPutBack) {
-  fs::current_path("/");
+  MakeCurrent("/");
   TagLists lists(queue_);
   lists.Open();
   EXPECT_EQ(lists.StartDir(), "/");
@@ -148,7 +152,7 @@ TEST_F(TagListsTest, RootHasNoParentEntryAndIsPutBack) {
   EXPECT_NE(lists.CurrentDir(), "/");
   EXPECT_EQ(lists.DirList[1], "../");
   EXPECT_TRUE(lists.Cancel().ended);
-  EXPECT_EQ(fs::current_path(), "/");
+  EXPECT_EQ(CurrentPath(), "/");
 }
 
 TEST_F(TagListsTest, BrowsesIntoADirectoryAndBackThroughTheParentEntry) {
@@ -160,12 +164,12 @@ TEST_F(TagListsTest, BrowsesIntoADirectoryAndBackThroughTheParentEntry) {
   const ActionResult in = Enter(lists, "src");
   EXPECT_EQ(in.focus, tag_field::kFileList);
   EXPECT_EQ(lists.CurrentDir(), Root() + "apps/src/");
-  EXPECT_EQ(fs::current_path(), root_ / "apps/src");
+  EXPECT_EQ(CurrentPath(), root_ / "apps/src");
   EXPECT_EQ(Entries(lists.FileList), Names{"main.cla"});
 
   Enter(lists, "../");
   EXPECT_EQ(lists.CurrentDir(), Root() + "apps/");
-  EXPECT_EQ(fs::current_path(), root_ / "apps");
+  EXPECT_EQ(CurrentPath(), root_ / "apps");
 }
 
 TEST_F(TagListsTest, TagsAcrossDirectoriesInDirectoryThenNameOrder) {
@@ -197,7 +201,7 @@ TEST_F(TagListsTest, TagsAcrossDirectoriesInDirectoryThenNameOrder) {
   const ActionResult ok = lists.Confirm();
   EXPECT_TRUE(ok.ended);
   EXPECT_EQ(Entries(queue_), (Names{Root() + "a/x.cla", Root() + "b/a.cla", Root() + "b/x.cla"}));
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
   EXPECT_EQ(lists.TaggedList.Count() + lists.FileList.Count() + lists.DirList.Count(), 0);
 }
 
@@ -288,7 +292,7 @@ TEST_F(TagListsTest, CancelEmptiesTheQueueAndPutsTheDirectoryBack) {
   const ActionResult cancel = lists.ActOnField(tag_field::kCancel, key::kEsc);
   EXPECT_TRUE(cancel.ended);
   EXPECT_EQ(queue_.Count(), 0);
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 TEST_F(TagListsTest, DirectoryIsPutBackWhenTheDialogIsLeftWithoutEnding) {
@@ -297,9 +301,9 @@ TEST_F(TagListsTest, DirectoryIsPutBackWhenTheDialogIsLeftWithoutEnding) {
     TagLists lists(queue_);
     lists.Open();
     Enter(lists, "sub");
-    EXPECT_EQ(fs::current_path(), root_ / "sub");
+    EXPECT_EQ(CurrentPath(), root_ / "sub");
   }
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
 }
 
 TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
@@ -322,7 +326,7 @@ TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
   lists.Confirm();
   ASSERT_EQ(queue_.Count(), 1);
   EXPECT_EQ(queue_[1], Root() + long_dir + "/" + long_name);
-  EXPECT_TRUE(fs::exists(queue_[1]));
+  EXPECT_TRUE(system_.Exists(queue_[1]));
 }
 
 TEST_F(TagListsTest, TitleIsCentredInSixtyFourColumns) {
@@ -330,7 +334,7 @@ TEST_F(TagListsTest, TitleIsCentredInSixtyFourColumns) {
             std::string(20, ' ') + "Tag Files for Processing" + std::string(20, ' '));
 }
 
-TEST_F(TagListsTest, SymbolicLinkLoopsDoNotTrapTheBrowser) {
+TEST_F(TagListsOnDiskTest, SymbolicLinkLoopsDoNotTrapTheBrowser) {
   MakeFiles("real", {"a.cla"});
   fs::create_directory_symlink(".", root_ / "loop");
   fs::create_symlink("self", root_ / "self");
@@ -345,7 +349,7 @@ TEST_F(TagListsTest, SymbolicLinkLoopsDoNotTrapTheBrowser) {
   EXPECT_EQ(lists.CurrentDir(), Root());
 }
 
-TEST_F(TagListsTest, UnreadableDirectoryKeepsTheDialogWhereItWas) {
+TEST_F(TagListsOnDiskTest, UnreadableDirectoryKeepsTheDialogWhereItWas) {
   MakeFiles(".", {"here.cla"});
   fs::create_directory(root_ / "locked");
   std::ofstream(root_ / "locked" / "secret.cla") << "x";
@@ -384,8 +388,8 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
   MakeFiles(".", {"here.cla", "too.cla"});
   MakeFiles("locked", {"secret.cla"});
   const std::string locked = Root() + "locked/";
-  const TagLists::DirectoryLister lister = ListerFailingFor(locked);
-  TagLists lists(queue_, {}, lister);
+  system_.FailListing(locked, 13);  // whoever runs the test
+  TagLists lists(queue_);
   lists.Open();
   TagFile(lists, "here.cla");
   lists.DirChoice = 2;
@@ -395,7 +399,7 @@ TEST_F(TagListsTest, DirectoryThatFailsToReadKeepsListsAndTags) {
   EXPECT_EQ(entered.error.message, "Permission denied");
   EXPECT_EQ(entered.focus, tag_field::kNone);
   EXPECT_EQ(lists.CurrentDir(), Root());
-  EXPECT_EQ(fs::current_path(), root_);
+  EXPECT_EQ(CurrentPath(), root_);
   EXPECT_EQ(Entries(lists.DirList), (Names{"../", "locked"}));
   EXPECT_EQ(Entries(lists.FileList), Names{"too.cla"});
   EXPECT_EQ(Tagged(lists.TaggedList), Names{Root() + "here.cla"});
@@ -425,7 +429,8 @@ TEST_F(TagListsTest, UntaggedFileReplacesTheNoMatchLine) {
   TagLists lists(queue_);
   lists.Open();
   TagFile(lists, "gone.cla");
-  fs::remove(root_ / "gone.cla");
+  ErrorState ignored;
+  system_.DeleteFile((root_ / "gone.cla").string(), ignored);
   lists.FillLists();
   EXPECT_EQ(Entries(lists.FileList), Names{"  NO MATCH  "});
   lists.Untag();
@@ -455,7 +460,7 @@ TEST_F(TagListsTest, CompletedFieldsDispatchByFieldAndKey) {
       {tag_field::kTitle, key::kEnter, true, tag_field::kNone, false, false},
   };
   for (const Case& c : cases) {
-    fs::current_path(root_);
+    MakeCurrent(root_);
     TagLists lists(queue_);
     lists.Open();
     lists.DirChoice = 2;  // "sub"

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/file_system.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 #include "select/tag_files.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
@@ -71,11 +71,7 @@ int RunInteractive(const std::vector<std::string>& args) {
   screen.SetProgramVersion(kProgramVersion);
   screen.SetEndHandler([&backend](int status, int signal) {
     backend.reset();  // restores the terminal
-    if (signal != 0) {
-      std::signal(signal, SIG_DFL);
-      std::raise(signal);
-    }
-    std::exit(status);
+    EndProcess(status, signal);
   });
   RunMain(screen, globals);
   return 0;

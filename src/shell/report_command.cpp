@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/progress_line.h"
 #include "platform/report_service.h"
+#include "platform/system.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
 
@@ -182,7 +183,7 @@ bool ExpandPath(const std::string& path, std::vector<std::string>& files) {
 // The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
 // is set, so that build jobs can make the same page twice.
 std::string RunDate() {
-  std::time_t now = std::time(nullptr);
+  auto now = static_cast<std::time_t>(System().WallClockSeconds());
   bool utc = false;
   const std::string epoch = EnvironmentVariable("SOURCE_DATE_EPOCH");
   if (!epoch.empty()) {

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/scoped_environment.h"
 #include "platform/test_files.h"
 #include "shell/command_line.h"
 
@@ -34,13 +32,17 @@ Outcome RunReport(const std::vector<std::string>& args) {
 class ReportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chdir(QUILLET_SOURCE_DIR), 0);
-    char pattern[] = "/tmp/quillet-report-command-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ErrorState error;
+    ASSERT_TRUE(RealSystem().ChangeDirectory(QUILLET_SOURCE_DIR, error)) << error.message;
+    dir_ = MakeScratchDirectory("quillet-report-command-").string();
     out_ = dir_ + "/report.txt";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  ScopedCurrentDirectory saved_cwd_;
   std::string dir_;
   std::string out_;
 };
@@ -84,11 +86,12 @@ TEST_F(ReportCommandTest, TheOtherFormatsComeFromTheSameRun) {
     EXPECT_EQ(ReadWholeFile(out_), utf8) << encoding;
   }
 
-  ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "86400", 1), 0);
-  const Outcome html =
-      RunReport({"--format", "html", "-o", out_, "examples", dir_ + "/missing.cla"});
-  const Outcome html_again = RunReport({"--format=HTML", "--encoding=utf-8", "examples"});
-  unsetenv("SOURCE_DATE_EPOCH");
+  Outcome html, html_again;
+  {
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", "86400");
+    html = RunReport({"--format", "html", "-o", out_, "examples", dir_ + "/missing.cla"});
+    html_again = RunReport({"--format=HTML", "--encoding=utf-8", "examples"});
+  }
   EXPECT_EQ(html.status, 1);
   EXPECT_EQ(html.err, "quillet report: " + dir_ + "/missing.cla: No such file or directory\n");
   const std::string page = ReadWholeFile(out_);
@@ -119,7 +122,7 @@ TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
   for (const char* name : {"b.cla", "A.CLA", "c.txt", ".hidden.cla"}) {
     std::ofstream(dir_ + "/" + name) << "P PROCEDURE\r\n";
   }
-  ASSERT_EQ(mkdir((dir_ + "/sub.cla").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_ + "/sub.cla"));
   const Outcome o = RunReport({"--include-empty", "-o", dir_ + "/out.txt", dir_});
   EXPECT_EQ(o.status, 0) << o.err;
   const std::string report = ReadWholeFile(dir_ + "/out.txt");
@@ -132,8 +135,9 @@ TEST_F(ReportCommandTest, DirectoriesExpandToTheirClaFilesInByteOrder) {
   EXPECT_EQ(report.find("hidden"), std::string::npos);
   EXPECT_EQ(report.find("sub.cla"), std::string::npos);
 
-  ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0), 0);
-  if (geteuid() != 0) {  // root reads any directory
+  ASSERT_TRUE(std::filesystem::create_directory(dir_ + "/locked"));
+  std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::none);
+  if (!RunningAsRoot()) {  // root reads any directory
     const Outcome locked = RunReport({"-o", out_, dir_ + "/locked"});
     EXPECT_EQ(locked.status, 1);
     EXPECT_EQ(locked.err, "quillet report: " + dir_ + "/locked: Permission denied\n");

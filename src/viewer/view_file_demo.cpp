@@ -1,7 +1,6 @@
 // Runs the report viewer on one file in the terminal, for end-to-end tests and trying it by
 // hand: `view_file_demo FILE`. Once the viewer is left it says on how many lines, and the next
 // key ends it with status 0.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 #include "shell/globals.h"
 #include "viewer/view_file.h"
 
@@ -27,11 +27,7 @@ int main(int argc, char** argv) {
   Screen screen(*backend);
   screen.SetEndHandler([&backend](int status, int signal) {
     backend.reset();  // restores the terminal
-    if (signal != 0) {
-      std::signal(signal, SIG_DFL);
-      std::raise(signal);
-    }
-    std::exit(status);
+    EndProcess(status, signal);
   });
   screen.ClearScreen(0x07);
   GlobalState globals;

@@ -1,26 +1,18 @@
 #include "platform/test_files.h"
 #include "viewer/view_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/headless_backend.h"
-#include "platform/scoped_environment.h"
+#include "platform/in_memory_system.h"
 #include "platform/screen_testing.h"
 
 namespace quillet {
@@ -67,21 +59,17 @@ std::string NumberedLines(int count, const char* format = "line %03d\r\n") {
 
 class ViewFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Short, so that the paths fit the 64 columns of the status line.
-    dir_ = MakeScratchDirectory("quillet-view-");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { printers_ = MakeScratchDirectory("quillet-view-"); }
+  void TearDown() override { fs::remove_all(printers_); }
 
   void UseTerminalRows(int rows) { h_ = std::make_unique<ViewerScreen>(rows); }
   PolledBackend& backend() { return h_->backend; }
   Screen& screen() { return h_->screen; }
 
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    const std::string path = (dir_ / name).string();
+    system_.AddFile(path, bytes);
+    return path;
   }
 
   void View(const std::string& path) {
@@ -127,7 +115,13 @@ class ViewFileTest : public ::testing::Test {
     return text;
   }
 
-  fs::path dir_;
+  // The viewed files are kept in memory; short, so that their paths fit the 64 columns of the
+  // status line.
+  InMemorySystem system_;
+  ScopedSystem in_use_{system_};
+  const fs::path dir_ = "/home/view";
+  // The devices print to real files here.
+  fs::path printers_;
   std::unique_ptr<ViewerScreen> h_ = std::make_unique<ViewerScreen>(25);
   GlobalState globals_;
 };
@@ -199,10 +193,7 @@ TEST_F(ViewFileTest, EmptyFileShowsAnEmptyList) {
 }
 
 TEST_F(ViewFileTest, ALongPathShowsItsEndAndThePositionStays) {
-  const fs::path deep = dir_ / std::string(70, 'd');
-  fs::create_directories(deep);
-  const std::string path = (deep / "report.txt").string();
-  std::ofstream(path) << "x\r\n";
+  const std::string path = WriteFile(std::string(70, 'd') + "/report.txt", "x\r\n");
   // 80 columns: "Viewing: ", "»" and the path's end, two blanks, "line 1/1".
   const std::string shown = path.substr(path.size() - (80 - 9 - 1 - 2 - 8));
   backend().Step([&] {
@@ -426,8 +417,8 @@ void ChooseDevice(PolledBackend& backend, int index) {
 }
 
 TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
-  const fs::path printer = dir_ / "printer.out";
-  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const fs::path printer = printers_ / "printer.out";
+  system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   backend().Keys("p");
   backend().Step([&] {
@@ -466,8 +457,8 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
        {std::pair{0, "LPT1"}, std::pair{3, "LPT4"}, std::pair{5, "COM2"}}) {
     SCOPED_TRACE(port);
     UseTerminalRows(25);
-    const fs::path printer = dir_ / (std::string(port) + ".out");
-    ScopedEnv mapped((std::string("QUILLET_") + port).c_str(), printer.string());
+    const fs::path printer = printers_ / (std::string(port) + ".out");
+    system_.SetEnvironment(std::string("QUILLET_") + port, printer.string());
     std::vector<std::string> statuses;
     backend().on_poll = [&](int) {  // what the user sees while it prints
       if (statuses.empty() || statuses.back() != backend().Line(23))
@@ -485,12 +476,13 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     View(path);
     EXPECT_EQ(ReadWholeFile(printer), printed);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Printing: " + path), statuses.end());
+    system_.SetEnvironment(std::string("QUILLET_") + port, std::nullopt);
   }
 }
 
 TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
-  const fs::path printer = dir_ / "no" / "such" / "printer.out";
-  ScopedEnv lpt3("QUILLET_LPT3", printer.string());
+  const fs::path printer = printers_ / "no" / "such" / "printer.out";
+  system_.SetEnvironment("QUILLET_LPT3", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   ChooseDevice(backend(), 2);
   backend().Step([&] {
@@ -509,8 +501,8 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
 }
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
-  const fs::path printer = dir_ / "printer.out";
-  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const fs::path printer = printers_ / "printer.out";
+  system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting(key::kEsc);
   ChooseDevice(backend(), 0);
@@ -524,8 +516,8 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
 }
 
 TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
-  const fs::path printer = dir_ / "printer.out";
-  ScopedEnv lpt1("QUILLET_LPT1", printer.string());
+  const fs::path printer = printers_ / "printer.out";
+  system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting('q');
   ChooseDevice(backend(), 0);
@@ -535,41 +527,21 @@ TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
 }
 
 TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
-  const fs::path fifo = dir_ / "printer.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  std::atomic<bool> viewer_done{false};
-  std::string received;
-  // Reads as the printout comes, past what the pipe itself holds.
-  std::thread reading([&] {
-    char block[4096];
-    for (;;) {
-      pollfd p{reader, POLLIN, 0};
-      poll(&p, 1, 10);
-      const ssize_t got = read(reader, block, sizeof block);
-      if (got > 0) {
-        received.append(block, static_cast<std::size_t>(got));
-      } else if (viewer_done) {
-        break;
-      }
-    }
-  });
-  ScopedEnv lpt1("QUILLET_LPT1", fifo.string());
+  const fs::path fifo = printers_ / "printer.fifo";
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.Ready());
+  system_.SetEnvironment("QUILLET_LPT1", fifo.string());
   const std::string lines = NumberedLines(1800, "%077d\r\n");  // 141 kB
   const std::string path = WriteFile("report.txt", lines);
   ChooseDevice(backend(), 0);
   backend().Key(key::kEsc);
   View(path);
-  viewer_done = true;
-  reading.join();
-  close(reader);
-  EXPECT_EQ(received, lines);
+  EXPECT_EQ(reader.Finish(), lines);
 }
 
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  ScopedEnv lpt1("QUILLET_LPT1", "/dev/full");
+  system_.SetEnvironment("QUILLET_LPT1", "/dev/full");
   const std::string path = WriteFile("report.txt", NumberedLines(3));
   ChooseDevice(backend(), 0);
   backend().Step([&] {
