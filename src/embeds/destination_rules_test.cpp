@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -102,37 +103,36 @@ TEST(ResolveDestinationRules, LeavesDeviceDestinationAndTempPathAsTheTableSays) 
   }
 }
 
-TEST(ResolveDestinationRules, PrinterNotReadyShowsTheOffLineMessage) {
-  FakeServices fake;
-  fake.ready = false;
-  const ResolvedDestination r =
-      ResolveDestinationRules("lpt3", Queue<std::string>{}, fake.Services());
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(fake.asked_port, "lpt3");
-  EXPECT_EQ(r.message[0], "The Printer is OffLine!");
-  EXPECT_EQ(r.message[1], "");
-  EXPECT_EQ(r.message[2], "Please Correct the Situation!");
-}
-
-TEST(ResolveDestinationRules, OnlyParallelPortsAreChecked) {
-  for (const char* chosen : {"COM2", "file.txt", "SCREEN", "LPTX.TXT", ""}) {
+TEST(ResolveDestinationRules, AsksOnlyAboutParallelPortsAndSaysWhatEndedTheReport) {
+  struct Case {
+    const char* chosen;
+    bool ready, temp_made;
+    const char* asked_port;  // what the readiness check was asked about
+    bool end_report;
+    std::array<const char*, 3> message;  // all "" = no message
+  } cases[] = {
+      {"lpt3", false, true, "lpt3", true,
+       {"The Printer is OffLine!", "", "Please Correct the Situation!"}},
+      {"SCREEN", true, false, "", true,
+       {"Cannot Create the Temporary Report File!", "Error 2: No such file or directory",
+        "/no/such/tmp"}},
+      {"COM2", true, true, "", false, {"", "", ""}},
+      {"file.txt", true, true, "", false, {"", "", ""}},
+      {"SCREEN", true, true, "", false, {"", "", ""}},
+      {"LPTX.TXT", true, true, "", false, {"", "", ""}},
+      {"", true, true, "", false, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.chosen + "'");
     FakeServices fake;
+    fake.ready = c.ready;
+    fake.temp_made = c.temp_made;
     const ResolvedDestination r =
-        ResolveDestinationRules(chosen, Queue<std::string>{}, fake.Services());
-    EXPECT_EQ(fake.asked_port, "") << chosen;
-    EXPECT_FALSE(r.HasMessage()) << chosen;
+        ResolveDestinationRules(c.chosen, Queue<std::string>{}, fake.Services());
+    EXPECT_EQ(fake.asked_port, c.asked_port);
+    EXPECT_EQ(r.end_report, c.end_report);
+    for (std::size_t i = 0; i < c.message.size(); ++i) EXPECT_EQ(r.message[i], c.message[i]) << i;
   }
-}
-
-TEST(ResolveDestinationRules, TemporaryFileThatCannotBeMadeEndsTheReportWithAMessage) {
-  FakeServices fake;
-  fake.temp_made = false;
-  const ResolvedDestination r =
-      ResolveDestinationRules("SCREEN", Queue<std::string>{}, fake.Services());
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(r.message[0], "Cannot Create the Temporary Report File!");
-  EXPECT_EQ(r.message[1], "Error 2: No such file or directory");
-  EXPECT_EQ(r.message[2], "/no/such/tmp");
 }
 
 class DestinationOnDiskTest : public ::testing::Test {

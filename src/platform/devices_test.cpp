@@ -239,42 +239,43 @@ TEST_F(DevicesTest, OutputThatCannotBeOpenedGoesToTheDefaultPrinter) {
   EXPECT_EQ(device.Name(), out.string());
 }
 
-TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInput) {
-  const fs::path out = dir_ / "spooled";
-  FakeSpooler("cat > '" + out.string() + "'");
+TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInputAndItsFailuresAreReported) {
+  const std::string spooled = (dir_ / "spooled").string();
+  const std::string big(1 << 20, 'x');
+  struct Case {
+    std::string spooler;  // the body of the stand-in lp script
+    std::string written;
+    int write_error;  // 0 = the write succeeds
+    bool closes;
+    const char* close_message;  // nullptr = not checked
+    bool receives;              // the spooler's standard input ends up in `spooled`
+  } cases[] = {
+      {"cat > '" + spooled + "'", "page one\r\n\x0c", 0, true, nullptr, true},
+      {"cat > /dev/null; exit 3", "x", 0, false, "lp ended with status 3", false},
+      // Stopped reading: the write fails, and the program goes on.
+      {"exit 1", big, EPIPE, false, nullptr, false},
+  };
   ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
   ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error)) << error.message;
-  EXPECT_EQ(device.Name(), "lp");
-  ASSERT_TRUE(device.Write("page one\r\n\x0c", error));
-  EXPECT_TRUE(device.Close(error)) << error.message;
-  EXPECT_EQ(ReadWholeFile(out), "page one\r\n\x0c");
-}
-
-TEST_F(DevicesTest, SpoolerFailureIsReportedOnClose) {
-  FakeSpooler("cat > /dev/null; exit 3");
-  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
-  ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error));
-  device.Write("x", error);
-  EXPECT_FALSE(device.Close(error));
-  EXPECT_EQ(error.message, "lp ended with status 3");
-}
-
-TEST_F(DevicesTest, SpoolerThatStopsReadingFailsTheWriteWithoutEndingTheProgram) {
-  FakeSpooler("exit 1");
-  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
-  ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error));
-  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
-  EXPECT_EQ(error.code, EPIPE);
-  EXPECT_FALSE(device.Close(error));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spooler);
+    FakeSpooler(c.spooler);
+    OutputDevice device;
+    ErrorState error;
+    ASSERT_TRUE(device.OpenDefaultPrinter(error)) << error.message;
+    EXPECT_EQ(device.Name(), "lp");
+    EXPECT_EQ(device.Write(c.written, error), c.write_error == 0) << error.message;
+    if (c.write_error != 0) {
+      EXPECT_EQ(error.code, c.write_error);
+    }
+    EXPECT_EQ(device.Close(error), c.closes) << error.message;
+    if (c.close_message != nullptr) {
+      EXPECT_EQ(error.message, c.close_message);
+    }
+    if (c.receives) {
+      EXPECT_EQ(ReadWholeFile(spooled), c.written);
+    }
+  }
 }
 
 TEST_F(DevicesTest, MissingSpoolerIsReported) {
