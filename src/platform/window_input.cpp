@@ -65,13 +65,10 @@ bool Window::HandleKey(KeyCode code, AcceptResult& result) {
     if (outcome.kind != Outcome::Kind::kIgnored) return Finish(*focus_, outcome, result);
   }
   if (FieldUnit* button = ButtonWithKey(code)) return Press(*button, 0, code, result);
-  if (const char letter = HotLetter(code); letter != 0) {
-    const HotKeyTarget target = HotKeyFor(letter);
+  if (const HotKeyTarget target = HotKeyFor(HotLetter(code)); target.field != nullptr) {
     if (target.press) return Press(*target.field, target.part, code, result);
-    if (target.field != nullptr) {
-      SetFocus(target.field);
-      return false;
-    }
+    SetFocus(target.field);  // a prompt's hot key
+    return false;
   }
   if (code == key::kEnter) {
     if (FieldUnit* next = NextFocus(focus_, 1)) SetFocus(next);
@@ -103,8 +100,10 @@ char Window::HotLetter(KeyCode code) const {
   return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
-// The first item, in item order, whose hot key is `letter` and whose field can take the focus.
+// The first item, in item order, whose hot key is `letter` and whose field can take the focus;
+// none for letter 0.
 HotKeyTarget Window::HotKeyFor(char letter) const {
+  if (letter == 0) return {};
   for (const auto& unit : units_) {
     const HotKeyTarget target = unit->ForHotKey(letter);
     if (CanFocus(target.field)) return target;
