@@ -57,7 +57,7 @@ WindowItem Stretched(WindowItem item, int from, int grow) {
 }  // namespace
 
 Window::Window(Screen& screen, WindowTable table)
-    : screen_(screen), spec_(std::move(table)), canvas_(screen) {
+    : screen_(screen), table_(std::move(table)), canvas_(screen) {
   MakeUnits();
   NumberFields();
   Layout();
@@ -68,14 +68,14 @@ Window::~Window() {
 }
 
 void Window::MakeUnits() {
-  for (const WindowItem& item : spec_.items) {
-    units_.push_back(MakeItemUnit(item, canvas_, spec_.colour));
+  for (const WindowItem& item : table_.items) {
+    units_.push_back(MakeItemUnit(item, canvas_, table_.colour));
     if (IsField(item.kind)) fields_.push_back(static_cast<FieldUnit*>(units_.back().get()));
   }
   // A prompt belongs to the next field in item order.
   FieldUnit* next_field = nullptr;
   for (std::size_t i = units_.size(); i-- > 0;) {
-    const ItemKind kind = spec_.items[i].kind;
+    const ItemKind kind = table_.items[i].kind;
     if (IsField(kind)) next_field = static_cast<FieldUnit*>(units_[i].get());
     if (kind == ItemKind::kPrompt && next_field != nullptr) units_[i]->BelongTo(*next_field);
   }
@@ -94,7 +94,7 @@ void Window::NumberFields() {
     if (!seen.insert(id).second) FieldFault("two fields have the id " + std::to_string(id));
     fields_[n]->Number(id, position);
   }
-  for (const WindowItem& item : spec_.items) {
+  for (const WindowItem& item : table_.items) {
     if (!IsField(item.kind) && item.id != 0)
       FieldFault("the id " + std::to_string(item.id) + " is given to a " +
                  std::string(ItemKindName(item.kind)) + ", which is no field");
@@ -132,15 +132,15 @@ void Window::Bind(int field, const ListSource& list) {
 
 void Window::Layout() {
   const int lines = screen_.DisplayLines();
-  const int grow = spec_.stretch_row > 0 ? std::max(0, lines - CellGrid::kMinRows) : 0;
-  rows_ = spec_.rows + grow;
-  columns_ = spec_.columns;
+  const int grow = table_.stretch_row > 0 ? std::max(0, lines - CellGrid::kMinRows) : 0;
+  rows_ = table_.rows + grow;
+  columns_ = table_.columns;
   for (std::size_t i = 0; i < units_.size(); ++i) {
-    const WindowItem& item = spec_.items[i];
-    units_[i]->Place(grow > 0 ? Stretched(item, spec_.stretch_row, grow) : item);
+    const WindowItem& item = table_.items[i];
+    units_[i]->Place(grow > 0 ? Stretched(item, table_.stretch_row, grow) : item);
   }
-  top_ = spec_.row > 0 ? spec_.row : std::max(1, (lines - rows_) / 2 + 1);
-  left_ = spec_.column > 0 ? spec_.column : std::max(1, (CellGrid::kColumns - columns_) / 2 + 1);
+  top_ = table_.row > 0 ? table_.row : std::max(1, (lines - rows_) / 2 + 1);
+  left_ = table_.column > 0 ? table_.column : std::max(1, (CellGrid::kColumns - columns_) / 2 + 1);
   canvas_.Place(top_, left_, rows_, columns_);
 }
 
@@ -160,7 +160,7 @@ void Window::SaveBeneath() {
 void Window::Paint() {
   Layout();
   SaveBeneath();
-  canvas_.Fill(spec_.colour);
+  canvas_.Fill(table_.colour);
   for (const auto& unit : units_) unit->Redraw();
   UpdateCursor();
 }

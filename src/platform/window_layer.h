@@ -133,7 +133,7 @@ class Window {
   bool Complete(FieldUnit* field, KeyCode code, AcceptResult& result);
 
   Screen& screen_;
-  WindowTable spec_;
+  WindowTable table_;
   WindowCanvas canvas_;
   std::vector<std::unique_ptr<ItemUnit>> units_;  // one per item, in item order
   std::vector<FieldUnit*> fields_;                // the fields among them, in item order
