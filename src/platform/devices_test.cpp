@@ -104,26 +104,28 @@ TEST(IsParallelPortName, OnlyLptWithADigit) {
 }
 
 TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
-  const fs::path existing = dir_ / "printer.out";
-  std::ofstream(existing) << "kept";
-  {
-    ScopedEnv lpt1("QUILLET_LPT1", existing.string());
+  std::ofstream(dir_ / "printer.out") << "kept";
+  struct Case {
+    const char* port;
+    const char* file;   // in the scratch directory, named by QUILLET_<port>
+    int error;          // 0 = ready
+    const char* after;  // the file's contents afterwards; nullptr = it does not exist
+  } cases[] = {
+      {"LPT1", "printer.out", 0, "kept"},
+      {"LPT4", "new.out", 0, nullptr},
+      {"COM1", "no/such/dir/out", ENOENT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const fs::path file = dir_ / c.file;
+    const ScopedEnv mapped((std::string("QUILLET_") + c.port).c_str(), file.string());
     ErrorState error;
-    EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
-    EXPECT_EQ(ReadWholeFile(existing), "kept");
-  }
-  {
-    const fs::path fresh = dir_ / "new.out";
-    ScopedEnv lpt4("QUILLET_LPT4", fresh.string());
-    ErrorState error;
-    EXPECT_TRUE(DeviceReady("LPT4", error)) << error.message;
-    EXPECT_FALSE(fs::exists(fresh));
-  }
-  {
-    ScopedEnv com1("QUILLET_COM1", (dir_ / "no/such/dir/out").string());
-    ErrorState error;
-    EXPECT_FALSE(DeviceReady("COM1", error));
-    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(DeviceReady(c.port, error), c.error == 0) << error.message;
+    EXPECT_EQ(error.code, c.error);
+    EXPECT_EQ(fs::exists(file), c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(ReadWholeFile(file), c.after);
+    }
   }
 }
 
