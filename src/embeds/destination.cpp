@@ -18,7 +18,7 @@ constexpr int kLongestPath = 4095;
 
 // 32 columns shown; a whole path can be typed, the entry scrolling with the cursor.
 WindowItem FilenameEntry() {
-  WindowItem entry = item::Entry(8, 14, 32, kEntryColours);
+  WindowItem entry = item::Entry(8, 14, 32, kEntryColours).WithId(destination_field::kFilename);
   entry.entry_width = kLongestPath;
   return entry;
 }
@@ -49,11 +49,14 @@ const WindowTable& DestinationWindowTable() {
                                 {"COM4", 4, 36},
                                 {"FILE", 5, 6},
                                 {"SCREEN", 5, 16}},
-                               kRadioColours),
+                               kRadioColours)
+                  .WithId(destination_field::kDevice),
               item::Prompt(8, 4, "Filename:", kPromptColours),
               FilenameEntry(),
-              item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter),
-              item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc),
+              item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter)
+                  .WithId(destination_field::kOk),
+              item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc)
+                  .WithId(destination_field::kCancel),
           },
   };
   return table;

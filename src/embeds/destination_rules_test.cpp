@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/scoped_environment.h"
 
@@ -102,37 +105,36 @@ TEST(ResolveDestinationRules, LeavesDeviceDestinationAndTempPathAsTheTableSays) 
   }
 }
 
-TEST(ResolveDestinationRules, PrinterNotReadyShowsTheOffLineMessage) {
-  FakeServices fake;
-  fake.ready = false;
-  const ResolvedDestination r =
-      ResolveDestinationRules("lpt3", Queue<std::string>{}, fake.Services());
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(fake.asked_port, "lpt3");
-  EXPECT_EQ(r.message[0], "The Printer is OffLine!");
-  EXPECT_EQ(r.message[1], "");
-  EXPECT_EQ(r.message[2], "Please Correct the Situation!");
-}
-
-TEST(ResolveDestinationRules, OnlyParallelPortsAreChecked) {
-  for (const char* chosen : {"COM2", "file.txt", "SCREEN", "LPTX.TXT", ""}) {
+TEST(ResolveDestinationRules, AsksOnlyAboutParallelPortsAndSaysWhatEndedTheReport) {
+  struct Case {
+    const char* chosen;
+    bool ready, temp_made;
+    const char* asked_port;  // what the readiness check was asked about
+    bool end_report;
+    std::array<const char*, 3> message;  // all "" = no message
+  } cases[] = {
+      {"lpt3", false, true, "lpt3", true,
+       {"The Printer is OffLine!", "", "Please Correct the Situation!"}},
+      {"SCREEN", true, false, "", true,
+       {"Cannot Create the Temporary Report File!", "Error 2: No such file or directory",
+        "/no/such/tmp"}},
+      {"COM2", true, true, "", false, {"", "", ""}},
+      {"file.txt", true, true, "", false, {"", "", ""}},
+      {"SCREEN", true, true, "", false, {"", "", ""}},
+      {"LPTX.TXT", true, true, "", false, {"", "", ""}},
+      {"", true, true, "", false, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.chosen + "'");
     FakeServices fake;
+    fake.ready = c.ready;
+    fake.temp_made = c.temp_made;
     const ResolvedDestination r =
-        ResolveDestinationRules(chosen, Queue<std::string>{}, fake.Services());
-    EXPECT_EQ(fake.asked_port, "") << chosen;
-    EXPECT_FALSE(r.HasMessage()) << chosen;
+        ResolveDestinationRules(c.chosen, Queue<std::string>{}, fake.Services());
+    EXPECT_EQ(fake.asked_port, c.asked_port);
+    EXPECT_EQ(r.end_report, c.end_report);
+    for (std::size_t i = 0; i < c.message.size(); ++i) EXPECT_EQ(r.message[i], c.message[i]) << i;
   }
-}
-
-TEST(ResolveDestinationRules, TemporaryFileThatCannotBeMadeEndsTheReportWithAMessage) {
-  FakeServices fake;
-  fake.temp_made = false;
-  const ResolvedDestination r =
-      ResolveDestinationRules("SCREEN", Queue<std::string>{}, fake.Services());
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(r.message[0], "Cannot Create the Temporary Report File!");
-  EXPECT_EQ(r.message[1], "Error 2: No such file or directory");
-  EXPECT_EQ(r.message[2], "/no/such/tmp");
 }
 
 class DestinationOnDiskTest : public ::testing::Test {
@@ -151,38 +153,38 @@ class DestinationOnDiskTest : public ::testing::Test {
   Queue<std::string> sources_;
 };
 
-TEST_F(DestinationOnDiskTest, TaggedSourceFileIsRefusedAsDestination) {
+TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened) {
   fs::create_symlink(dir_ / "OTHER.CLA", dir_ / "link.txt");
-  for (const fs::path& chosen : {dir_ / "MAIN.CLA", dir_ / "." / "OTHER.CLA", dir_ / "link.txt"}) {
-    const ResolvedDestination r = ResolveDestinationRules(chosen.string(), sources_);
-    EXPECT_TRUE(r.end_report) << chosen;
-    EXPECT_EQ(r.message[0], "The Destination is a Tagged Source File!") << chosen;
-    EXPECT_EQ(r.message[2], "Please Choose Another Destination!") << chosen;
+  static constexpr const char* kTagged = "The Destination is a Tagged Source File!";
+  static constexpr const char* kOffLine = "The Printer is OffLine!";
+  struct Case {
+    const char* chosen;  // a port, or a name in the scratch directory
+    const char* lpt2;    // the name in the scratch directory QUILLET_LPT2 maps to; nullptr = none
+    const char* first_line;  // of the message; "" = no message, the report goes on
+    const char* last_line;
+  } cases[] = {
+      {"MAIN.CLA", nullptr, kTagged, "Please Choose Another Destination!"},
+      {"./OTHER.CLA", nullptr, kTagged, "Please Choose Another Destination!"},
+      {"link.txt", nullptr, kTagged, "Please Choose Another Destination!"},
+      {"report.txt", nullptr, "", ""},
+      {"LPT2", "MAIN.CLA", kTagged, "Please Choose Another Destination!"},
+      {"LPT2", "printer.out", "", ""},
+      {"LPT2", "no/such/dir/printer.out", kOffLine, "Please Correct the Situation!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + " " + (c.lpt2 != nullptr ? c.lpt2 : ""));
+    const ScopedEnv lpt2("QUILLET_LPT2", c.lpt2 != nullptr
+                                             ? std::optional<std::string>((dir_ / c.lpt2).string())
+                                             : std::nullopt);
+    const bool port = std::string_view(c.chosen) == "LPT2";
+    const std::string chosen = port ? c.chosen : (dir_ / c.chosen).string();
+    const ResolvedDestination r = ResolveDestinationRules(chosen, sources_);
+    EXPECT_EQ(r.end_report, *c.first_line != '\0');
+    EXPECT_EQ(r.HasMessage(), *c.first_line != '\0');
+    EXPECT_EQ(r.message[0], c.first_line);
+    EXPECT_EQ(r.message[2], c.last_line);
   }
-  EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u);
-
-  const ResolvedDestination fine =
-      ResolveDestinationRules((dir_ / "report.txt").string(), sources_);
-  EXPECT_FALSE(fine.end_report);
-  EXPECT_FALSE(fine.HasMessage());
-}
-
-TEST_F(DestinationOnDiskTest, PortMappedToATaggedSourceIsRefused) {
-  const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "MAIN.CLA").string());
-  const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(r.message[0], "The Destination is a Tagged Source File!");
-}
-
-TEST_F(DestinationOnDiskTest, ReadinessOfAMappedParallelPort) {
-  {
-    const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "printer.out").string());
-    EXPECT_FALSE(ResolveDestinationRules("LPT2", sources_).end_report);
-  }
-  const ScopedEnv lpt2("QUILLET_LPT2", (dir_ / "no/such/dir/printer.out").string());
-  const ResolvedDestination r = ResolveDestinationRules("LPT2", sources_);
-  EXPECT_TRUE(r.end_report);
-  EXPECT_EQ(r.message[0], "The Printer is OffLine!");
+  EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u) << "a refused source is left as it was";
 }
 
 TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {

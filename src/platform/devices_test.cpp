@@ -104,26 +104,28 @@ TEST(IsParallelPortName, OnlyLptWithADigit) {
 }
 
 TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
-  const fs::path existing = dir_ / "printer.out";
-  std::ofstream(existing) << "kept";
-  {
-    ScopedEnv lpt1("QUILLET_LPT1", existing.string());
+  std::ofstream(dir_ / "printer.out") << "kept";
+  struct Case {
+    const char* port;
+    const char* file;   // in the scratch directory, named by QUILLET_<port>
+    int error;          // 0 = ready
+    const char* after;  // the file's contents afterwards; nullptr = it does not exist
+  } cases[] = {
+      {"LPT1", "printer.out", 0, "kept"},
+      {"LPT4", "new.out", 0, nullptr},
+      {"COM1", "no/such/dir/out", ENOENT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const fs::path file = dir_ / c.file;
+    const ScopedEnv mapped((std::string("QUILLET_") + c.port).c_str(), file.string());
     ErrorState error;
-    EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
-    EXPECT_EQ(ReadWholeFile(existing), "kept");
-  }
-  {
-    const fs::path fresh = dir_ / "new.out";
-    ScopedEnv lpt4("QUILLET_LPT4", fresh.string());
-    ErrorState error;
-    EXPECT_TRUE(DeviceReady("LPT4", error)) << error.message;
-    EXPECT_FALSE(fs::exists(fresh));
-  }
-  {
-    ScopedEnv com1("QUILLET_COM1", (dir_ / "no/such/dir/out").string());
-    ErrorState error;
-    EXPECT_FALSE(DeviceReady("COM1", error));
-    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(DeviceReady(c.port, error), c.error == 0) << error.message;
+    EXPECT_EQ(error.code, c.error);
+    EXPECT_EQ(fs::exists(file), c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(ReadWholeFile(file), c.after);
+    }
   }
 }
 
@@ -239,42 +241,43 @@ TEST_F(DevicesTest, OutputThatCannotBeOpenedGoesToTheDefaultPrinter) {
   EXPECT_EQ(device.Name(), out.string());
 }
 
-TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInput) {
-  const fs::path out = dir_ / "spooled";
-  FakeSpooler("cat > '" + out.string() + "'");
+TEST_F(DevicesTest, SpoolerGetsTheOutputOnItsStandardInputAndItsFailuresAreReported) {
+  const std::string spooled = (dir_ / "spooled").string();
+  const std::string big(1 << 20, 'x');
+  struct Case {
+    std::string spooler;  // the body of the stand-in lp script
+    std::string written;
+    int write_error;  // 0 = the write succeeds
+    bool closes;
+    const char* close_message;  // nullptr = not checked
+    bool receives;              // the spooler's standard input ends up in `spooled`
+  } cases[] = {
+      {"cat > '" + spooled + "'", "page one\r\n\x0c", 0, true, nullptr, true},
+      {"cat > /dev/null; exit 3", "x", 0, false, "lp ended with status 3", false},
+      // Stopped reading: the write fails, and the program goes on.
+      {"exit 1", big, EPIPE, false, nullptr, false},
+  };
   ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
   ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error)) << error.message;
-  EXPECT_EQ(device.Name(), "lp");
-  ASSERT_TRUE(device.Write("page one\r\n\x0c", error));
-  EXPECT_TRUE(device.Close(error)) << error.message;
-  EXPECT_EQ(ReadWholeFile(out), "page one\r\n\x0c");
-}
-
-TEST_F(DevicesTest, SpoolerFailureIsReportedOnClose) {
-  FakeSpooler("cat > /dev/null; exit 3");
-  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
-  ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error));
-  device.Write("x", error);
-  EXPECT_FALSE(device.Close(error));
-  EXPECT_EQ(error.message, "lp ended with status 3");
-}
-
-TEST_F(DevicesTest, SpoolerThatStopsReadingFailsTheWriteWithoutEndingTheProgram) {
-  FakeSpooler("exit 1");
-  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
-  ScopedEnv path("PATH", SpoolerPath());
-  OutputDevice device;
-  ErrorState error;
-  ASSERT_TRUE(device.OpenDefaultPrinter(error));
-  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
-  EXPECT_EQ(error.code, EPIPE);
-  EXPECT_FALSE(device.Close(error));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spooler);
+    FakeSpooler(c.spooler);
+    OutputDevice device;
+    ErrorState error;
+    ASSERT_TRUE(device.OpenDefaultPrinter(error)) << error.message;
+    EXPECT_EQ(device.Name(), "lp");
+    EXPECT_EQ(device.Write(c.written, error), c.write_error == 0) << error.message;
+    if (c.write_error != 0) {
+      EXPECT_EQ(error.code, c.write_error);
+    }
+    EXPECT_EQ(device.Close(error), c.closes) << error.message;
+    if (c.close_message != nullptr) {
+      EXPECT_EQ(error.message, c.close_message);
+    }
+    if (c.receives) {
+      EXPECT_EQ(ReadWholeFile(spooled), c.written);
+    }
+  }
 }
 
 TEST_F(DevicesTest, MissingSpoolerIsReported) {

@@ -18,6 +18,7 @@ constexpr std::uint8_t kWindowColour = 0x70, kTitleColour = 0x1F, kHeadingColour
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 
 enum StopField { kContinue = 1, kHalt = 2, kSystem = 3 };
+constexpr int kSystemOk = 1;  // the System window's one button
 
 std::string Centred(std::string_view text, std::size_t width) {
   if (text.size() >= width) return std::string(text.substr(0, width));
@@ -67,11 +68,13 @@ void ShowSystemInformation(Screen& screen) {
     for (std::string& piece : StopWindowLines(line, kTextWidth))
       wrapped.push_back(std::move(piece));
   }
-  Window window(screen, FramedWindow("System Information", "", wrapped,
-                                     {item::Button(0, 33, " &Ok |", kButtonColours, key::kEsc)},
-                                     screen.DisplayLines()));
+  Window window(
+      screen,
+      FramedWindow("System Information", "", wrapped,
+                   {item::Button(0, 33, " &Ok |", kButtonColours, key::kEsc).WithId(kSystemOk)},
+                   screen.DisplayLines()));
   window.Open();
-  while (window.Accept().field != 1) {
+  while (window.Accept().field != kSystemOk) {
   }
   window.Close();
 }
@@ -109,12 +112,13 @@ void Screen::StopWindow(std::string_view text) {
   SetIdentityTranslation();
   const bool was_forced = forced_;
   forced_ = false;
-  Window window(*this,
-                FramedWindow("System Status Window", "Application Halted By STOP Command", lines,
-                             {item::Button(0, 21, " &Continue |", kButtonColours, key::kEsc),
-                              item::Button(0, 35, " &Halt |", kButtonColours),
-                              item::Button(0, 45, " &System |", kButtonColours)},
-                             DisplayLines()));
+  Window window(
+      *this, FramedWindow(
+                 "System Status Window", "Application Halted By STOP Command", lines,
+                 {item::Button(0, 21, " &Continue |", kButtonColours, key::kEsc).WithId(kContinue),
+                  item::Button(0, 35, " &Halt |", kButtonColours).WithId(kHalt),
+                  item::Button(0, 45, " &System |", kButtonColours).WithId(kSystem)},
+                 DisplayLines()));
   window.Open();
   for (;;) {
     const AcceptResult result = window.Accept();

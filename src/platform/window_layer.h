@@ -8,71 +8,30 @@
 //   window.Open();
 //   for (;;) { AcceptResult r = window.Accept(); ... }
 //   // the destructor closes the window if it is still open
+//
+// Fields are addressed by their ids (window_table.h). A wrong id, or a binding that the field's
+// kind cannot take, is a fault in the program: it ends the program at once with a message
+// that names the call and the id. So does a table whose ids are missing or given twice. Each
+// kind of item is a unit of its own (window_unit.h); the window moves the focus and dispatches.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/fixed_text.h"
-#include "platform/queues.h"
+#include "platform/window_bindings.h"
+#include "platform/window_canvas.h"
 #include "platform/window_table.h"
 
 namespace quillet {
 
 class Screen;
-
-// What a list shows: entry `position` (1-based) as text. The text may point into `scratch` or
-// into the entry itself, so a long list is drawn without copying it.
-class ListSource {
- public:
-  virtual ~ListSource() = default;
-  virtual long Count() const = 0;
-  virtual std::string_view Row(long position, std::string& scratch) const = 0;
-};
-
-// A list over a Queue. Entries that are std::string or FixedText show as they are; any other
-// entry type needs `format`, which may build the row in the scratch text.
-template <typename Entry>
-class QueueList : public ListSource {
- public:
-  using Format = std::function<std::string_view(const Entry&, std::string& scratch)>;
-  explicit QueueList(const Queue<Entry>& queue, Format format = {})
-      : queue_(queue), format_(std::move(format)) {}
-  long Count() const override { return queue_.Count(); }
-  std::string_view Row(long position, std::string& scratch) const override {
-    const Entry& entry = queue_[position];
-    if (format_) return format_(entry, scratch);
-    if constexpr (std::is_convertible_v<const Entry&, std::string_view>) {
-      return entry;
-    } else if constexpr (requires { entry.View(); }) {
-      return entry.View();
-    } else {
-      return {};
-    }
-  }
-
- private:
-  const Queue<Entry>& queue_;
-  Format format_;
-};
-
-// A field's link to a text variable: how to read it and how to store an edit or a pick.
-struct TextBinding {
-  std::function<std::string()> get;
-  std::function<void(std::string_view)> set;
-};
-inline TextBinding BindText(std::string& text) {
-  return {[&text] { return text; }, [&text](std::string_view v) { text.assign(v); }};
-}
-template <std::size_t N>
-TextBinding BindText(FixedText<N>& text) {
-  return {[&text] { return std::string(text.View()); }, [&text](std::string_view v) { text = v; }};
-}
+class ItemUnit;
+class FieldUnit;
+struct Outcome;
+struct HotKeyTarget;
 
 // What `Accept` hands back: the completed field (0 = none), the key that completed it, and
 // for a list its highlighted entry (0 when the list is empty).
@@ -90,7 +49,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Ties a field to a variable. Entry, display and radio group take a TextBinding, a check
-  // box a byte (1 = checked), a list a ListSource. A wrong kind or number is ignored.
+  // box a byte (1 = checked), a list a ListSource.
   void Bind(int field, TextBinding text);
   void Bind(int field, std::uint8_t& flag);
   void Bind(int field, const ListSource& list);
@@ -102,7 +61,7 @@ class Window {
   void Close();
   bool IsOpen() const { return open_; }
 
-  // Redraws fields `first` to `last` from their variables; 0 = all.
+  // Redraws fields `first` to `last` (in item order) from their variables; 0 = all.
   void Display(int first = 0, int last = 0);
   // A disabled field (with its prompt) takes no focus and shows its disabled colour.
   void Disable(int first, int last = 0);
@@ -110,13 +69,13 @@ class Window {
   bool IsEnabled(int field) const;
   // The field that gets the focus next; for a list `entry` (when > 0) becomes its highlight.
   void Select(int field, long entry = 0);
-  int Focus() const { return focus_; }
+  int Focus() const;
 
   // Handles keys and mouse until a field completes; sets the screen's last key code.
   AcceptResult Accept();
   // Highlighted entry of a list; 0 when the list is empty or `field` is no list.
   long Choice(int field) const;
-  // First visible entry of a list.
+  // First visible entry of a list; 0 when `field` is no list.
   long ListTop(int field) const;
   // Makes every value field (entry, check box, radio group) complete once more, in order,
   // through the next calls of Accept, without reading keys. Selected() turns false once the
@@ -136,66 +95,55 @@ class Window {
 
  private:
   friend class Screen;
-  struct Field {
-    int item = 0;  // index into items_
-    bool enabled = true;
-    TextBinding text;
-    std::uint8_t* flag = nullptr;
-    const ListSource* list = nullptr;
-    long highlight = 1, top = 1;
-    int column_offset = 0;  // horizontal scroll of a list
-    int radio = 0;          // focused radio of a group
-    std::string edit;       // an entry's text while it has the focus
-    int cursor = 0;
-    bool edited = false;
-  };
 
+  // Construction and the table's ids (window_layer.cpp).
+  void MakeUnits();
+  void NumberFields();
+  FieldUnit& FieldById(int field, const char* operation) const;
+  std::vector<FieldUnit*> FieldRange(int first, int last, const char* operation) const;
+
+  // Drawing (window_layer.cpp).
   void Layout();
   void Paint();    // saves beneath, draws everything (re-layout after a display change)
   void Unpaint();  // puts back what lay beneath
-  void DrawItem(std::size_t index);
-  void DrawField(int field);
-  void DrawList(Field& f, const WindowItem& item);
-  void Put(int row, int column, std::uint8_t ch, Attribute colour);
-  void PutText(int row, int column, std::string_view text, Attribute colour, int width = -1);
-  Attribute ItemColour(Attribute colour) const;
-
-  Field* FieldAt(int field);
-  const Field* FieldAt(int field) const;
-  const WindowItem& ItemOf(const Field& f) const { return items_[static_cast<std::size_t>(f.item)]; }
-  bool CanFocus(int field) const;
-  int NextFocus(int from, int step) const;
-  void SetFocus(int field);
-  void EnsureFocus();
-  void LeaveEntry();
-  bool HasTextField() const;
-  int FieldHit(int row, int column, int* radio) const;
-  void MoveHighlight(Field& f, long delta);
-  void ScrollHorizontally(Field& f, int delta);
-  void KeepHighlightVisible(Field& f);
-  int ListTextRows(const WindowItem& item) const;
-  int ListTextColumns(const WindowItem& item) const;
+  void SaveBeneath();
   void UpdateCursor();
 
-  bool HandleKey(KeyCode key, AcceptResult& result);
+  // Focus (window_focus.cpp).
+  bool CanFocus(const FieldUnit* field) const;
+  FieldUnit* NextFocus(const FieldUnit* from, int step) const;
+  void SetFocus(FieldUnit* field);
+  void FocusFirst();
+  void EnsureFocus();
+  void StoreEdit();
+  bool HasTextField() const;
+
+  // Keys and mouse (window_input.cpp).
+  bool TakeFromPass(AcceptResult& result);
+  bool HandleKey(KeyCode code, AcceptResult& result);
+  bool HandleTab(KeyCode code, AcceptResult& result);
+  HotKeyTarget HotKeyFor(char letter) const;
   bool HandleMouse(const InputEvent& event, AcceptResult& result);
-  bool Complete(int field, KeyCode key, AcceptResult& result);
-  bool Press(int field, KeyCode key, AcceptResult& result);
-  bool Toggle(int field, KeyCode key, AcceptResult& result);
-  bool Pick(int field, int radio, KeyCode key, AcceptResult& result);
+  bool HandleWheel(FieldUnit* hit, MouseAction action, AcceptResult& result);
+  FieldUnit* ButtonWithKey(KeyCode code) const;
+  FieldUnit* FieldHit(int row, int column) const;
+  char HotLetter(KeyCode code) const;
+  bool Press(FieldUnit& field, int part, KeyCode code, AcceptResult& result);
+  bool Finish(FieldUnit& field, const Outcome& outcome, AcceptResult& result);
+  bool Complete(FieldUnit* field, KeyCode code, AcceptResult& result);
 
   Screen& screen_;
-  WindowTable spec_;
-  std::vector<WindowItem> items_;  // laid out
-  std::vector<Field> fields_;
-  std::vector<int> prompt_of_;  // item index -> field the prompt belongs to (0 = none)
+  WindowTable table_;
+  WindowCanvas canvas_;
+  std::vector<std::unique_ptr<ItemUnit>> units_;  // one per item, in item order
+  std::vector<FieldUnit*> fields_;                // the fields among them, in item order
   bool open_ = false;
   int top_ = 1, left_ = 1, rows_ = 0, columns_ = 0;
   std::vector<Cell> beneath_;
   int beneath_top_ = 1, beneath_rows_ = 0;
-  int focus_ = 0;
-  int next_focus_ = 0;
-  std::vector<int> pass_;  // fields still to hand out in a completion pass
+  FieldUnit* focus_ = nullptr;
+  FieldUnit* next_focus_ = nullptr;
+  std::vector<FieldUnit*> pass_;  // fields still to hand out in a completion pass
   bool passing_ = false;
   bool pass_done_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/screen_testing.h"
 
 namespace quillet {
@@ -466,6 +468,123 @@ TEST(WindowLayerTest, CentredWindowsAndStretchFollowTheDisplay) {
   EXPECT_EQ(h.backend.CharAt(38, 1), 0xDB);  // the side border grew with the window
   EXPECT_EQ(h.backend.CharAt(39, 1), ' ');
   EXPECT_EQ(h.backend.TextAt(5, 4, 10), "Directory:");
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// A table whose fields carry ids out of item order: a button 20, an entry 10, a list 30.
+WindowTable IdentifiedForm() {
+  WindowTable table;
+  table.rows = 8;
+  table.columns = 30;
+  table.items = {
+      item::Button(1, 1, "&Go", kButton, key::kEnter).WithId(20),
+      item::Prompt(3, 1, "&Name:"),
+      item::Entry(3, 8, 10).WithId(10),
+      item::List(5, 1, 3, 20).WithId(30),
+  };
+  return table;
+}
+
+TEST(WindowFieldIdsTest, FieldsAnswerToTheirIdsAndRangesFollowItemOrder) {
+  HeadlessScreen h;
+  std::string name;
+  Queue<std::string> rows;
+  QueueList<std::string> source(rows);
+  Window w(h.screen, IdentifiedForm());
+  w.Bind(10, BindText(name));
+  w.Bind(30, source);
+  w.Open();
+  EXPECT_EQ(w.Focus(), 20);
+  EXPECT_EQ(w.FieldRow(30), 5);
+  h.backend.Key('n');  // the prompt's hot key focuses the entry
+  h.backend.Keys("ab");
+  h.backend.Key(key::kTab);
+  AcceptResult r = w.Accept();
+  EXPECT_EQ(r.field, 10);
+  EXPECT_EQ(name, "ab");
+  w.Disable(20, 10);  // the button and the entry: from 20 to 10 in item order
+  EXPECT_FALSE(w.IsEnabled(20));
+  EXPECT_FALSE(w.IsEnabled(10));
+  EXPECT_TRUE(w.IsEnabled(30));
+  EXPECT_EQ(w.Focus(), 30);
+}
+
+// Each case runs in a child process, which must end with the message.
+TEST(WindowFieldIdsDeathTest, AWrongIdEndsTheProgramNamingTheCallAndTheId) {
+  struct Case {
+    const char* message;
+    std::function<void(Window&)> call;
+  } cases[] = {
+      {"Bind: no field 7 in this window",
+       [](Window& w) {
+         std::uint8_t flag = 0;
+         w.Bind(7, flag);
+       }},
+      {"Bind: field 2 \\(entry\\) takes no flag",
+       [](Window& w) {
+         std::uint8_t flag = 0;
+         w.Bind(2, flag);
+       }},
+      {"Bind: field 1 \\(check box\\) takes no list",
+       [](Window& w) {
+         Queue<std::string> q;
+         QueueList<std::string> list(q);
+         w.Bind(1, list);
+       }},
+      {"Select: no field 0 in this window", [](Window& w) { w.Select(0); }},
+      {"Display: no field 5 in this window",
+       [](Window& w) {
+         w.Open();
+         w.Display(1, 5);
+       }},
+      {"Disable: no field 9 in this window", [](Window& w) { w.Disable(9); }},
+      {"Enable: no field -1 in this window", [](Window& w) { w.Enable(-1); }},
+      {"IsEnabled: no field 5 in this window", [](Window& w) { (void)w.IsEnabled(5); }},
+      {"Choice: no field 6 in this window", [](Window& w) { (void)w.Choice(6); }},
+      {"FieldRow: no field 8 in this window", [](Window& w) { (void)w.FieldRow(8); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_DEATH(
+        {
+          HeadlessScreen h;
+          Window w(h.screen, SmallForm());
+          c.call(w);
+        },
+        c.message);
+  }
+}
+
+TEST(WindowFieldIdsDeathTest, ATableWithIdsMissingOrTwiceEndsTheProgram) {
+  struct Case {
+    const char* message;
+    std::vector<WindowItem> items;
+  } cases[] = {
+      {"the field at position 2 has the id 0: a table gives every field an id above 0, or none",
+       {item::Button(1, 1, "A").WithId(4), item::Button(2, 1, "B")}},
+      {"two fields have the id 4",
+       {item::Button(1, 1, "A").WithId(4), item::Button(2, 1, "B").WithId(4)}},
+      {"the id 3 is given to a text, which is no field",
+       {item::Text(1, 1, "T", 0x70).WithId(3), item::Button(2, 1, "B")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    WindowTable table;
+    table.rows = 5;
+    table.columns = 20;
+    table.items = c.items;
+    EXPECT_DEATH(
+        {
+          HeadlessScreen h;
+          Window w(h.screen, table);
+        },
+        c.message);
+  }
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ WindowItem Box(int row, int column, int rows, int columns, std::uint8_t colour) 
 
 }  // namespace item
 
+std::string_view ItemKindName(ItemKind kind) {
+  // In the order of ItemKind.
+  static constexpr std::string_view kNames[] = {
+      "text", "prompt", "entry", "display", "check box", "radio group", "button", "list", "box"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
 std::string CaptionText(std::string_view caption) {
   std::string shown;
   for (std::size_t i = 0; i < caption.size(); ++i) {

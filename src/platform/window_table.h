@@ -2,7 +2,8 @@
 // (window_layer.h) reads these tables; no window draws itself.
 //
 // Rows and columns are 1-based within the window. Fields are the items that are not texts,
-// prompts or boxes, numbered 1, 2, ... in item order; a prompt belongs to the field after it.
+// prompts or boxes; a prompt belongs to the field after it. A table gives every field an id
+// (`WithId`), or none, and then its fields are numbered 1, 2, ... in item order.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,14 @@ struct WindowItem {
                                 // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
   bool focusable = true;        // false for a field that shows but never takes the focus
+  int id = 0;                   // a field's id; 0 = numbered in item order
+
+  // This item as the field with id `field_id` (above 0, once in its table).
+  WindowItem WithId(int field_id) const {
+    WindowItem same = *this;
+    same.id = field_id;
+    return same;
+  }
 };
 
 struct WindowTable {
@@ -99,6 +108,9 @@ WindowItem Button(int row, int column, std::string caption, FieldColours colours
 WindowItem List(int row, int column, int rows, int columns, FieldColours colours = {});
 WindowItem Box(int row, int column, int rows, int columns, std::uint8_t colour);
 }  // namespace item
+
+// The kind's name as error messages give it ("check box").
+std::string_view ItemKindName(ItemKind kind);
 
 // A caption as shown: without "&", and cut at a "|".
 std::string CaptionText(std::string_view caption);

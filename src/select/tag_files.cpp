@@ -20,8 +20,9 @@ constexpr int kBeepDuration = 16;
 
 const std::string kBlock = "\xDB";
 
-WindowItem ScrolledList(int row, int column, int columns, bool horizontal, int entry_width) {
-  WindowItem list = item::List(row, column, 13, columns, kListColours);
+WindowItem ScrolledList(int id, int row, int column, int columns, bool horizontal,
+                        int entry_width) {
+  WindowItem list = item::List(row, column, 13, columns, kListColours).WithId(id);
   list.vertical_bar = true;
   list.horizontal_bar = horizontal;
   list.entry_width = entry_width;
@@ -40,28 +41,32 @@ WindowTable TagFilesWindow() {
           {
               item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),
               item::Text(1, 73, std::string(8, '\xDB'), kFrameColour),
-              item::Display(1, 9, 64, kTitleColours),  // 1
+              item::Display(1, 9, 64, kTitleColours).WithId(tag_field::kTitle),
               item::Text(2, 1, kBlock, kFrameColour, 22),
               item::Text(2, 80, kBlock, kFrameColour, 22),
               item::Text(24, 1, kBlock + std::string(78, '\xDC') + kBlock, kFrameColour),
               item::Prompt(3, 4, "File &Mask:", kPromptColours),
-              item::Entry(3, 15, 12, kFieldColours),  // 2
+              item::Entry(3, 15, 12, kFieldColours).WithId(tag_field::kMask),
               item::Text(5, 4, "Directory:", kFrameColour),
-              item::Display(5, 15, 30, kFieldColours),  // 3
+              item::Display(5, 15, 30, kFieldColours).WithId(tag_field::kDirectory),
               item::Prompt(7, 4, "Directories", kPromptColours),
-              ScrolledList(8, 4, 14, false, 0),  // 4
+              ScrolledList(tag_field::kDirList, 8, 4, 14, false, 0),
               item::Prompt(7, 20, "&Files", kPromptColours),
-              ScrolledList(8, 20, 14, false, 0),  // 5
+              ScrolledList(tag_field::kFileList, 8, 20, 14, false, 0),
               item::Prompt(7, 51, "Ta&gged files", kPromptColours),
-              ScrolledList(8, 51, 27, true, static_cast<int>(kTagNameWidth + kTagDirWidth)),  // 6
-              item::Button(9, 37, "  &Tag \x10  ", kButtonColours, key::kGreyPlus),           // 7
-              item::Button(12, 37, " \x11 &Untag ", kButtonColours, key::kGreyMinus),         // 8
-              item::Button(15, 35, "  Tag &All \x10\x10  ", kButtonColours,
-                           key::kShiftGreyPlus),  // 9
-              item::Button(18, 35, " \x11\x11 U&ntag All ", kButtonColours,
-                           key::kShiftGreyMinus),                            // 10
-              item::Button(22, 32, "   &Ok   ", kButtonColours),             // 11
-              item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc),  // 12
+              ScrolledList(tag_field::kTaggedList, 8, 51, 27, true,
+                           static_cast<int>(kTagNameWidth + kTagDirWidth)),
+              item::Button(9, 37, "  &Tag \x10  ", kButtonColours, key::kGreyPlus)
+                  .WithId(tag_field::kTag),
+              item::Button(12, 37, " \x11 &Untag ", kButtonColours, key::kGreyMinus)
+                  .WithId(tag_field::kUntag),
+              item::Button(15, 35, "  Tag &All \x10\x10  ", kButtonColours, key::kShiftGreyPlus)
+                  .WithId(tag_field::kTagAll),
+              item::Button(18, 35, " \x11\x11 U&ntag All ", kButtonColours, key::kShiftGreyMinus)
+                  .WithId(tag_field::kUntagAll),
+              item::Button(22, 32, "   &Ok   ", kButtonColours).WithId(tag_field::kOk),
+              item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc)
+                  .WithId(tag_field::kCancel),
           },
   };
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_dump_testing.h"
 #include "platform/screen_testing.h"
 #include "select/select_testing.h"
 #include "viewer/message_window.h"
@@ -41,47 +42,16 @@ class TagFilesTest : public InMemoryTreeTest {
   std::vector<Lines> messages_;
 };
 
+// The "Directory:" field shows the scratch directory, which differs from run to run.
+const std::vector<MaskedCells> kScratchDirectory = {{5, 15, 30}};
+
 TEST_F(TagFilesTest, DrawsItsItemsAtTheirPlacesInTheirColours) {
   MakeFiles(".", {"MAIN.CLA", "main.cla"});
   MakeFiles("src", {});
   HeadlessScreen h;
-  const HeadlessBackend& b = h.backend;
   h.backend.Step([&] {
-    EXPECT_EQ(b.TextAt(1, 1, 8), std::string(8, '\xDB'));
-    EXPECT_EQ(b.TextAt(1, 73, 8), std::string(8, '\xDB'));
-    EXPECT_EQ(b.AttrAt(1, 1), 0x71);
-    EXPECT_EQ(b.TextAt(1, 9, 64), TagLists::DialogTitle());
-    EXPECT_EQ(b.TextAt(1, 29, 24), "Tag Files for Processing");
-    EXPECT_EQ(b.AttrAt(1, 9), 0x1F);
-    EXPECT_EQ(b.CharAt(2, 1), 0xDB);
-    EXPECT_EQ(b.CharAt(23, 80), 0xDB);
-    EXPECT_EQ(b.TextAt(24, 1, 80), "\xDB" + std::string(78, '\xDC') + "\xDB");
-    EXPECT_EQ(b.Line(25), "");
-
-    EXPECT_EQ(b.TextAt(3, 4, 10), "File Mask:");
-    EXPECT_EQ(b.AttrAt(3, 4), 0x78) << "the prompt is disabled with its field";
-    EXPECT_EQ(b.TextAt(3, 15, 12), "*.cla       ");
-    EXPECT_EQ(b.AttrAt(3, 15), 0x78);
-    EXPECT_EQ(b.TextAt(5, 4, 10), "Directory:");
-    EXPECT_EQ(b.TextAt(5, 15, 30), (Root() + std::string(30, ' ')).substr(0, 30));
-    EXPECT_EQ(b.AttrAt(5, 15), 0x7E);
-
-    EXPECT_EQ(b.TextAt(7, 4, 11), "Directories");
-    EXPECT_EQ(b.TextAt(7, 20, 5), "Files");
-    EXPECT_EQ(b.TextAt(7, 51, 12), "Tagged files");
-    EXPECT_EQ(b.TextAt(8, 4, 3), "../");
-    EXPECT_EQ(b.TextAt(9, 4, 3), "src");
-    EXPECT_EQ(b.AttrAt(9, 4), 0x30);
-    EXPECT_EQ(b.TextAt(8, 20, 8), "MAIN.CLA");
-    EXPECT_EQ(b.TextAt(9, 20, 8), "main.cla");
-
-    EXPECT_EQ(b.TextAt(9, 37, 9), "  Tag \x10  ");
-    EXPECT_EQ(b.TextAt(12, 37, 9), " \x11 Untag ");
-    EXPECT_EQ(b.TextAt(15, 35, 14), "  Tag All \x10\x10  ");
-    EXPECT_EQ(b.TextAt(18, 35, 14), " \x11\x11 Untag All ");
-    EXPECT_EQ(b.TextAt(22, 32, 8), "   Ok   ");
-    EXPECT_EQ(b.TextAt(22, 45, 8), " Cancel ");
-    EXPECT_EQ(b.AttrAt(22, 46), 0x17);
+    EXPECT_TRUE(MatchesGoldenScreen(h.backend, "testdata/tag_files.screen", kScratchDirectory));
+    EXPECT_EQ(h.backend.TextAt(5, 15, 30), (Root() + std::string(30, ' ')).substr(0, 30));
   });
   h.backend.Key(key::kEsc);
   Run(h);
@@ -92,16 +62,9 @@ TEST_F(TagFilesTest, DrawsItsItemsAtTheirPlacesInTheirColours) {
 TEST_F(TagFilesTest, StretchesOnAFiftyLineDisplay) {
   MakeFiles(".", {"a.cla"});
   HeadlessScreen h(50);
-  const HeadlessBackend& b = h.backend;
   h.backend.Step([&] {
-    EXPECT_EQ(b.TextAt(7, 4, 11), "Directories") << "above the stretch row nothing moves";
-    EXPECT_EQ(b.TextAt(9 + 25, 37, 9), "  Tag \x10  ");
-    EXPECT_EQ(b.TextAt(22 + 25, 32, 8), "   Ok   ");
-    EXPECT_EQ(b.CharAt(48, 1), 0xDB) << "the side frame grows";
-    EXPECT_EQ(b.TextAt(49, 1, 3), "\xDB\xDC\xDC");
-    EXPECT_EQ(b.Line(50), "");
-    EXPECT_EQ(b.AttrAt(8 + 37, 4), 0x30) << "the directory list ends 25 rows lower";
-    EXPECT_EQ(b.AttrAt(8 + 38, 4), 0x70);
+    EXPECT_TRUE(
+        MatchesGoldenScreen(h.backend, "testdata/tag_files_50_lines.screen", kScratchDirectory));
   });
   h.backend.Key(key::kEsc);
   Run(h);

@@ -35,9 +35,10 @@ const WindowTable& MainWindowTable() {
                          "Its main purpose is to assist you to document your Clarion 3 programs.",
                          0x78),
               item::CheckBox(20, 24, "Skip procedures with no embeds",
-                             {0x71, 0x7E, 0x78, 0x7E, 0x7F}),
-              item::Button(22, 25, "    &Ok    |", kButtonColours, key::kEnter),
-              item::Button(22, 45, "  &Cancel  ", kButtonColours, key::kEsc),
+                             {0x71, 0x7E, 0x78, 0x7E, 0x7F})
+                  .WithId(kSkipEmptyCheck),
+              item::Button(22, 25, "    &Ok    |", kButtonColours, key::kEnter).WithId(kOkButton),
+              item::Button(22, 45, "  &Cancel  ", kButtonColours, key::kEsc).WithId(kCancelButton),
               item::Text(24, 1, "\xDB" + std::string(78, '\xDC') + "\xDB", kFrame),
           },
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/screen_dump_testing.h"
 #include "platform/screen_testing.h"
 
 namespace quillet {
@@ -36,41 +37,8 @@ TEST(MainWindowTest, LayoutAndColours) {
   HeadlessScreen h;
   GlobalState globals;
   h.screen.ClearScreen(0x07);
-  h.backend.Step([&] {
-    const auto& b = h.backend;
-    EXPECT_EQ(b.TextAt(1, 1, 17), std::string(17, '\xDB'));
-    EXPECT_EQ(b.AttrAt(1, 17), 0x76);
-    EXPECT_EQ(b.TextAt(1, 18, 45), "Quillet version 1.0" + std::string(26, ' '));
-    EXPECT_EQ(b.AttrAt(1, 18), 0x6F);
-    EXPECT_EQ(b.AttrAt(1, 62), 0x6F);
-    EXPECT_EQ(b.TextAt(1, 63, 18), std::string(18, '\xDB'));
-    EXPECT_EQ(b.AttrAt(1, 63), 0x76);
-    for (int row = 2; row <= 23; ++row) {
-      EXPECT_EQ(b.CharAt(row, 1), 0xDB) << row;
-      EXPECT_EQ(b.CharAt(row, 80), 0xDB) << row;
-      EXPECT_EQ(b.AttrAt(row, 80), 0x76) << row;
-    }
-    EXPECT_EQ(b.TextAt(4, 7, 67),
-              "This program prints the embedded codes in the specified .CLA files.");
-    EXPECT_EQ(b.TextAt(5, 7, 70),
-              "Its main purpose is to assist you to document your Clarion 3 programs.");
-    EXPECT_EQ(b.AttrAt(4, 7), 0x78);
-    for (int row = 6; row <= 19; ++row)
-      EXPECT_EQ(b.TextAt(row, 2, 78), std::string(78, ' ')) << row;
-    EXPECT_EQ(b.AttrAt(10, 40), 0x70);
-    EXPECT_EQ(b.TextAt(20, 24, 34), "[X] Skip procedures with no embeds");
-    EXPECT_EQ(b.AttrAt(20, 24), 0x7E);  // checked, and it has the focus
-    EXPECT_EQ(b.TextAt(22, 25, 10), "    Ok    ");
-    EXPECT_EQ(b.AttrAt(22, 25), 0x17);
-    EXPECT_EQ(b.AttrAt(22, 29), 0x1F);  // hot O
-    EXPECT_EQ(b.AttrAt(22, 35), 0x70);  // "|" not shown
-    EXPECT_EQ(b.TextAt(22, 45, 10), "  Cancel  ");
-    EXPECT_EQ(b.AttrAt(22, 47), 0x1F);  // hot C
-    EXPECT_EQ(b.TextAt(24, 1, 80), "\xDB" + std::string(78, '\xDC') + "\xDB");
-    EXPECT_EQ(b.AttrAt(24, 40), 0x76);
-    EXPECT_EQ(b.Line(25), "");
-    EXPECT_EQ(b.AttrAt(25, 1), 0x07);
-  });
+  h.backend.Step(
+      [&] { EXPECT_TRUE(MatchesGoldenScreen(h.backend, "testdata/main_window.screen")); });
   h.backend.Key(key::kEsc);
   Main(h.screen, globals, {});
   h.screen.Present();

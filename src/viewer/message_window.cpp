@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint8_t kFrame = 0x74;
 constexpr FieldColours kLineColours{0x70, 0x70, 0x70};
-constexpr int kOkButton = 4;
+enum MessageField { kFirstLine = 1, kOkButton = 4 };
 constexpr std::string_view kLineBreak = "\n\r";
 
 const WindowTable& MessageWindowTable() {
@@ -22,10 +22,10 @@ const WindowTable& MessageWindowTable() {
               item::Text(2, 1, "\xDB", kFrame, 7),
               item::Text(2, 53, "\xDB", kFrame, 7),
               item::Text(9, 1, "\xDB" + std::string(51, '\xDC') + "\xDB", kFrame),
-              item::Display(3, 5, 45, kLineColours),
-              item::Display(4, 5, 45, kLineColours),
-              item::Display(5, 5, 45, kLineColours),
-              item::Button(7, 24, "  &Ok  |", {0x17, 0x47, 0x18, 0x1F, 0x4F}),
+              item::Display(3, 5, 45, kLineColours).WithId(kFirstLine),
+              item::Display(4, 5, 45, kLineColours).WithId(kFirstLine + 1),
+              item::Display(5, 5, 45, kLineColours).WithId(kFirstLine + 2),
+              item::Button(7, 24, "  &Ok  |", {0x17, 0x47, 0x18, 0x1F, 0x4F}).WithId(kOkButton),
           },
   };
   return table;
@@ -49,8 +49,8 @@ void ShowMessage(Screen& screen, MessageLineGroup& lines, std::int16_t frequency
   MessageLineGroup shown;
   for (std::size_t i = 0; i < lines.size(); ++i) shown[i] = CentredMessageLine(lines[i]);
   Window window(screen, MessageWindowTable());
-  for (int field = 1; field <= 3; ++field)
-    window.Bind(field, BindText(shown[static_cast<std::size_t>(field - 1)]));
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    window.Bind(kFirstLine + static_cast<int>(i), BindText(shown[i]));
   window.Open();
   window.Display();
   if (duration != 0) screen.Beep(frequency, duration);

@@ -119,7 +119,7 @@ const WindowTable& ViewerTable() {
     list.entry_width = kViewerWidth;
     list.immediate = true;  // so a key typed while loading is handled and loading goes on
     s.items = {
-        list,
+        list.WithId(kList),
         item::Prompt(23, 7, "Print to:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
         item::RadioGroup(23, 7,
                          {{"LPT1", 0, 17},
@@ -128,11 +128,12 @@ const WindowTable& ViewerTable() {
                           {"LPT4", 0, 47},
                           {"COM1", 0, 57},
                           {"COM2", 0, 67}},
-                         {0x71, 0x7E, 0x77, 0x7E, 0x7F}),
-        item::Display(23, 1, 80, {0x7E, 0x07, 0x77}),
-        item::Button(24, 4, " 25/50 &Mode |", kButtonColours),
-        item::Button(24, 37, " &Print ", kButtonColours),
-        item::Button(24, 70, " E&xit |", kButtonColours, key::kEsc),
+                         {0x71, 0x7E, 0x77, 0x7E, 0x7F})
+            .WithId(kPrintDevice),
+        item::Display(23, 1, 80, {0x7E, 0x07, 0x77}).WithId(kStatusLine),
+        item::Button(24, 4, " 25/50 &Mode |", kButtonColours).WithId(kMode),
+        item::Button(24, 37, " &Print ", kButtonColours).WithId(kPrint),
+        item::Button(24, 70, " E&xit |", kButtonColours, key::kEsc).WithId(kExit),
     };
     return s;
   }();

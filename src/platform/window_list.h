@@ -1,0 +1,50 @@
+// A list over a ListSource: `height` rows by `width` columns with an optional vertical scroll
+// bar in its last column and horizontal one on its last row. The arrows, Page Up/Down, Home,
+// End, the wheel and clicks move the highlight or scroll; Enter, space, the mouse-accept key or
+// a double click complete it, and an `immediate` list completes on every move.
+#pragma once
+
+#include <string>
+
+#include "platform/window_unit.h"
+
+namespace quillet {
+
+class ListField : public FieldUnit {
+ public:
+  using FieldUnit::FieldUnit;
+  bool Bind(const ListSource& list) override;
+
+  Outcome Key(KeyCode code) override;
+  bool Hit(int row, int column) const override;
+  Outcome Click(int row, int column, MouseAction action) override;
+  Outcome Wheel(int steps, KeyCode code) override;
+
+  void SelectEntry(long entry) override;
+  long Choice() const override;
+  long Top() const override { return top_; }
+
+ protected:
+  void Draw() override;
+
+ private:
+  long Count() const { return list_ != nullptr ? list_->Count() : 0; }
+  int TextRows() const;
+  int TextColumns() const;
+  long StepOf(KeyCode code) const;  // how far a key moves the highlight; 0 = not at all
+  void KeepHighlightVisible();
+  void MoveHighlight(long delta);
+  void ScrollSideways(int delta);
+  Outcome ClickRow(int row, MouseAction action);
+  Outcome Moved(KeyCode code);
+  void DrawRows(Attribute rows, Attribute highlight);
+  void DrawVerticalBar(Attribute colour);
+  void DrawHorizontalBar(Attribute colour);
+
+  const ListSource* list_ = nullptr;
+  long highlight_ = 1, top_ = 1;
+  int column_offset_ = 0;  // sideways scroll
+  std::string scratch_;
+};
+
+}  // namespace quillet
