@@ -60,12 +60,11 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
                          return FieldValue{{}, get()};
                        }};
   };
-  const GlobalState& g = writer.globals_;
+  const ScanState& g = writer.scan_;
   TextReportWriter& w = writer;
   ReportLayout layout;
   layout.width = kPageWidth;
   layout.page_length = kPageLength;
-  layout.printer_type = std::string(g.DefaultPrinter.Clip());
   layout.page_header = kPageHeader;
   layout.sections.resize(5);
   layout.sections[kPageHeader - 1] = {
@@ -85,8 +84,8 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
   return layout;
 }
 
-TextReportWriter::TextReportWriter(const GlobalState& globals)
-    : globals_(globals), report_(MakeLayout(*this)) {}
+TextReportWriter::TextReportWriter(const ScanState& scan)
+    : scan_(scan), report_(MakeLayout(*this)) {}
 
 bool TextReportWriter::Open(OutputSink& output) {
   if (!report_.Open(output)) return false;

@@ -71,9 +71,7 @@ ReportField ConstantField(int row, int column, std::string_view text);
 
 struct ReportLayout {
   int width = 80;
-  int page_length = 60;  // 0 = no pages
-  std::string device;
-  std::string printer_type;
+  int page_length = 60;                 // 0 = no pages
   std::vector<ReportSection> sections;  // section n is sections[n - 1]
   int page_header = 0;                  // the section printed at the top of every page; 0 = none
 };

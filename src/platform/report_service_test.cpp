@@ -6,31 +6,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/memory_sink.h"
+
 namespace quillet {
 namespace {
 
 using namespace std::string_literals;
-
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override {
-    bytes.clear();
-    return true;
-  }
-  bool Write(std::string_view more, ErrorState&) override {
-    bytes.append(more);
-    ++writes;
-    return true;
-  }
-  bool Close(ErrorState&) override {
-    closed = true;
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-  bool closed = false;
-};
 
 // Section 1: a two-line page header "H" with the page number; section 2: a text and a
 // number on one line; section 3: three empty lines.
