@@ -25,8 +25,8 @@ namespace {
 
 using fuzz::Check;
 
-constexpr std::size_t kPageLength = 60;
-constexpr std::size_t kWidth = 80;
+constexpr std::size_t kPageLength = kReportPageLength;
+constexpr std::size_t kWidth = kReportPageWidth;
 
 class StopAfter : public ReportProgress {
  public:

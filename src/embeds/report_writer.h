@@ -41,6 +41,10 @@ class EmbedReportWriter {
   virtual long LineNo() const { return 0; }
 };
 
+// The paginated report's pages: lines of a page, and columns of a line.
+inline constexpr int kReportPageLength = 60;
+inline constexpr int kReportPageWidth = 80;
+
 // The sections of the paginated report, by number.
 enum ReportSectionNumber : int {
   kPageHeader = 1,
