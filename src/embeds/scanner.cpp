@@ -29,8 +29,7 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
 std::size_t FirstNonBlankAt(std::string_view line) {
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight at a time: the indent's length varies from line to line, a loop over it is hard
-    // to predict.
+    // Eight at a time: saves a mispredicted branch per indent, whose length varies line by line.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     for (; i + 8 <= line.size(); i += 8) {
       std::uint64_t word;

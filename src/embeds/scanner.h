@@ -77,7 +77,8 @@ class EmbedScanner {
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
-  // Turns the spinner once for a line read; most turns only count.
+  // Turns the spinner once for a line read; most turns only count, which saves TurnSpinner's
+  // division and call on nine lines in ten.
   void Spin() {
     if (quiet_turns_ > 0) {
       --quiet_turns_;
@@ -101,7 +102,7 @@ class EmbedScanner {
   ScanHost& host_;
   std::function<void()> spinner_turned_;
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
-  // since most lines are told apart by their first characters.
+  // which saves a 200-byte copy for most lines: they are told apart by their first characters.
   std::string_view text_;
   std::size_t clip_ = 0;          // text_'s length without trailing blanks
   std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
