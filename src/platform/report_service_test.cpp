@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/memory_sink.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -209,7 +210,8 @@ TEST_F(ReportWriterTest, WritesAreBuffered) {
 }
 
 TEST(FileSink, CreatesOrEmptiesTheFile) {
-  const std::string path = ::testing::TempDir() + "quillet-report-sink.txt";
+  const ScopedScratchDirectory scratch("quillet-report-sink-");
+  const std::string path = scratch / "report.txt";
   std::ofstream(path) << "old contents that must go";
   ReportLayout layout;
   layout.page_length = 0;
@@ -222,7 +224,6 @@ TEST(FileSink, CreatesOrEmptiesTheFile) {
   std::stringstream got;
   got << std::ifstream(path).rdbuf();
   EXPECT_EQ(got.str(), "new\r\n");
-  std::remove(path.c_str());
 }
 
 TEST(FileSink, ReportsOpenAndWriteErrors) {
