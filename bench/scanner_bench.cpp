@@ -125,7 +125,7 @@ void BM_ReportLines(benchmark::State& state) {
   const long per_file = CountLines();
   long lines = 0;
   for (auto _ : state) {
-    EmbedReportRun run({.scan = scan, .spinner = spinner, .SkipEmpty = 1}, quiet);
+    EmbedReportRun run({.Scan = scan, .Spinner = spinner, .SkipEmpty = 1}, quiet);
     run.Open(sink);
     run.ReportFile(SampleFile());
     run.Close();

@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error_message;
   {
     const std::uint8_t skip_empty = (options & 1) ? 0 : 1;
-    EmbedReportRun run({.scan = *scan, .spinner = spinner, .SkipEmpty = skip_empty}, progress);
+    EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress);
     Check(run.Open(output), "the report did not open");
     status = run.RunQueue(tagged_files);
     if (status == RunStatus::kDone) status = run.EndReport();

@@ -5,17 +5,17 @@
 namespace quillet {
 
 EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progress)
-    : scan_(parts.scan),
+    : scan_(parts.Scan),
       progress_(progress),
-      scanner_(parts.scan, parts.spinner, parts.SkipEmpty, *this),
-      own_writer_(std::make_unique<TextReportWriter>(parts.scan)),
+      scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
+      own_writer_(std::make_unique<TextReportWriter>(parts.Scan)),
       writer_(*own_writer_) {}
 
 EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progress,
                                EmbedReportWriter& writer)
-    : scan_(parts.scan),
+    : scan_(parts.Scan),
       progress_(progress),
-      scanner_(parts.scan, parts.spinner, parts.SkipEmpty, *this),
+      scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
       writer_(writer) {}
 
 EmbedReportRun::~EmbedReportRun() {

@@ -43,8 +43,8 @@ enum class RunStatus {
 
 // The shared parts a report run works on; they belong to the caller and outlive the run.
 struct ReportParts {
-  ScanState& scan;
-  SpinnerState& spinner;
+  ScanState& Scan;
+  SpinnerState& Spinner;
   std::uint8_t SkipEmpty = 0;  // "Skip procedures with no embeds"
 };
 

@@ -150,7 +150,7 @@ class ReportFrame {
         parts_(parts),
         actions_(actions),
         progress_(screen, parts.Spinner),
-        run_({.scan = parts.Scan, .spinner = parts.Spinner, .SkipEmpty = parts.SkipEmpty},
+        run_({.Scan = parts.Scan, .Spinner = parts.Spinner, .SkipEmpty = parts.SkipEmpty},
              progress_) {}
   ~ReportFrame() { DropTempCleanup(); }
   ReportFrame(const ReportFrame&) = delete;

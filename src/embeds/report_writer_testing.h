@@ -21,7 +21,7 @@ struct RunState {
       tagged_files.Append();
     }
   }
-  ReportParts Parts() { return {.scan = *scan, .spinner = spinner, .SkipEmpty = SkipEmpty}; }
+  ReportParts Parts() { return {.Scan = *scan, .Spinner = spinner, .SkipEmpty = SkipEmpty}; }
 
   std::unique_ptr<ScanState> scan = std::make_unique<ScanState>();  // large
   SpinnerState spinner;

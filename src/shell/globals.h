@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "embeds/embed_report.h"
 #include "embeds/interactive_report.h"
 #include "embeds/scanner.h"
 #include "embeds/text_functions.h"
@@ -23,8 +24,9 @@ struct GlobalState {
   std::string Destination;      // chosen destination; then the file the viewer shows, or blank
   MessageState Messages;        // MessageLines, BeepFrequency, BeepDuration
 
-  // The parts EmbedReport works on.
-  EmbedReportParts ReportParts() {
+  // The parts a report run works on, without windows (the batch command) and with them.
+  ReportParts ForReportRun() { return {.Scan = Scan, .Spinner = Spinner, .SkipEmpty = SkipEmpty}; }
+  EmbedReportParts ForEmbedReport() {
     return {.TaggedFiles = TaggedFiles,
             .SkipEmpty = SkipEmpty,
             .Scan = Scan,

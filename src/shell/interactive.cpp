@@ -40,7 +40,7 @@ void RunMain(Screen& screen, GlobalState& globals) {
   };
   ReportActions report;
   report.view_file = [&] { ViewFile(screen, globals.Destination, globals.Messages); };
-  actions.embed_report = [&] { EmbedReport(screen, globals.ReportParts(), report); };
+  actions.embed_report = [&] { EmbedReport(screen, globals.ForEmbedReport(), report); };
   Main(screen, globals, actions);
 }
 

@@ -251,9 +251,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
     writer = std::make_unique<TextReportWriter>(globals->Scan);
   }
   ReportProgress progress;  // nothing to show or poll without windows
-  EmbedReportRun run(
-      {.scan = globals->Scan, .spinner = globals->Spinner, .SkipEmpty = globals->SkipEmpty},
-      progress, *writer);
+  EmbedReportRun run(globals->ForReportRun(), progress, *writer);
   if (!run.Open(*output)) {
     Say("cannot create '" + output->Name() + "': " + run.OutputError().message);
     return kUsageOrOutputError;

@@ -48,7 +48,7 @@ TEST(SameReport, FileReportIsTheBatchCommandsReportByteForByte) {
     ReportActions a;
     std::string shown;
     a.view_file = [&] { shown = g.Destination; };
-    EmbedReport(screen.screen, g.ReportParts(), a);
+    EmbedReport(screen.screen, g.ForEmbedReport(), a);
     EXPECT_EQ(shown, interactive.string());  // the viewer shows the file, which stays
 
     std::vector<std::string> args = {"-o", batch.string()};
