@@ -29,7 +29,8 @@ void ChooseFile(HeadlessBackend& b, std::string_view name) {
 }
 
 TEST(SameReport, FileReportIsTheBatchCommandsReportByteForByte) {
-  const fs::path dir = MakeScratchDirectory("quillet-same-report-");
+  const ScopedScratchDirectory scratch("quillet-same-report-");
+  const fs::path& dir = scratch.Path();
   const std::vector<std::string> files = {Fixture("lines.cla"), Fixture("pages.cla"),
                                           Fixture("headers.cla"), Fixture("no_such_file.cla"),
                                           Fixture("omit.cla")};
@@ -59,7 +60,6 @@ TEST(SameReport, FileReportIsTheBatchCommandsReportByteForByte) {
     ASSERT_GT(expected.size(), 1000u);
     EXPECT_EQ(ReadWholeFile(interactive), expected) << "skip empty " << int(skip_empty);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
