@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header of a layer it must not see.
+"""Fails when a file under src/ includes a header of a layer it must not see, or a folder's
+CMakeLists.txt links a layer's library that it must not see.
 
-The layers, each a folder of src/: platform <- viewer <- select, embeds <- shell. A folder may
-include its own headers and those of the layers below it, never one above or beside it (select
-and embeds do not see each other). Only platform/ includes the terminal library.
+The layers, each a folder of src/ and its library quillet_FOLDER: platform <- viewer <- select,
+embeds <- shell. A folder may include its own headers and those of the layers below it, never
+one above or beside it (select and embeds do not see each other). Only platform/ includes the
+terminal library.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside this script's folder)
 """
@@ -21,10 +23,26 @@ BELOW = {
 }
 PLATFORM_ONLY = re.compile(r"^(n?curses[a-z]*|term|ncursesw/.*)\.h$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LINK = re.compile(r"(?:target_link_libraries|quillet_add_tests)\s*\(([^)]*)\)", re.S)
+LIBRARY = re.compile(r"\bquillet_(platform|viewer|select|embeds|shell)\b")
+
+
+def link_problems(src):
+    found = []
+    for layer, below in BELOW.items():
+        lists = src / layer / "CMakeLists.txt"
+        if not lists.is_file():
+            continue
+        for match in LINK.finditer(lists.read_text(encoding="utf-8")):
+            for target in LIBRARY.findall(match.group(1)):
+                if target != layer and target not in below:
+                    found.append(f"{lists}: {layer}/ links quillet_{target}, "
+                                 f"but {target}/ is not below {layer}/")
+    return found
 
 
 def problems(src):
-    found = []
+    found = link_problems(src)
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".in") or not path.is_file():
             continue
@@ -57,7 +75,7 @@ def main():
     for line in found:
         print(line, file=sys.stderr)
     if found:
-        print(f"{len(found)} include(s) against the layer order "
+        print(f"{len(found)} include(s) or link(s) against the layer order "
               "platform <- viewer <- select, embeds <- shell", file=sys.stderr)
         return 1
     return 0
