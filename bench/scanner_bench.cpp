@@ -90,10 +90,11 @@ class NullHost : public ScanHost {
 
 // The scanner alone: reading, classifying and cutting lines, with printing left out.
 void BM_ScanLines(benchmark::State& state) {
-  GlobalState globals;
+  ScanState scan;
+  SpinnerState spinner;
   NullHost host;
-  EmbedScanner scanner(globals, host);
-  globals.SourceName = SampleFile();
+  EmbedScanner scanner(scan, spinner, 0, host);
+  scan.SourceName = SampleFile();
   const long per_file = CountLines();
   long lines = 0;
   for (auto _ : state) {
@@ -117,14 +118,14 @@ class NullSink : public OutputSink {
 
 // The whole report run over the file: scanning and the paginated report.
 void BM_ReportLines(benchmark::State& state) {
-  GlobalState globals;
-  globals.SkipEmpty = 1;
+  ScanState scan;
+  SpinnerState spinner;
   ReportProgress quiet;
   NullSink sink;
   const long per_file = CountLines();
   long lines = 0;
   for (auto _ : state) {
-    EmbedReportRun run(globals, quiet);
+    EmbedReportRun run({.Scan = scan, .Spinner = spinner, .SkipEmpty = 1}, quiet);
     run.Open(sink);
     run.ReportFile(SampleFile());
     run.Close();

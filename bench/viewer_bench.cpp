@@ -20,7 +20,6 @@
 #include "platform/screen.h"
 #include "platform/test_files.h"
 #include "platform/text_file.h"
-#include "shell/globals.h"
 #include "viewer/view_file.h"
 
 namespace {
@@ -134,9 +133,8 @@ int RunChild(const std::string& mode, const std::string& path) {
   TimingBackend backend;
   QuietClock clock;
   quillet::Screen screen(backend, clock);
-  quillet::GlobalState globals;
-  globals.Destination = mode == "view" ? path : std::string();
-  quillet::ViewFile(screen, globals);
+  quillet::MessageState messages;
+  quillet::ViewFile(screen, mode == "view" ? path : std::string(), messages);
   std::printf("%f %f %ld\n", backend.FirstPageMs(), backend.LoadedMs(), PeakResidentKb());
   return 0;
 }

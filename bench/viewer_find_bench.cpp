@@ -13,7 +13,6 @@
 
 #include "platform/backend.h"
 #include "platform/screen.h"
-#include "shell/globals.h"
 #include "viewer/view_file.h"
 #include "viewer/view_search.h"
 
@@ -137,9 +136,8 @@ void ViewerNext(benchmark::State& state, const char* text) {
   KeyPerIteration backend(state, text);
   QuietClock clock;
   quillet::Screen screen(backend, clock);
-  quillet::GlobalState globals;
-  globals.Destination = path;
-  quillet::ViewFile(screen, globals);
+  quillet::MessageState messages;
+  quillet::ViewFile(screen, path, messages);
   const std::size_t shown = backend.status.find_first_not_of(' ');
   state.SetLabel(shown == std::string::npos ? "" : backend.status.substr(shown));
 }

@@ -18,35 +18,15 @@
 
 #include "embeds/embed_report.h"
 #include "fuzz_support.h"
+#include "platform/memory_sink.h"
 
 namespace quillet {
 namespace {
 
 using fuzz::Check;
 
-constexpr std::size_t kPageLength = 60;
-constexpr std::size_t kWidth = 80;
-
-class MemorySink : public OutputSink {
- public:
-  explicit MemorySink(long fail_after) : fail_after_(fail_after) {}
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override { return true; }
-  bool Write(std::string_view bytes, ErrorState& error) override {
-    if (fail_after_ >= 0 && bytes_.size() + bytes.size() > static_cast<std::size_t>(fail_after_)) {
-      error.SetFromErrno(28, Name());  // ENOSPC
-      return false;
-    }
-    bytes_.append(bytes);
-    return true;
-  }
-  bool Close(ErrorState&) override { return true; }
-  const std::string& Bytes() const { return bytes_; }
-
- private:
-  long fail_after_;
-  std::string bytes_;
-};
+constexpr std::size_t kPageLength = kReportPageLength;
+constexpr std::size_t kWidth = kReportPageWidth;
 
 class StopAfter : public ReportProgress {
  public:
@@ -153,34 +133,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::path dir = fuzz::ScratchDirectory();
   if (options & 0x10) dir /= std::string(70, 'D') + " dir";
   fs::create_directories(dir);
-  auto globals = std::make_unique<GlobalState>();
-  InitialiseGlobals(*globals);
-  globals->SkipEmpty = (options & 1) ? 0 : 1;
+  auto scan = std::make_unique<ScanState>();
+  SpinnerState spinner;
+  Queue<std::string> tagged_files;
   std::vector<fs::path> files;
   for (std::size_t i = 0; i < contents.size(); ++i) {
     std::string name = "F" + std::to_string(i);
     if (options & 0x20) name += std::string("\r\n\f\x1A\xC4\xFF 'x\"") + name;
     files.push_back(dir / (name + ".CLA"));
     fuzz::WriteFile(files.back(), contents[i]);
-    globals->TaggedFiles.buffer = files.back().string();
-    globals->TaggedFiles.Append();
+    tagged_files.buffer = files.back().string();
+    tagged_files.Append();
   }
   std::size_t missing = 0;
   if (options & 8) {
-    globals->TaggedFiles.buffer = (dir / "MISSING.CLA").string();
-    globals->TaggedFiles.Append();
+    tagged_files.buffer = (dir / "MISSING.CLA").string();
+    tagged_files.Append();
     ++missing;
   }
 
-  MemorySink output(fail_after);
+  MemorySink output;
+  output.fail_after = fail_after;
   StopAfter progress(stop_after);
   RunStatus status;
   bool closed;
   std::string error_message;
   {
-    EmbedReportRun run(*globals, progress);
+    const std::uint8_t skip_empty = (options & 1) ? 0 : 1;
+    EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress);
     Check(run.Open(output), "the report did not open");
-    status = run.RunQueue();
+    status = run.RunQueue(tagged_files);
     if (status == RunStatus::kDone) status = run.EndReport();
     closed = run.Close();
     Check(closed == !run.OutputError().Failed(), "Close and OutputError disagree");
@@ -188,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fail_after < 0) {
     Check(closed && status != RunStatus::kOutputFailed, "a memory output failed");
-    CheckReport(output.Bytes(), status == RunStatus::kDone, missing);
+    CheckReport(output.bytes, status == RunStatus::kDone, missing);
   } else if (!closed) {
     Check(!error_message.empty(), "a failed output has no message");
   }

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
+
+#include "platform/test_files.h"
 
 namespace quillet::fuzz {
 
@@ -43,30 +44,17 @@ std::string_view ByteReader::Rest() {
 
 namespace {
 
-struct Scratch {
-  std::filesystem::path path;
-  Scratch() {
-    namespace fs = std::filesystem;
-    // tmpfs keeps the many small writes of a fuzzing run off the disk.
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::random_device random;
-    for (;;) {
-      path = base / ("quillet-fuzz-" + std::to_string(random()));
-      if (fs::create_directory(path)) break;
-    }
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
+// tmpfs keeps the many small writes of a fuzzing run off the disk.
+std::filesystem::path ScratchParent() {
+  namespace fs = std::filesystem;
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
 }  // namespace
 
 const std::filesystem::path& ScratchDirectory() {
-  static const Scratch scratch;
-  return scratch.path;
+  static const ScopedScratchDirectory scratch("quillet-fuzz-", ScratchParent());
+  return scratch.Path();
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -9,7 +9,6 @@
 #include "embeds/text_functions.h"
 #include "fuzz_support.h"
 #include "platform/fixed_text.h"
-#include "shell/globals.h"
 
 namespace quillet {
 namespace {
@@ -149,25 +148,25 @@ void CheckTokens(const TextView& line, long pos) {
 // The spinner from any state: it settles on a valid step and character, and asks for a redraw
 // exactly when it turns.
 void CheckSpinner(std::int16_t interval, std::int32_t count, std::uint8_t step, bool redraw) {
-  static GlobalState& globals = *new GlobalState;  // large; made once
-  globals.SpinnerInterval = interval;
-  globals.SpinnerCount = count;
-  globals.SpinnerStep = step;
+  SpinnerState spinner;
+  spinner.SpinnerInterval = interval;
+  spinner.SpinnerCount = count;
+  spinner.SpinnerStep = step;
   for (int call = 0; call < 3; ++call) {
-    const std::uint8_t before = globals.SpinnerStep;
+    const std::uint8_t before = spinner.SpinnerStep;
     int redraws = 0;
     if (redraw) {
-      TurnSpinner(globals, [&redraws] { ++redraws; });
+      TurnSpinner(spinner, [&redraws] { ++redraws; });
     } else {
-      TurnSpinner(globals);
+      TurnSpinner(spinner);
     }
-    Check(globals.SpinnerInterval > 0, "the spinner interval is not positive");
-    const bool turned = globals.SpinnerStep != before;
+    Check(spinner.SpinnerInterval > 0, "the spinner interval is not positive");
+    const bool turned = spinner.SpinnerStep != before;
     Check(!redraw || redraws == (turned ? 1 : 0), "a redraw without a turn, or a turn without");
     if (turned) {
-      Check(globals.SpinnerStep >= 1 && globals.SpinnerStep <= 4, "spinner step out of range");
-      Check(globals.SpinnerChar.View() ==
-                std::string_view("-\\|/").substr(globals.SpinnerStep - 1u, 1),
+      Check(spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 4, "spinner step out of range");
+      Check(spinner.SpinnerChar.View() ==
+                std::string_view("-\\|/").substr(spinner.SpinnerStep - 1u, 1),
             "the spinner character does not match its step");
     }
   }

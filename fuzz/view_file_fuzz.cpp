@@ -46,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ManualClock clock;
   Screen screen(backend, clock);
   screen.SetEndHandler([](int, int) { throw ProgramEnded{}; });
-  auto globals = std::make_unique<GlobalState>();
-  globals->Destination = path.string();
+  auto messages = std::make_unique<MessageState>();
   try {
-    ViewFile(screen, *globals);
+    ViewFile(screen, path.string(), *messages);
   } catch (const ProgramEnded&) {
     // The keys ran out inside a window: the program would have ended there.
   }

@@ -64,7 +64,7 @@ const WindowTable& DestinationWindowTable() {
 
 }  // namespace
 
-void SelectDestination(Screen& screen, GlobalState& globals) {
+void SelectDestination(Screen& screen, std::string& Destination) {
   namespace field = destination_field;
   std::string ChosenDevice;
   std::string ChosenFile;
@@ -84,7 +84,7 @@ void SelectDestination(Screen& screen, GlobalState& globals) {
   for (;;) {
     const AcceptResult result = window.Accept();
     if (result.key == key::kEsc || result.field == field::kCancel) {
-      globals.Destination = "CANCEL";
+      Destination = "CANCEL";
       break;
     }
     if (result.field == field::kDevice) {
@@ -93,31 +93,32 @@ void SelectDestination(Screen& screen, GlobalState& globals) {
         window.Select(field::kFilename);
       } else {
         window.Disable(field::kFilename);
-        globals.Destination = ChosenDevice;
+        Destination = ChosenDevice;
       }
       window.Display();
     } else if (result.field == field::kFilename) {
-      globals.Destination = ChosenFile;
+      Destination = ChosenFile;
       file_typed = false;
     } else if (result.field == field::kOk) {
       // A name typed and left by pressing Ok counts as completed: it is what the user sees.
-      if (file_typed && window.IsEnabled(field::kFilename)) globals.Destination = ChosenFile;
+      if (file_typed && window.IsEnabled(field::kFilename)) Destination = ChosenFile;
       break;
     }
   }
   window.Close();
 }
 
-ResolvedDestination ResolveDestination(Screen& screen, GlobalState& globals,
+ResolvedDestination ResolveDestination(Screen& screen, std::string& Destination,
+                                       const Queue<std::string>& tagged_files,
+                                       MessageState& messages,
                                        const DestinationServices& services) {
-  SelectDestination(screen, globals);
-  ResolvedDestination resolved =
-      ResolveDestinationRules(globals.Destination, globals.TaggedFiles, services);
-  globals.Destination = resolved.Destination;
+  SelectDestination(screen, Destination);
+  ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
+  Destination = resolved.Destination;
   if (resolved.HasMessage()) {
     for (std::size_t i = 0; i < resolved.message.size(); ++i)
-      globals.MessageLines[i] = resolved.message[i];
-    ShowMessage(screen, globals);
+      messages.MessageLines[i] = resolved.message[i];
+    ShowMessage(screen, messages);
   }
   return resolved;
 }

@@ -2,9 +2,12 @@
 // user's answer into the report's output device.
 #pragma once
 
+#include <string>
+
 #include "embeds/destination_rules.h"
+#include "platform/queues.h"
 #include "platform/screen.h"
-#include "shell/globals.h"
+#include "viewer/message_window.h"
 
 namespace quillet {
 
@@ -12,16 +15,16 @@ namespace destination_field {
 enum : int { kDevice = 1, kFilename = 2, kOk = 3, kCancel = 4 };
 }  // namespace destination_field
 
-// The destination dialog. On return `globals.Destination` holds the choice: "CANCEL" for Cancel
-// or Esc, a picked device name, a typed file name, or what it held before when neither the
-// device group nor the file name was completed.
-void SelectDestination(Screen& screen, GlobalState& globals);
+// The destination dialog. On return `Destination` holds the choice: "CANCEL" for Cancel or Esc,
+// a picked device name, a typed file name, or what it held before when neither the device group
+// nor the file name was completed.
+void SelectDestination(Screen& screen, std::string& Destination);
 
-// The dialog, then the rules: leaves `globals.Destination` naming the file to view (or blank).
-// When the rules end the report (Cancel, a printer off line, a destination that is a tagged
-// source, no temporary file), their message has been shown and `end_report` is set.
+// The dialog, then the rules: leaves `Destination` naming the file to view (or blank). When the
+// rules end the report (Cancel, a printer off line, a destination that is one of `tagged_files`,
+// no temporary file), their message has been shown through `messages` and `end_report` is set.
 ResolvedDestination ResolveDestination(
-    Screen& screen, GlobalState& globals,
-    const DestinationServices& services = DestinationServices::Platform());
+    Screen& screen, std::string& Destination, const Queue<std::string>& tagged_files,
+    MessageState& messages, const DestinationServices& services = DestinationServices::Platform());
 
 }  // namespace quillet

@@ -29,10 +29,22 @@ void ClickScreen(HeadlessBackend& b) {
   ClickRadio(b, 5, 16);
 }
 
+// What the destination step works on, as the program holds it.
+struct Shared {
+  std::string Destination;
+  Queue<std::string> TaggedFiles;
+  MessageState Messages;
+};
+
+ResolvedDestination Resolve(Screen& screen, Shared& shared, const DestinationServices& services) {
+  return ResolveDestination(screen, shared.Destination, shared.TaggedFiles, shared.Messages,
+                            services);
+}
+
 class SelectDestinationTest : public ::testing::Test {
  protected:
   HeadlessScreen h;
-  GlobalState globals;
+  Shared globals;
 };
 
 TEST_F(SelectDestinationTest, DrawsTheDialogWithItsColours) {
@@ -74,7 +86,7 @@ TEST_F(SelectDestinationTest, DrawsTheDialogWithItsColours) {
     EXPECT_EQ(b.AttrAt(Row(10), Col(28)), 0x1F);  // hot C
   });
   h.backend.Key(key::kEsc);
-  SelectDestination(h.screen, globals);
+  SelectDestination(h.screen, globals.Destination);
   h.screen.Present();
   EXPECT_EQ(h.backend.Find("Destination:").first, 0);  // closed
 }
@@ -101,7 +113,7 @@ TEST_F(SelectDestinationTest, OtherDevicesGreyTheFilenameOutAndFileEnablesIt) {
     EXPECT_EQ(globals.Destination, "LPT2");  // FILE itself is never stored
   });
   h.backend.Key(key::kEsc);
-  SelectDestination(h.screen, globals);
+  SelectDestination(h.screen, globals.Destination);
   EXPECT_EQ(globals.Destination, "CANCEL");
 }
 
@@ -194,10 +206,10 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
   };
   for (const Case& c : cases) {
     HeadlessScreen screen;
-    GlobalState g;
+    Shared g;
     g.Destination = c.before;
     c.keys(screen.backend);
-    SelectDestination(screen.screen, g);
+    SelectDestination(screen.screen, g.Destination);
     EXPECT_EQ(g.Destination, c.destination) << c.name;
     EXPECT_TRUE(screen.backend.ScriptDone()) << c.name;
   }
@@ -223,7 +235,7 @@ TEST_F(SelectDestinationTest, FilenameLongerThanItsColumnsScrollsAndIsKeptWhole)
     EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(0, 32));
   });
   h.backend.Key(key::kEnter);
-  SelectDestination(h.screen, globals);
+  SelectDestination(h.screen, globals.Destination);
   EXPECT_EQ(globals.Destination, path);
 }
 
@@ -262,11 +274,11 @@ TEST_F(SelectDestinationTest, PrinterOffLineIsToldAndEndsTheReport) {
     EXPECT_EQ(h.backend.Find("Destination:").first, 0);  // the dialog has closed
   });
   h.backend.Key(key::kEnter);
-  const ResolvedDestination r = ResolveDestination(h.screen, globals, fake.Services());
+  const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
   EXPECT_TRUE(r.end_report);
   EXPECT_EQ(fake.asked_port, "lpt2");
   EXPECT_EQ(globals.Destination, "lpt2");
-  EXPECT_TRUE(globals.MessageLines[0].IsBlankText());  // blanked by the message window
+  EXPECT_TRUE(globals.Messages.MessageLines[0].IsBlankText());  // blanked by the message window
   EXPECT_TRUE(h.backend.ScriptDone());
 }
 
@@ -301,10 +313,10 @@ TEST_F(SelectDestinationTest, ResolvesPortsFilesAndTheScreen) {
   };
   for (const Case& c : cases) {
     HeadlessScreen screen;
-    GlobalState g;
+    Shared g;
     FakeServices fake;
     c.keys(screen.backend);
-    const ResolvedDestination r = ResolveDestination(screen.screen, g, fake.Services());
+    const ResolvedDestination r = Resolve(screen.screen, g, fake.Services());
     EXPECT_FALSE(r.end_report) << c.report_device;
     EXPECT_EQ(r.ReportDevice, c.report_device);
     EXPECT_EQ(g.Destination, c.destination) << c.report_device;
@@ -319,10 +331,10 @@ TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
   };
   for (const auto& way : ways) {
     HeadlessScreen screen;
-    GlobalState g;
+    Shared g;
     FakeServices fake;
     way(screen.backend);
-    const ResolvedDestination r = ResolveDestination(screen.screen, g, fake.Services());
+    const ResolvedDestination r = Resolve(screen.screen, g, fake.Services());
     EXPECT_TRUE(r.end_report);
     EXPECT_EQ(g.Destination, "CANCEL");
     EXPECT_EQ(screen.backend.BellCount(), 0);  // no message window
@@ -340,7 +352,7 @@ TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {
   h.backend.Step(
       [&] { EXPECT_NE(h.backend.Find("The Destination is a Tagged Source File!").first, 0); });
   h.backend.Key(key::kEnter);
-  const ResolvedDestination r = ResolveDestination(h.screen, globals, fake.Services());
+  const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
   EXPECT_TRUE(r.end_report);
 }
 

@@ -4,16 +4,19 @@
 
 namespace quillet {
 
-EmbedReportRun::EmbedReportRun(GlobalState& globals, ReportProgress& progress)
-    : globals_(globals),
+EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progress)
+    : scan_(parts.Scan),
       progress_(progress),
-      scanner_(globals, *this),
-      own_writer_(std::make_unique<TextReportWriter>(globals)),
+      scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
+      own_writer_(std::make_unique<TextReportWriter>(parts.Scan)),
       writer_(*own_writer_) {}
 
-EmbedReportRun::EmbedReportRun(GlobalState& globals, ReportProgress& progress,
+EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progress,
                                EmbedReportWriter& writer)
-    : globals_(globals), progress_(progress), scanner_(globals, *this), writer_(writer) {}
+    : scan_(parts.Scan),
+      progress_(progress),
+      scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
+      writer_(writer) {}
 
 EmbedReportRun::~EmbedReportRun() {
   if (writer_.IsOpen()) Close();
@@ -21,20 +24,20 @@ EmbedReportRun::~EmbedReportRun() {
 
 bool EmbedReportRun::Open(OutputSink& output) {
   if (!writer_.Open(output)) return false;
-  globals_.ProcedureTitle.Clear();
+  scan_.ProcedureTitle.Clear();
   scanner_.EmbedCount = 0;
   return true;
 }
 
 ScanResult EmbedReportRun::ReportFile(std::string_view path) {
-  globals_.SourceName = std::string(path);
+  scan_.SourceName = std::string(path);
   open_failed_ = false;
-  writer_.StartFile(globals_.SourceName);
+  writer_.StartFile(scan_.SourceName);
   return scanner_.ScanFile();
 }
 
-RunStatus EmbedReportRun::RunQueue(const std::function<void(long, long, ScanResult)>& file_done) {
-  Queue<std::string>& queue = globals_.TaggedFiles;
+RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,
+                                   const std::function<void(long, long, ScanResult)>& file_done) {
   const long size = queue.Count();
   for (long position = 1; position <= size; ++position) {
     if (!queue.Fetch(position)) continue;
@@ -53,7 +56,7 @@ RunStatus EmbedReportRun::EndReport() {
 }
 
 bool EmbedReportRun::Close() {
-  globals_.SourceFile.Close();
+  scan_.SourceFile.Close();
   return writer_.Close();
 }
 
@@ -68,17 +71,17 @@ void EmbedReportRun::SpinnerTurned() {
 void EmbedReportRun::StartProcedurePage() {
   // The scanner prints the error page of a file it could not open as a page and one line; only
   // then is the source file closed while a page starts.
-  if (!globals_.SourceFile.IsOpen()) {
+  if (!scan_.SourceFile.IsOpen()) {
     open_failed_ = true;
     return;
   }
-  writer_.StartProcedure(globals_.ProcedureTitle.Clip());
+  writer_.StartProcedure(scan_.ProcedureTitle.Clip());
 }
 
 void EmbedReportRun::PrintLineDetail(std::string_view line_text) {
   if (open_failed_) {
     open_failed_ = false;
-    writer_.FileFailed(line_text, globals_.SourceFile.Error());
+    writer_.FileFailed(line_text, scan_.SourceFile.Error());
     return;
   }
   writer_.EmbedLine(line_text);

@@ -14,8 +14,9 @@
 
 #include "embeds/report_writer.h"
 #include "embeds/scanner.h"
+#include "embeds/text_functions.h"
+#include "platform/queues.h"
 #include "platform/report_service.h"
-#include "shell/globals.h"
 
 namespace quillet {
 
@@ -26,7 +27,7 @@ class ReportProgress {
   virtual ~ReportProgress() = default;
   // "Processing " and the file name, for the bottom screen row.
   virtual void ShowStatus(std::string_view /*status_text*/) {}
-  // The spinner character (GlobalState::SpinnerChar) changed.
+  // The spinner character (SpinnerState::SpinnerChar) changed.
   virtual void SpinnerTurned() {}
   // A line of the report was printed; refresh the page and line numbers.
   virtual void LinePrinted(long /*page_no*/, long /*line_no*/) {}
@@ -40,12 +41,19 @@ enum class RunStatus {
   kOutputFailed,  // the report output could not be written; see OutputError()
 };
 
+// The shared parts a report run works on; they belong to the caller and outlive the run.
+struct ReportParts {
+  ScanState& Scan;
+  SpinnerState& Spinner;
+  std::uint8_t SkipEmpty = 0;  // "Skip procedures with no embeds"
+};
+
 class EmbedReportRun : private ScanHost {
  public:
   // Set-up: the run's variables get their start values; the report is the paginated text.
-  EmbedReportRun(GlobalState& globals, ReportProgress& progress);
+  EmbedReportRun(const ReportParts& parts, ReportProgress& progress);
   // The same run written by `writer`, which must outlive the run.
-  EmbedReportRun(GlobalState& globals, ReportProgress& progress, EmbedReportWriter& writer);
+  EmbedReportRun(const ReportParts& parts, ReportProgress& progress, EmbedReportWriter& writer);
   ~EmbedReportRun() override;
   EmbedReportRun(const EmbedReportRun&) = delete;
   EmbedReportRun& operator=(const EmbedReportRun&) = delete;
@@ -54,9 +62,11 @@ class EmbedReportRun : private ScanHost {
   bool Open(OutputSink& output);
   // Scans the file `path` (the next queue entry) into the report.
   ScanResult ReportFile(std::string_view path);
-  // Every entry of the tagged-file queue in order; entries that cannot be fetched are skipped.
-  // `file_done` (optional) hears of each file scanned: position, queue size, result.
-  RunStatus RunQueue(const std::function<void(long, long, ScanResult)>& file_done = {});
+  // Every entry of the tagged-file queue (whole paths) in order, fetched through its buffer;
+  // entries that cannot be fetched are skipped. `file_done` (optional) hears of each file
+  // scanned: position, queue size, result.
+  RunStatus RunQueue(Queue<std::string>& tagged_files,
+                     const std::function<void(long, long, ScanResult)>& file_done = {});
   // Prints the end line.
   RunStatus EndReport();
   // Closes the report output, filling its last page, and the source file. False on a write error.
@@ -77,7 +87,7 @@ class EmbedReportRun : private ScanHost {
   void PrintEmbedTotal(long embed_count) override;
   bool EmbedLinePrinted() override;
 
-  GlobalState& globals_;
+  ScanState& scan_;
   ReportProgress& progress_;
   EmbedScanner scanner_;
   std::unique_ptr<EmbedReportWriter> own_writer_;  // the text writer, when none was given

@@ -119,19 +119,14 @@ class RecordingWriter : public EmbedReportWriter {
 };
 
 TEST_F(EmbedReportFixture, AnotherWriterHearsTheSameRun) {
-  auto globals = std::make_unique<GlobalState>();
-  globals->SkipEmpty = 0;
-  for (const char* f : {"testdata/no_such_file.cla", "testdata/empty.cla"}) {
-    globals->TaggedFiles.buffer = f;
-    globals->TaggedFiles.Append();
-  }
+  RunState state({"testdata/no_such_file.cla", "testdata/empty.cla"});
   ReportProgress quiet;
   RecordingWriter writer;
   MemorySink unused;
   {
-    EmbedReportRun run(*globals, quiet, writer);
+    EmbedReportRun run(state.Parts(), quiet, writer);
     ASSERT_TRUE(run.Open(unused));
-    EXPECT_EQ(run.RunQueue(), RunStatus::kDone);
+    EXPECT_EQ(run.RunQueue(state.tagged_files), RunStatus::kDone);
     EXPECT_EQ(run.EndReport(), RunStatus::kDone);
   }
   EXPECT_FALSE(writer.open);  // the run closes what it opened
@@ -194,14 +189,12 @@ TEST_F(EmbedReportFixture, TheSpinnerTurnsOncePerFileAndPerLineRead) {
     int turns = 0;
     std::string status;
   } progress;
-  auto globals = std::make_unique<GlobalState>();
-  globals->SpinnerInterval = 1;
-  globals->TaggedFiles.buffer = "testdata/empty.cla";
-  globals->TaggedFiles.Append();
+  RunState state({"testdata/empty.cla"});
+  state.spinner.SpinnerInterval = 1;
   MemorySink sink;
-  EmbedReportRun run(*globals, progress);
+  EmbedReportRun run(state.Parts(), progress);
   ASSERT_TRUE(run.Open(sink));
-  run.RunQueue();
+  run.RunQueue(state.tagged_files);
   // One turn before the open, one before each of the 10 reads and the failed 11th.
   EXPECT_EQ(progress.turns, 12);
   EXPECT_EQ(progress.status, "Processing testdata/empty.cla");

@@ -58,9 +58,9 @@ std::string RightAligned(long number, std::size_t width) {
 // The progress window, the status row and the Esc test of the running report.
 class ProgressDisplay : public ReportProgress {
  public:
-  ProgressDisplay(Screen& screen, GlobalState& globals)
+  ProgressDisplay(Screen& screen, SpinnerState& spinner)
       : screen_(screen), window_(screen, ProgressWindowTable()) {
-    window_.Bind(kSpinnerField, BindText(globals.SpinnerChar));
+    window_.Bind(kSpinnerField, BindText(spinner.SpinnerChar));
     window_.Bind(kPageField, {[this] { return RightAligned(PageNo, 6); }, {}});
     window_.Bind(kLineField, {[this] { return RightAligned(LineNo, 3); }, {}});
   }
@@ -145,12 +145,13 @@ class ProgressDisplay : public ReportProgress {
 // The procedure's frame: its variables, what it has opened, and its single exit path.
 class ReportFrame {
  public:
-  ReportFrame(Screen& screen, GlobalState& globals, const ReportActions& actions)
+  ReportFrame(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions)
       : screen_(screen),
-        globals_(globals),
+        parts_(parts),
         actions_(actions),
-        progress_(screen, globals),
-        run_(globals, progress_) {}
+        progress_(screen, parts.Spinner),
+        run_({.Scan = parts.Scan, .Spinner = parts.Spinner, .SkipEmpty = parts.SkipEmpty},
+             progress_) {}
   ~ReportFrame() { DropTempCleanup(); }
   ReportFrame(const ReportFrame&) = delete;
   ReportFrame& operator=(const ReportFrame&) = delete;
@@ -168,7 +169,7 @@ class ReportFrame {
   }
 
   Screen& screen_;
-  GlobalState& globals_;
+  const EmbedReportParts& parts_;
   const ReportActions& actions_;
   ProgressDisplay progress_;
   std::unique_ptr<OutputSink> output_;  // outlives the run, which writes to it until it closes
@@ -179,9 +180,10 @@ class ReportFrame {
 };
 
 void ReportFrame::Tell(std::string_view line1, const ErrorState& error) {
-  globals_.MessageLines[0] = line1;
-  globals_.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
-  globals_.MessageLines[2] = error.file;
+  MessageLineGroup& lines = parts_.Messages.MessageLines;
+  lines[0] = line1;
+  lines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+  lines[2] = error.file;
   Show();
 }
 
@@ -189,22 +191,23 @@ void ReportFrame::Show() {
   if (actions_.show_message) {
     actions_.show_message();
   } else {
-    ShowMessage(screen_, globals_);
+    ShowMessage(screen_, parts_.Messages);
   }
 }
 
 void ReportFrame::DeleteTempReport() {
   ErrorState error;
   if (!quillet::DeleteTempReport(TempReportPath, error)) {
-    globals_.MessageLines[0] = kCouldNotDeleteTemp;
-    globals_.MessageLines[2] = TempReportPath;
+    parts_.Messages.MessageLines[0] = kCouldNotDeleteTemp;
+    parts_.Messages.MessageLines[2] = TempReportPath;
     Show();
   }
   DropTempCleanup();
 }
 
 void ReportFrame::Run() {
-  ResolvedDestination resolved = ResolveDestination(screen_, globals_, actions_.destination);
+  ResolvedDestination resolved = ResolveDestination(screen_, parts_.Destination, parts_.TaggedFiles,
+                                                    parts_.Messages, actions_.destination);
   if (resolved.end_report) return;
   TempReportPath = resolved.TempReportPath;
   if (!TempReportPath.empty()) {
@@ -223,7 +226,7 @@ void ReportFrame::Run() {
       return;
     }
     // A file that could not be written is not the report: the viewer would show what it held.
-    if (output.UsedDefaultPrinter()) globals_.Destination.clear();
+    if (output.UsedDefaultPrinter()) parts_.Destination.clear();
   }
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
@@ -233,7 +236,7 @@ void ReportFrame::Run() {
   report_open_ = true;
   progress_.Open();
 
-  RunStatus status = run_.RunQueue();
+  RunStatus status = run_.RunQueue(parts_.TaggedFiles);
   if (status == RunStatus::kStopped) return;  // the report stays as far as it got
   if (status == RunStatus::kDone) status = run_.EndReport();
   progress_.Refresh(true);
@@ -265,8 +268,8 @@ void ReportFrame::ExitReport() {
 
 }  // namespace
 
-void EmbedReport(Screen& screen, GlobalState& globals, const ReportActions& actions) {
-  ReportFrame frame(screen, globals, actions);
+void EmbedReport(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions) {
+  ReportFrame frame(screen, parts, actions);
   frame.Run();
   frame.ExitReport();
 }

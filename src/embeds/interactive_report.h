@@ -4,13 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "embeds/destination_rules.h"
+#include "embeds/scanner.h"
+#include "embeds/text_functions.h"
 #include "platform/devices.h"
 #include "platform/error_state.h"
+#include "platform/queues.h"
 #include "platform/screen.h"
-#include "shell/globals.h"
+#include "viewer/message_window.h"
 
 namespace quillet {
 
@@ -18,11 +22,21 @@ inline constexpr std::string_view kCouldNotDeleteTemp = "Could not delete tempor
 inline constexpr std::string_view kReportCannotBeOpened = "The Report Output Cannot Be Opened!";
 inline constexpr std::string_view kReportNotWritten = "The Report Could Not Be Written!";
 
+// The shared parts EmbedReport reads and writes; the caller owns them.
+struct EmbedReportParts {
+  Queue<std::string>& TaggedFiles;  // whole paths, reported in queue order
+  std::uint8_t SkipEmpty = 0;       // "Skip procedures with no embeds"
+  ScanState& Scan;
+  SpinnerState& Spinner;
+  std::string& Destination;  // set by the destination step, then the file the viewer shows
+  MessageState& Messages;
+};
+
 // What the run calls on; the program passes the real ones, tests their own.
 struct ReportActions {
-  // The viewer: shows the file named by GlobalState::Destination; returns at once when blank.
+  // The viewer: shows the file named by Destination; returns at once when blank.
   std::function<void()> view_file;
-  // Shows GlobalState::MessageLines and blanks them; empty: the message window.
+  // Shows the MessageLines and blanks them; empty: the message window.
   std::function<void()> show_message;
   DestinationServices destination = DestinationServices::Platform();
   // Opens the report output on a device name; a blank or unopenable one goes to the default
@@ -36,6 +50,6 @@ struct ReportActions {
 // Runs the report over the tagged-file queue with the skip-empty flag. Every way out closes
 // what the run opened; a failure to open, write or close the output is shown in the message
 // window. While the run lasts, a signal that ends the program removes the temporary report file.
-void EmbedReport(Screen& screen, GlobalState& globals, const ReportActions& actions);
+void EmbedReport(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions);
 
 }  // namespace quillet

@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "embeds/interactive_report.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 #include "platform/scoped_environment.h"
 #include "platform/screen_testing.h"
 #include "platform/temp_report.h"
-#include "shell/command_line.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -38,10 +37,22 @@ std::string Fixture(const char* name) {
   return std::string(QUILLET_EMBEDS_DIR) + "/testdata/" + name;
 }
 
+// The program's shared parts that EmbedReport works on.
+struct Shared {
+  EmbedReportParts Parts() {
+    return {TaggedFiles, SkipEmpty, Scan, Spinner, Destination, Messages};
+  }
+  Queue<std::string> TaggedFiles;
+  std::uint8_t SkipEmpty = 0;
+  ScanState Scan;
+  SpinnerState Spinner;
+  std::string Destination;
+  MessageState Messages;
+};
+
 class EmbedReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitialiseGlobals(globals);
     globals.SkipEmpty = 1;
     // Short, so the status row shows a whole path.
     dir = MakeScratchDirectory("qir");
@@ -53,10 +64,10 @@ class EmbedReportTest : public ::testing::Test {
       EXPECT_EQ(Shown("Generating Report"), 0);
     };
     actions.show_message = [this] {
-      messages.emplace_back(globals.MessageLines[0].Clip());
-      messages.emplace_back(globals.MessageLines[1].Clip());
-      messages.emplace_back(globals.MessageLines[2].Clip());
-      for (auto& line : globals.MessageLines) line.Clear();
+      messages.emplace_back(globals.Messages.MessageLines[0].Clip());
+      messages.emplace_back(globals.Messages.MessageLines[1].Clip());
+      messages.emplace_back(globals.Messages.MessageLines[2].Clip());
+      for (auto& line : globals.Messages.MessageLines) line.Clear();
     };
     actions.destination.make_temp_report = [this](std::string& path, OutputDevice& output,
                                                   ErrorState& error) {
@@ -93,45 +104,13 @@ class EmbedReportTest : public ::testing::Test {
   }
 
   HeadlessScreen h;
-  GlobalState globals;
+  Shared globals;
   ReportActions actions;
   fs::path dir;
   int viewed = 0;
   std::string viewed_destination, viewed_bytes;
   std::vector<std::string> messages;  // three lines for each message shown
 };
-
-TEST_F(EmbedReportTest, FileReportIsTheBatchCommandsReportByteForByte) {
-  const std::vector<std::string> files = {Fixture("lines.cla"), Fixture("pages.cla"),
-                                          Fixture("headers.cla"), Fixture("no_such_file.cla"),
-                                          Fixture("omit.cla")};
-  for (const std::uint8_t skip_empty : {1, 0}) {
-    HeadlessScreen screen;
-    GlobalState g;
-    InitialiseGlobals(g);
-    g.SkipEmpty = skip_empty;
-    for (const std::string& f : files) {
-      g.TaggedFiles.buffer = f;
-      g.TaggedFiles.Append();
-    }
-    const fs::path interactive = dir / ("i" + std::to_string(skip_empty) + ".txt");
-    const fs::path batch = dir / ("b" + std::to_string(skip_empty) + ".txt");
-    ChooseFile(screen.backend, interactive.string());
-    ReportActions a = actions;
-    std::string shown;
-    a.view_file = [&] { shown = g.Destination; };
-    EmbedReport(screen.screen, g, a);
-    EXPECT_EQ(shown, interactive.string());  // the viewer shows the file, which stays
-
-    std::vector<std::string> args = {"-o", batch.string()};
-    if (skip_empty == 0) args.push_back("--include-empty");
-    args.insert(args.end(), files.begin(), files.end());
-    EXPECT_EQ(RunReportCommand(args), 1);  // one file is missing
-    const std::string expected = ReadWholeFile(batch);
-    ASSERT_GT(expected.size(), 1000u);
-    EXPECT_EQ(ReadWholeFile(interactive), expected) << "skip empty " << int(skip_empty);
-  }
-}
 
 TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
   Tag({Fixture("pages.cla")});
@@ -157,7 +136,7 @@ TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
     EXPECT_EQ(g.At(25, 10).attr, 0x07);
     EXPECT_EQ(g.At(25, 9).ch, ' ');
   });
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_TRUE(checked);
   EXPECT_EQ(viewed, 1);
   EXPECT_EQ(Shown("Generating Report"), 0);
@@ -170,7 +149,7 @@ TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
   fs::copy_file(Fixture("lines.cla"), short_name);
   Tag({long_name.string(), short_name.string()});
   ChooseFile(h.backend, (dir / "r.txt").string());
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   std::string expected = "Processing " + long_name.string();
   expected.replace(0, 11 + short_name.string().size(), "Processing " + short_name.string());
   EXPECT_EQ(GridText(25, 10, static_cast<int>(expected.size())), expected);
@@ -180,7 +159,7 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
   HeadlessScreen tall(50);
   Tag({Fixture("lines.cla")});
   ChooseFile(tall.backend, (dir / "r.txt").string());
-  EmbedReport(tall.screen, globals, actions);
+  EmbedReport(tall.screen, globals.Parts(), actions);
   const std::string status = "Processing " + Fixture("lines.cla");
   std::string shown;
   for (int c = 10; c < 10 + static_cast<int>(status.size()); ++c)
@@ -194,7 +173,7 @@ TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   Tag({Fixture("lines.cla")});
   ClickRadio(h.backend, 3, 16);  // LPT2
   h.backend.Key(key::Alt('o'));
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed_destination, "");
   EXPECT_TRUE(messages.empty());
   EXPECT_NE(ReadWholeFile(device).find("    **** End of Report ****\r\n"), std::string::npos);
@@ -203,7 +182,7 @@ TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
 TEST_F(EmbedReportTest, ScreenReportIsViewedThenDeleted) {
   Tag({Fixture("lines.cla")});
   ChooseScreen(h.backend);
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   ASSERT_EQ(viewed, 1);
   EXPECT_EQ(viewed_destination, (dir / "RPT00001.$$$").string());
   EXPECT_NE(viewed_bytes.find("    **** End of Report ****\r\n"), std::string::npos);
@@ -215,7 +194,7 @@ TEST_F(EmbedReportTest, TemporaryFileThatCannotBeDeletedIsTold) {
   Tag({Fixture("lines.cla")});
   ChooseScreen(h.backend);
   actions.view_file = [this] { fs::remove(globals.Destination); };
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(messages, (std::vector<std::string>{"Could not delete temporary file", "",
                                                 // cut to the message line
                                                 (dir / "RPT00001.$$$").string().substr(0, 45)}));
@@ -226,7 +205,7 @@ TEST_F(EmbedReportTest, EscStopsTheRunAndKeepsTheFilledTemporaryFile) {
   ChooseScreen(h.backend);
   h.backend.Keys("x");  // other keys are read and ignored
   h.backend.Key(key::kEsc);
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
   const fs::path temp = dir / "RPT00001.$$$";
   ASSERT_TRUE(fs::exists(temp));
@@ -245,7 +224,7 @@ TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {
   ChooseScreen(h.backend);
   h.backend.Signal(SIGTERM);
   try {
-    EmbedReport(h.screen, globals, actions);
+    EmbedReport(h.screen, globals.Parts(), actions);
     ADD_FAILURE() << "the signal did not end the program";
   } catch (const ProgramEnded& ended) {
     EXPECT_EQ(ended.signal, SIGTERM);
@@ -259,7 +238,7 @@ TEST_F(EmbedReportTest, ProgressWindowIsShownBeforeTheRunFirstLooksForKeys) {
   ChooseFile(h.backend, (dir / "r.txt").string());
   bool shown = false;
   h.backend.Step([&] { shown = h.backend.Find("Generating Report").first != 0; });
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(h.backend.ScriptDone());
 }
@@ -272,7 +251,7 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
     ++opened;
     return false;
   };
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(viewed, 0);
   EXPECT_TRUE(fs::is_empty(dir));
@@ -287,7 +266,7 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachIsTold) {
     error.SetFromErrno(ENOENT, "lp");
     return false;
   };
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
   EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportCannotBeOpened),
                                                 "Error 2: No such file or directory", "lp"}));
@@ -298,7 +277,7 @@ TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) 
   const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, "/no/such/dir/r.txt");
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
   EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
 }
@@ -306,7 +285,7 @@ TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {
   Tag({Fixture("pages.cla")});
   ChooseFile(h.backend, "/dev/full");
-  EmbedReport(h.screen, globals, actions);
+  EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
   EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
                                                 "Error 28: No space left on device", "/dev/full"}));

@@ -9,9 +9,7 @@
 namespace quillet {
 namespace {
 
-constexpr int kPageWidth = 80;
-constexpr int kPageLength = 60;
-const std::string kRule(80, '\xC4');  // the PC's single horizontal line
+const std::string kRule(kReportPageWidth, '\xC4');  // the PC's single horizontal line
 
 // Bytes that would end a report line or page early, or end the report for a reader that stops
 // at 1Ah. Source lines and file names may hold them; in the report they show as blanks.
@@ -60,12 +58,11 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
                          return FieldValue{{}, get()};
                        }};
   };
-  const GlobalState& g = writer.globals_;
+  const ScanState& g = writer.scan_;
   TextReportWriter& w = writer;
   ReportLayout layout;
-  layout.width = kPageWidth;
-  layout.page_length = kPageLength;
-  layout.printer_type = std::string(g.DefaultPrinter.Clip());
+  layout.width = kReportPageWidth;
+  layout.page_length = kReportPageLength;
   layout.page_header = kPageHeader;
   layout.sections.resize(5);
   layout.sections[kPageHeader - 1] = {
@@ -85,8 +82,8 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
   return layout;
 }
 
-TextReportWriter::TextReportWriter(const GlobalState& globals)
-    : globals_(globals), report_(MakeLayout(*this)) {}
+TextReportWriter::TextReportWriter(const ScanState& scan)
+    : scan_(scan), report_(MakeLayout(*this)) {}
 
 bool TextReportWriter::Open(OutputSink& output) {
   if (!report_.Open(output)) return false;

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "embeds/scanner.h"
 #include "platform/error_state.h"
 #include "platform/report_service.h"
-#include "shell/globals.h"
 
 namespace quillet {
 
@@ -41,6 +41,10 @@ class EmbedReportWriter {
   virtual long LineNo() const { return 0; }
 };
 
+// The paginated report's pages: lines of a page, and columns of a line.
+inline constexpr int kReportPageLength = 60;
+inline constexpr int kReportPageWidth = 80;
+
 // The sections of the paginated report, by number.
 enum ReportSectionNumber : int {
   kPageHeader = 1,
@@ -51,11 +55,11 @@ enum ReportSectionNumber : int {
 };
 
 // The report as the interactive program prints it: 60-line, 80-column code page 437 pages. Page
-// headers show the procedure title and the source name of `globals` as they are when a header
+// headers show the procedure title and the source name of `scan` as they are when a header
 // is printed, so a page break inside a procedure repeats its header.
 class TextReportWriter : public EmbedReportWriter {
  public:
-  explicit TextReportWriter(const GlobalState& globals);
+  explicit TextReportWriter(const ScanState& scan);
 
   bool Open(OutputSink& output) override;
   bool IsOpen() const override { return report_.IsOpen(); }
@@ -74,7 +78,7 @@ class TextReportWriter : public EmbedReportWriter {
  private:
   static ReportLayout MakeLayout(TextReportWriter& writer);
 
-  const GlobalState& globals_;
+  const ScanState& scan_;
   FixedText<1> PageEject;
   FixedText<1> GapChar;
   std::string_view line_text_;

@@ -8,33 +8,25 @@
 #include <vector>
 
 #include "embeds/embed_report.h"
+#include "platform/memory_sink.h"
 
 namespace quillet {
 
-// An output in memory that can be told to refuse opening or writing.
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState& error) override {
-    if (fail_open) error.SetFromErrno(13, Name());  // permission denied
-    return opened = !fail_open;
-  }
-  bool Write(std::string_view more, ErrorState& error) override {
-    if (fail_write) {
-      error.SetFromErrno(28, Name());  // no space left on device
-      return false;
+// The shared parts of a report run, owned together by a test, with `files` tagged.
+struct RunState {
+  explicit RunState(const std::vector<std::string>& files = {}, std::uint8_t skip_empty = 0)
+      : SkipEmpty(skip_empty) {
+    for (const auto& f : files) {
+      tagged_files.buffer = f;
+      tagged_files.Append();
     }
-    bytes.append(more);
-    return true;
   }
-  bool Close(ErrorState&) override {
-    opened = false;
-    return true;
-  }
-  std::string bytes;
-  bool opened = false;
-  bool fail_open = false;
-  bool fail_write = false;
+  ReportParts Parts() { return {.Scan = *scan, .Spinner = spinner, .SkipEmpty = SkipEmpty}; }
+
+  std::unique_ptr<ScanState> scan = std::make_unique<ScanState>();  // large
+  SpinnerState spinner;
+  Queue<std::string> tagged_files;
+  std::uint8_t SkipEmpty;
 };
 
 // A whole run over `files` to the end line: written by `writer`, or by the run's own text
@@ -42,18 +34,13 @@ class MemorySink : public OutputSink {
 inline std::string RunReportOver(const std::vector<std::string>& files, std::uint8_t skip_empty,
                                  ReportProgress& progress, EmbedReportWriter* writer = nullptr,
                                  RunStatus* status = nullptr) {
-  auto globals = std::make_unique<GlobalState>();
-  globals->SkipEmpty = skip_empty;
-  for (const auto& f : files) {
-    globals->TaggedFiles.buffer = f;
-    globals->TaggedFiles.Append();
-  }
+  RunState state(files, skip_empty);
   MemorySink sink;
   {
-    auto run = writer ? std::make_unique<EmbedReportRun>(*globals, progress, *writer)
-                      : std::make_unique<EmbedReportRun>(*globals, progress);
+    auto run = writer ? std::make_unique<EmbedReportRun>(state.Parts(), progress, *writer)
+                      : std::make_unique<EmbedReportRun>(state.Parts(), progress);
     EXPECT_TRUE(run->Open(sink));
-    RunStatus result = run->RunQueue();
+    RunStatus result = run->RunQueue(state.tagged_files);
     if (result == RunStatus::kDone) result = run->EndReport();
     if (status) *status = result;
     EXPECT_TRUE(run->Close());

@@ -29,8 +29,7 @@ bool IsKeyword(std::string_view token, std::size_t width, std::string_view word)
 std::size_t FirstNonBlankAt(std::string_view line) {
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight at a time: the indent's length varies from line to line, a loop over it is hard
-    // to predict.
+    // Eight at a time: saves a mispredicted branch per indent, whose length varies line by line.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     for (; i + 8 <= line.size(); i += 8) {
       std::uint64_t word;
@@ -85,23 +84,26 @@ bool MayStartWith(char first, char upper_letter) {
 TextView AsSourceLine(std::string_view stored) {
   TextView view;
   view.chars = stored;
-  view.length = static_cast<long>(decltype(GlobalState::SourceLine)::kWidth);
+  view.length = static_cast<long>(decltype(ScanState::SourceLine)::kWidth);
   return view;
 }
 
 }  // namespace
 
-EmbedScanner::EmbedScanner(GlobalState& globals, ScanHost& host)
-    : globals_(globals), host_(host), spinner_turned_([this] { host_.SpinnerTurned(); }) {}
+EmbedScanner::EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty,
+                           ScanHost& host)
+    : state_(state), spinner_(spinner), SkipEmpty(skip_empty), host_(host), spinner_turned_([this] {
+        host_.SpinnerTurned();
+      }) {}
 
 void EmbedScanner::SpinNow() {
-  TurnSpinner(globals_, spinner_turned_);
-  quiet_turns_ = QuietSpinnerTurns(globals_);
+  TurnSpinner(spinner_, spinner_turned_);
+  quiet_turns_ = QuietSpinnerTurns(spinner_);
 }
 
 inline bool EmbedScanner::ReadLine() {
-  if (!globals_.SourceFile.ReadNext()) return false;
-  text_ = globals_.SourceFile.Line();
+  if (!state_.SourceFile.ReadNext()) return false;
+  text_ = state_.SourceFile.Line();
   clip_ = ClippedSize(text_);
   line_stored_ = false;
   return true;
@@ -109,7 +111,7 @@ inline bool EmbedScanner::ReadLine() {
 
 void EmbedScanner::StoreLine() {
   if (line_stored_) return;
-  globals_.SourceLine = text_;
+  state_.SourceLine = text_;
   line_stored_ = true;
 }
 
@@ -118,12 +120,12 @@ std::string_view EmbedScanner::Token() {
 }
 
 ScanResult EmbedScanner::ScanFile() {
-  TextFile& file = globals_.SourceFile;
+  TextFile& file = state_.SourceFile;
   file.Close();
-  StatusText = "Processing " + globals_.SourceName;
+  StatusText = "Processing " + state_.SourceName;
   host_.ShowStatus(StatusText.Clip());
   SpinNow();  // the spinner's count and interval may have changed between files
-  if (!file.Open(globals_.SourceName)) {
+  if (!file.Open(state_.SourceName)) {
     host_.StartProcedurePage();
     LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
                ": " + file.Error().message;
@@ -132,7 +134,7 @@ ScanResult EmbedScanner::ScanFile() {
   }
   InEmbed = 0;
   EmbedNames.Clear();
-  globals_.ProcedureTitle.Clear();
+  state_.ProcedureTitle.Clear();
   EmbedCount = 0;
   file.SetToStart();
 
@@ -219,7 +221,7 @@ bool EmbedScanner::SkipOmitted() {
       if (text_.find(terminator) != std::string_view::npos) break;
       if (padded) {
         StoreLine();
-        if (globals_.SourceLine.View().find(terminator) != std::string_view::npos) break;
+        if (state_.SourceLine.View().find(terminator) != std::string_view::npos) break;
       }
     }
     if (!ReadLine()) return false;
@@ -233,7 +235,7 @@ void EmbedScanner::TestProcedureHeader() {
     return;
   CloseProcedure();
   StoreLine();
-  const std::string_view all = globals_.SourceLine.View();
+  const std::string_view all = state_.SourceLine.View();
   const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
   std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
   if (end == std::string_view::npos) end = all.find(' ', from);
@@ -244,7 +246,7 @@ void EmbedScanner::TestProcedureHeader() {
     while (!params.empty() && IsBlank(params.front())) params.remove_prefix(1);
     title += params;
   }
-  globals_.ProcedureTitle = title;
+  state_.ProcedureTitle = title;
 }
 
 // Whether the line starts a new embed block; then the block has been opened.
@@ -291,12 +293,12 @@ inline bool EmbedScanner::PrintLine() {
 void EmbedScanner::CloseProcedure() {
   if (EmbedCount != 0) {
     host_.PrintEmbedTotal(EmbedCount);
-  } else if (!globals_.ProcedureTitle.IsBlankText() && globals_.SkipEmpty == 0) {
+  } else if (!state_.ProcedureTitle.IsBlankText() && SkipEmpty == 0) {
     host_.StartProcedurePage();
     host_.PrintEmbedTotal(0);
   }
   EmbedCount = 0;
-  globals_.ProcedureTitle.Clear();
+  state_.ProcedureTitle.Clear();
 }
 
 }  // namespace quillet

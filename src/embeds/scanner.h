@@ -10,10 +10,20 @@
 #include <vector>
 
 #include "embeds/embed_names.h"
+#include "embeds/text_functions.h"
 #include "platform/fixed_text.h"
-#include "shell/globals.h"
+#include "platform/text_file.h"
 
 namespace quillet {
+
+// The source file being scanned and what the report prints of it; one of the program's shared
+// parts, blank at start-up.
+struct ScanState {
+  TextFile SourceFile{LineMode::kSource};  // never written
+  std::string SourceName;                  // its whole path, the name opened and printed
+  FixedText<200> SourceLine;               // the current line, blank-padded
+  FixedText<54> ProcedureTitle;            // name and parameters of the procedure reported
+};
 
 // What the scanner needs from the report run that it is a part of.
 class ScanHost {
@@ -39,7 +49,8 @@ enum class ScanResult {
 
 class EmbedScanner {
  public:
-  EmbedScanner(GlobalState& globals, ScanHost& host);
+  // `skip_empty` is the option "Skip procedures with no embeds".
+  EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty, ScanHost& host);
 
   // Scans the file named by SourceName and prints what it contributes to the report.
   ScanResult ScanFile();
@@ -66,11 +77,12 @@ class EmbedScanner {
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
-  // Turns the spinner once for a line read; most turns only count.
+  // Turns the spinner once for a line read; most turns only count, which saves TurnSpinner's
+  // division and call on nine lines in ten.
   void Spin() {
     if (quiet_turns_ > 0) {
       --quiet_turns_;
-      ++globals_.SpinnerCount;
+      ++spinner_.SpinnerCount;
       return;
     }
     SpinNow();
@@ -84,11 +96,13 @@ class EmbedScanner {
   [[gnu::always_inline]] inline bool PrintLine();
   void CloseProcedure();
 
-  GlobalState& globals_;
+  ScanState& state_;
+  SpinnerState& spinner_;
+  std::uint8_t SkipEmpty;
   ScanHost& host_;
   std::function<void()> spinner_turned_;
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
-  // since most lines are told apart by their first characters.
+  // which saves a 200-byte copy for most lines: they are told apart by their first characters.
   std::string_view text_;
   std::size_t clip_ = 0;          // text_'s length without trailing blanks
   std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns

@@ -14,7 +14,7 @@ namespace {
 // Records what the scanner asks of its report, one text per call.
 class RecordingHost : public ScanHost {
  public:
-  explicit RecordingHost(GlobalState& g) : g_(g) {}
+  explicit RecordingHost(ScanState& g) : g_(g) {}
   void ShowStatus(std::string_view) override {}
   void SpinnerTurned() override {}
   void StartProcedurePage() override {
@@ -31,21 +31,20 @@ class RecordingHost : public ScanHost {
   int stop_after = -1;
 
  private:
-  GlobalState& g_;
+  ScanState& g_;
 };
 
 class ScannerTest : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
     system_.AddFile(path_, bytes);
-    globals_->SkipEmpty = skip_empty;
-    globals_->SourceName = path_;
-    result_ = scanner_.ScanFile();
+    scan_->SourceName = path_;
+    result_ = EmbedScanner(*scan_, spinner_, skip_empty, host_).ScanFile();
     return host_.events;
   }
-  std::unique_ptr<GlobalState> globals_ = std::make_unique<GlobalState>();
-  RecordingHost host_{*globals_};
-  EmbedScanner scanner_{*globals_, host_};
+  std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
+  SpinnerState spinner_;
+  RecordingHost host_{*scan_};
   InMemorySystem system_;
   ScopedSystem in_use_{system_};
   std::string path_ = "/src/MAIN.CLA";
@@ -182,9 +181,9 @@ TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
 TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
   // A comment line is skipped with the line after it read at once, without a spinner turn.
   const auto turns = [this](const std::string& source) {
-    const std::int32_t before = globals_->SpinnerCount;
+    const std::int32_t before = spinner_.SpinnerCount;
     Scan(source);
-    return globals_->SpinnerCount - before;
+    return spinner_.SpinnerCount - before;
   };
   EXPECT_EQ(turns("  '!\r\n  x\r\n"), turns("  !\r\n  x\r\n"));
   EXPECT_EQ(turns("  '!'\r\n  x\r\n"), turns("  !\r\n  x\r\n") + 1);
@@ -216,12 +215,12 @@ TEST_F(ScannerTest, OmitTerminatorsEndingInBlanksReachIntoThePadding) {
 
 TEST_F(ScannerTest, SourceLineHoldsTheLastLineRead) {
   Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  last one\t!\r\n");
-  EXPECT_EQ(globals_->SourceLine.Clip(), "  last one      !");
+  EXPECT_EQ(scan_->SourceLine.Clip(), "  last one      !");
   host_.events.clear();
   host_.stop_after = host_.printed + 1;
   Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  more\r\n");
   EXPECT_EQ(result_, ScanResult::kStopped);
-  EXPECT_EQ(globals_->SourceLine.Clip(), "  EMBED(~~~~A~~~~)");
+  EXPECT_EQ(scan_->SourceLine.Clip(), "  EMBED(~~~~A~~~~)");
 }
 
 TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
@@ -237,8 +236,8 @@ TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
 }
 
 TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {
-  globals_->SourceName = "/nonexistent/dir/x.cla";
-  EXPECT_EQ(scanner_.ScanFile(), ScanResult::kOpenFailed);
+  scan_->SourceName = "/nonexistent/dir/x.cla";
+  EXPECT_EQ(EmbedScanner(*scan_, spinner_, 0, host_).ScanFile(), ScanResult::kOpenFailed);
   EXPECT_EQ(
       host_.events,
       (Events{"page ",

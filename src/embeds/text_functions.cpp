@@ -208,11 +208,11 @@ std::string_view NextToken(const TextView& line, long& pos, long& kind) {
 
 namespace spinner_detail {
 
-void ShowNextCharacter(GlobalState& globals, const std::function<void()>& redraw_current_window) {
+void ShowNextCharacter(SpinnerState& spinner, const std::function<void()>& redraw_current_window) {
   static constexpr std::string_view kSpinnerChars = "-\\|/";
-  globals.SpinnerStep =
-      (globals.SpinnerStep >= 1 && globals.SpinnerStep <= 3) ? globals.SpinnerStep + 1 : 1;
-  globals.SpinnerChar = kSpinnerChars.substr(globals.SpinnerStep - 1, 1);
+  spinner.SpinnerStep =
+      (spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 3) ? spinner.SpinnerStep + 1 : 1;
+  spinner.SpinnerChar = kSpinnerChars.substr(spinner.SpinnerStep - 1, 1);
   if (redraw_current_window) redraw_current_window();
 }
 

@@ -15,9 +15,16 @@
 #include <string_view>
 
 #include "platform/fixed_text.h"
-#include "shell/globals.h"
 
 namespace quillet {
+
+// The progress spinner: its character, shown by the report's progress window, and its pacing.
+struct SpinnerState {
+  FixedText<1> SpinnerChar;           // current character of the spinner
+  std::int16_t SpinnerInterval = 10;  // calls per change of the character
+  std::int32_t SpinnerCount = 0;      // calls so far
+  std::uint8_t SpinnerStep = 0;       // index of the current character
+};
 
 // A fixed-length text: `chars`, then spaces up to `length`.
 struct TextView {
@@ -73,29 +80,29 @@ long FindText(std::string_view pattern, const TextView& text, long start,
 std::string_view NextToken(const TextView& line, long& pos, long& kind);
 
 namespace spinner_detail {
-void ShowNextCharacter(GlobalState& globals, const std::function<void()>& redraw_current_window);
+void ShowNextCharacter(SpinnerState& spinner, const std::function<void()>& redraw_current_window);
 }
 
-// Advances the spinner of `globals`; when its character changes, calls `redraw_current_window`.
+// Advances `spinner`; when its character changes, calls `redraw_current_window`.
 // Inline: it runs once for every source line read.
-inline void TurnSpinner(GlobalState& globals,
+inline void TurnSpinner(SpinnerState& spinner,
                         const std::function<void()>& redraw_current_window = {}) {
-  if (globals.SpinnerInterval <= 0) globals.SpinnerInterval = 2;
-  const std::int32_t count = globals.SpinnerCount;
+  if (spinner.SpinnerInterval <= 0) spinner.SpinnerInterval = 2;
+  const std::int32_t count = spinner.SpinnerCount;
   // The usual interval gets a division by a constant.
   const std::int32_t remainder =
-      globals.SpinnerInterval == 10 ? count % 10 : count % globals.SpinnerInterval;
-  if (remainder == 0) spinner_detail::ShowNextCharacter(globals, redraw_current_window);
+      spinner.SpinnerInterval == 10 ? count % 10 : count % spinner.SpinnerInterval;
+  if (remainder == 0) spinner_detail::ShowNextCharacter(spinner, redraw_current_window);
   // The counter wraps instead of overflowing on an endless run.
-  globals.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+  spinner.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
 }
 
 // How many of the next TurnSpinner calls surely leave the spinner's character alone, so that a
 // caller turning it for every line read may only count them (SpinnerCount += 1 each). Counts
 // that near the wrap, or are below zero, give 0: the calls there go through TurnSpinner.
-inline std::int32_t QuietSpinnerTurns(const GlobalState& globals) {
-  const std::int32_t interval = globals.SpinnerInterval;
-  const std::int32_t count = globals.SpinnerCount;
+inline std::int32_t QuietSpinnerTurns(const SpinnerState& spinner) {
+  const std::int32_t interval = spinner.SpinnerInterval;
+  const std::int32_t count = spinner.SpinnerCount;
   if (interval <= 0 || count < 0) return 0;
   const std::int32_t remainder = count % interval;
   const std::int32_t quiet = remainder == 0 ? 0 : interval - remainder;

@@ -246,7 +246,7 @@ TEST(NextToken, EndPositions) {
 }
 
 TEST(TurnSpinner, MovesOnTheFirstCallAndEveryTenthAfter) {
-  GlobalState g;
+  SpinnerState g;
   int redraws = 0;
   std::string shown;
   for (int call = 1; call <= 41; ++call) {
@@ -262,7 +262,7 @@ TEST(TurnSpinner, MovesOnTheFirstCallAndEveryTenthAfter) {
 }
 
 TEST(TurnSpinner, ANonPositiveIntervalBecomesTwo) {
-  GlobalState g;
+  SpinnerState g;
   g.SpinnerInterval = 0;
   int redraws = 0;
   for (int call = 0; call < 6; ++call) TurnSpinner(g, [&] { ++redraws; });
@@ -293,7 +293,7 @@ TEST(QuietSpinnerTurns, CountsTheTurnsBeforeTheCharacterMoves) {
       {10, INT32_MAX - 9, 2},
   };
   for (const Case& c : cases) {
-    GlobalState g;
+    SpinnerState g;
     g.SpinnerInterval = c.interval;
     g.SpinnerCount = c.count;
     const std::int32_t quiet = QuietSpinnerTurns(g);

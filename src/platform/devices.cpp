@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
 #include "platform/terminal_signals.h"
+#include "platform/write_all.h"
 
 extern char** environ;
 
@@ -268,23 +269,18 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
   SigpipeBlocked no_sigpipe;
   using Clock = std::chrono::steady_clock;
   auto last_progress = Clock::now();
-  while (!bytes.empty()) {
-    const ssize_t n = write(descriptor_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+  std::size_t written_then = 0;
+  const auto stalled = [&](int error_number, std::size_t written) {
+    if (written != written_then) {
+      written_then = written;
       last_progress = Clock::now();
-      continue;
     }
     // A device that takes nothing must not keep a termination signal waiting.
     if (PendingTerminationSignal() != 0) {
       error.SetFromErrno(EINTR, name_);
       return false;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      error.SetFromErrno(errno, name_);
-      return false;
-    }
+    if (error_number == EINTR) return true;
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     if (waited >= stall_limit_ms_) {
@@ -293,7 +289,9 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
     }
     pollfd p{descriptor_, POLLOUT, 0};
     poll(&p, 1, static_cast<int>(std::min<long long>(100, stall_limit_ms_ - waited)));
-  }
+    return true;
+  };
+  if (!WriteAll(descriptor_, bytes, name_, error, stalled)) return false;
   error.Clear();
   return true;
 }

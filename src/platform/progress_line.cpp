@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/write_all.h"
+
 namespace quillet {
 namespace {
 
@@ -11,11 +13,8 @@ constexpr auto kMoment = std::chrono::milliseconds(500);
 constexpr auto kRefresh = std::chrono::milliseconds(100);
 
 void WriteError(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t done = ::write(STDERR_FILENO, text.data(), text.size());
-    if (done <= 0) return;  // a display is not worth failing the run for
-    text.remove_prefix(static_cast<std::size_t>(done));
-  }
+  ErrorState ignored;  // a display is not worth failing the run for
+  WriteAll(STDERR_FILENO, text, "standard error", ignored);
 }
 
 }  // namespace

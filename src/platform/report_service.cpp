@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/fixed_text.h"
+#include "platform/write_all.h"
 
 namespace quillet {
 namespace {
@@ -21,19 +22,6 @@ bool IsSingleTextField(const ReportSection& section) {
   return section.lines == 1 && section.fields.size() == 1 &&
          section.fields[0].kind == FieldKind::kText && section.fields[0].row == 1 &&
          section.fields[0].value;
-}
-
-bool WriteAll(int fd, std::string_view bytes, const std::string& name, ErrorState& error) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      error.SetFromErrno(errno, name);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return true;
 }
 
 class FileSink : public OutputSink {
@@ -125,21 +113,13 @@ bool ReportWriter::Open(OutputSink& output) {
   return true;
 }
 
-inline bool ReportWriter::FitsOnOpenPage(std::size_t index, int number) const {
-  return single_text_field_[index].single && number != layout_.page_header &&
-         (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length));
-}
-
 bool ReportWriter::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
   // Most prints are one line of one field on a page that has room for it.
-  if (FitsOnOpenPage(index, number)) {
-    WriteSingleTextField(single_text_field_[index], layout_.sections[index].fields[0].value().text);
-    printed_ = true;
-    return buffered_ < kFlushSize || Flush();
-  }
+  if (FitsOnOpenPage(index))
+    return PrintOnOpenPage(index, layout_.sections[index].fields[0].value().text);
   return PrintByPageRules(index);
 }
 
@@ -148,11 +128,7 @@ bool ReportWriter::PrintTextByPageRules(int number, std::string_view text) {
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
   if (!single_text_field_[index].single) return Print(number);
-  if (FitsOnOpenPage(index, number)) {
-    WriteSingleTextField(single_text_field_[index], text);
-    printed_ = true;
-    return buffered_ < kFlushSize || Flush();
-  }
+  if (FitsOnOpenPage(index)) return PrintOnOpenPage(index, text);
   return PrintByPageRules(index, &text);
 }
 

@@ -71,9 +71,7 @@ ReportField ConstantField(int row, int column, std::string_view text);
 
 struct ReportLayout {
   int width = 80;
-  int page_length = 60;  // 0 = no pages
-  std::string device;
-  std::string printer_type;
+  int page_length = 60;                 // 0 = no pages
   std::vector<ReportSection> sections;  // section n is sections[n - 1]
   int page_header = 0;                  // the section printed at the top of every page; 0 = none
 };
@@ -95,14 +93,8 @@ class ReportWriter {
   // value: the common line needs no call through the field.
   bool PrintText(int number, std::string_view text) {
     const std::size_t index = static_cast<std::size_t>(number - 1);
-    // The usual line: a one-field section, an open page with room, no error.
-    if (index < single_text_field_.size() && single_text_field_[index].quick && output_ &&
-        !error_.Failed() &&
-        (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length))) {
-      WriteSingleTextField(single_text_field_[index], text);
-      printed_ = true;
-      return buffered_ < kFlushSize || Flush();
-    }
+    if (index < single_text_field_.size() && output_ && !error_.Failed() && FitsOnOpenPage(index))
+      return PrintOnOpenPage(index, text);
     return PrintTextByPageRules(number, text);
   }
   // Fills the last page when anything was printed, then closes the output.
@@ -121,8 +113,17 @@ class ReportWriter {
     std::size_t room = 0;    // how much of the text shows; 0 when the column is off the line
   };
 
-  // Whether a one-line section fits on the open page without the page rules' help.
-  bool FitsOnOpenPage(std::size_t index, int number) const;
+  // The page rules' usual case: a one-line, one-field section other than the page header, and
+  // an open page with room for it (or no pages). Such a line needs nothing else of the rules.
+  bool FitsOnOpenPage(std::size_t index) const {
+    return single_text_field_[index].quick &&
+           (layout_.page_length <= 0 || (page_open_ && line_no_ < layout_.page_length));
+  }
+  bool PrintOnOpenPage(std::size_t index, std::string_view text) {
+    WriteSingleTextField(single_text_field_[index], text);
+    printed_ = true;
+    return buffered_ < kFlushSize || Flush();
+  }
   bool PrintByPageRules(std::size_t index, const std::string_view* text = nullptr);
   bool PrintTextByPageRules(int number, std::string_view text);
   void PrintPageHeader();

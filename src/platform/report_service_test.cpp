@@ -6,31 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "platform/memory_sink.h"
+#include "platform/test_files.h"
+
 namespace quillet {
 namespace {
 
 using namespace std::string_literals;
-
-class MemorySink : public OutputSink {
- public:
-  std::string Name() const override { return "memory"; }
-  bool Open(ErrorState&) override {
-    bytes.clear();
-    return true;
-  }
-  bool Write(std::string_view more, ErrorState&) override {
-    bytes.append(more);
-    ++writes;
-    return true;
-  }
-  bool Close(ErrorState&) override {
-    closed = true;
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-  bool closed = false;
-};
 
 // Section 1: a two-line page header "H" with the page number; section 2: a text and a
 // number on one line; section 3: three empty lines.
@@ -228,7 +210,8 @@ TEST_F(ReportWriterTest, WritesAreBuffered) {
 }
 
 TEST(FileSink, CreatesOrEmptiesTheFile) {
-  const std::string path = ::testing::TempDir() + "quillet-report-sink.txt";
+  const ScopedScratchDirectory scratch("quillet-report-sink-");
+  const std::string path = scratch / "report.txt";
   std::ofstream(path) << "old contents that must go";
   ReportLayout layout;
   layout.page_length = 0;
@@ -241,7 +224,6 @@ TEST(FileSink, CreatesOrEmptiesTheFile) {
   std::stringstream got;
   got << std::ifstream(path).rdbuf();
   EXPECT_EQ(got.str(), "new\r\n");
-  std::remove(path.c_str());
 }
 
 TEST(FileSink, ReportsOpenAndWriteErrors) {

@@ -92,6 +92,7 @@ class TextFile {
       if (lf_bits_ != 0) return true;
     }
   }
+  // Out of line: saves the common fallback, ReadInBlock, from carrying the rare case's loop.
   [[gnu::noinline]] bool ReadAcross();
   // The line of `segment` bytes at p, ended by the line feed at block_[lf], becomes Line().
   void UseLine(const char* p, std::size_t segment, bool cr_before, std::size_t lf) {
@@ -117,7 +118,8 @@ class TextFile {
     if (available < kScanWidth) bits &= (std::uint64_t{1} << available) - 1;
     return bits;
   }
-  // One bit for each line feed of p[0, 64).
+  // One bit for each line feed of p[0, 64); sixteen bytes to a compare save a test and a branch
+  // for each byte of the file.
   static std::uint64_t LineFeedMask(const char* p) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -146,8 +148,9 @@ class TextFile {
   std::size_t block_end_ = 0;
   long long block_offset_ = 0;  // file offset of block_[0]
   bool at_end_ = false;         // no more bytes: end of file or 1Ah
-  std::size_t tab_at_ =
-      0;  // index of the next tab in block_ at or after block_begin_, or block_end_
+  // Index of the next tab in block_ at or after block_begin_, or block_end_: one search for a
+  // block saves looking for tabs line by line.
+  std::size_t tab_at_ = 0;
   // The line feeds of block_[lf_at_, lf_at_ + 64) at or after block_begin_, one bit each;
   // valid while lf_valid_.
   std::size_t lf_at_ = 0;

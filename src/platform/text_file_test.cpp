@@ -1,8 +1,6 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/file_system.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/test_files.h"
+
 namespace quillet {
 namespace {
 
@@ -18,13 +19,6 @@ using namespace std::string_literals;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quillet-textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string Write(const std::string& bytes, const std::string& name = "f.cla") {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -40,7 +34,8 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_;
+  ScopedScratchDirectory scratch_{"quillet-textfile-"};
+  const std::string dir_ = scratch_.Path().string();
 };
 
 using LineList = std::vector<std::string>;

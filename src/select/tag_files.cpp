@@ -73,7 +73,7 @@ WindowTable TagFilesWindow() {
 
 }  // namespace
 
-void TagFiles(Screen& screen, Queue<std::string>& tagged_files,
+void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
               const ShowMessageFunction& show_message, TagLists::DirectoryLister lister) {
   std::string title = TagLists::DialogTitle();
   std::string mask;

@@ -20,7 +20,7 @@ using ShowMessageFunction =
 // the current directory is the one that was current when it was called. A directory that cannot
 // be read is reported through `show_message`, and the dialog stays where it was. `lister` reads
 // the directories (tests replace it).
-void TagFiles(Screen& screen, Queue<std::string>& tagged_files,
+void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
               const ShowMessageFunction& show_message,
               TagLists::DirectoryLister lister = TagLists::ListDirectory);
 

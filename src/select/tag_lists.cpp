@@ -68,7 +68,7 @@ bool TagLists::ListDirectory(std::string_view pattern, std::uint8_t attributes,
   return true;
 }
 
-TagLists::TagLists(Queue<std::string>& tagged_files, SearchingCallback searching,
+TagLists::TagLists(TaggedFileQueue& tagged_files, SearchingCallback searching,
                    DirectoryLister lister)
     : tagged_files_(tagged_files), searching_(std::move(searching)), lister_(std::move(lister)) {}
 

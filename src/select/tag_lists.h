@@ -52,6 +52,10 @@ inline constexpr std::size_t kDirectoryShownWidth = 30;
 inline constexpr std::size_t kTagNameWidth = 13;
 inline constexpr std::size_t kTagDirWidth = 51;
 
+// An entry of the tagged-file queue that the dialog fills: a tagged file's whole path.
+using TaggedFile = std::string;
+using TaggedFileQueue = Queue<TaggedFile>;
+
 struct TaggedEntry {
   std::string TagName;  // the file name
   std::string TagDir;   // the directory, with its trailing "/"
@@ -91,7 +95,7 @@ class TagLists {
                             std::vector<DirectoryEntry>& entries, ErrorState& error);
 
   // `tagged_files` is the caller's tagged-file queue, refilled on Ok and emptied on Cancel.
-  explicit TagLists(Queue<std::string>& tagged_files, SearchingCallback searching = {},
+  explicit TagLists(TaggedFileQueue& tagged_files, SearchingCallback searching = {},
                     DirectoryLister lister = ListDirectory);
   // Puts the start directory back if the dialog did not end through Ending.
   ~TagLists();
@@ -150,7 +154,7 @@ class TagLists {
   bool AddToFileList(const std::string& name);
   void ClampChoices();
 
-  Queue<std::string>& tagged_files_;
+  TaggedFileQueue& tagged_files_;
   SearchingCallback searching_;
   DirectoryLister lister_;
   std::string start_dir_;

@@ -3,12 +3,12 @@
 namespace quillet {
 
 void InitialiseGlobals(GlobalState& globals) {
-  for (auto& line : globals.MessageLines) line.Clear();
+  for (auto& line : globals.Messages.MessageLines) line.Clear();
   globals.Destination.clear();
   globals.TaggedFiles.buffer.clear();
-  globals.SourceName.clear();
-  globals.ProcedureTitle.Clear();
-  globals.SourceLine.Clear();
+  globals.Scan.SourceName.clear();
+  globals.Scan.ProcedureTitle.Clear();
+  globals.Scan.SourceLine.Clear();
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "embeds/interactive_report.h"
@@ -12,14 +13,13 @@
 #include "shell/command_line.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/version.h"
 #include "viewer/message_window.h"
 #include "viewer/view_file.h"
 
 namespace quillet {
 
 namespace {
-
-constexpr const char* kProgramVersion = "Quillet version 1.0";
 
 // main: prepares the screen and runs the Main window.
 void RunMain(Screen& screen, GlobalState& globals) {
@@ -30,17 +30,17 @@ void RunMain(Screen& screen, GlobalState& globals) {
   screen.ClearScreen(0x07);
   screen.CancelForcedColour();
   MainActions actions;
-  actions.tag_files = [&](Queue<std::string>& tagged_files) {
-    TagFiles(
-        screen, tagged_files,
-        [&](std::string_view line1, std::string_view line2, std::string_view line3) {
-          globals.MessageLines = {FixedText<45>(line1), FixedText<45>(line2), FixedText<45>(line3)};
-          ShowMessage(screen, globals);
-        });
+  actions.tag_files = [&](TaggedFileQueue& tagged_files) {
+    TagFiles(screen, tagged_files,
+             [&](std::string_view line1, std::string_view line2, std::string_view line3) {
+               globals.Messages.MessageLines = {FixedText<45>(line1), FixedText<45>(line2),
+                                                FixedText<45>(line3)};
+               ShowMessage(screen, globals.Messages);
+             });
   };
   ReportActions report;
-  report.view_file = [&] { ViewFile(screen, globals); };
-  actions.embed_report = [&] { EmbedReport(screen, globals, report); };
+  report.view_file = [&] { ViewFile(screen, globals.Destination, globals.Messages); };
+  actions.embed_report = [&] { EmbedReport(screen, globals.ForEmbedReport(), report); };
   Main(screen, globals, actions);
 }
 
@@ -68,7 +68,7 @@ int RunInteractive(const std::vector<std::string>& args) {
     return 2;
   }
   Screen screen(*backend);
-  screen.SetProgramVersion(kProgramVersion);
+  screen.SetProgramVersion(kVersionTitle);
   screen.SetEndHandler([&backend](int status, int signal) {
     backend.reset();  // restores the terminal
     EndProcess(status, signal);

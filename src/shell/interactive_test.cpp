@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/test_files.h"
+
 namespace {
 
 struct ProgramRun {
@@ -15,8 +17,8 @@ struct ProgramRun {
 // Runs the program without a terminal; status and standard error through files.
 ProgramRun RunQuillet(const std::string& arguments) {
   const char* binary = std::getenv("QUILLET_BINARY");
-  const std::string base = ::testing::TempDir() + "quillet_interactive_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const quillet::ScopedScratchDirectory scratch("quillet-interactive-");
+  const std::string base = scratch / "run";
   const std::string command = "'" + std::string(binary ? binary : "quillet") + "' " + arguments +
                               " </dev/null >/dev/null 2>'" + base + ".err'; echo $? >'" + base +
                               ".status'";

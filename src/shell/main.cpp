@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "shell/version.h"
 
 namespace {
-
-constexpr const char* kVersion = "quillet 1.0.0";
 
 constexpr const char* kUsage =
     "Usage: quillet [DIR]\n"
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (first == "--version") {
-      std::puts(kVersion);
+      std::puts(quillet::kVersionLine);
       std::fputs(quillet::kCopyrightNotice, stdout);
       return 0;
     }

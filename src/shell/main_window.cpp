@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "platform/window_layer.h"
+#include "shell/version.h"
 
 namespace quillet {
 
@@ -24,7 +25,7 @@ const WindowTable& MainWindowTable() {
       .items =
           {
               item::Text(1, 1, std::string(17, '\xDB'), kFrame),
-              item::Text(1, 18, Padded("Quillet version 1.0", 45), 0x6F),
+              item::Text(1, 18, Padded(std::string(kVersionTitle), 45), 0x6F),
               item::Text(1, 63, std::string(18, '\xDB'), kFrame),
               item::Text(2, 1, "\xDB", kFrame, 22),
               item::Text(2, 80, "\xDB", kFrame, 22),

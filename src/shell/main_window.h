@@ -14,7 +14,7 @@ namespace quillet {
 // What Ok runs: the tag-files dialog over the tagged-file queue, then, when it tagged anything,
 // the embed report.
 struct MainActions {
-  std::function<void(Queue<std::string>& tagged_files)> tag_files;
+  std::function<void(TaggedFileQueue& tagged_files)> tag_files;
   std::function<void()> embed_report;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
+#include "shell/version.h"
 
 namespace quillet {
 namespace {
@@ -108,7 +109,7 @@ int ParseOptions(const std::vector<std::string>& args, Options& options) {
       std::fputs(kReportUsage, stdout);
       return kAllRead;
     } else if (arg == "--version") {
-      std::puts("quillet 1.0.0");
+      std::puts(kVersionLine);
       std::fputs(kCopyrightNotice, stdout);
       return kAllRead;
     } else if (arg == "--include-empty") {
@@ -232,7 +233,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     globals->TaggedFiles.buffer = file;
     if (!globals->TaggedFiles.Append()) {
-      Say("too many files: at most " + std::to_string(Queue<std::string>::kMaxEntries) +
+      Say("too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) +
           " in one report");
       return kUsageOrOutputError;
     }
@@ -247,23 +248,24 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (options.format == Format::kHtml) {
     writer = std::make_unique<HtmlReportWriter>(RunDate());
   } else {
-    writer = std::make_unique<TextReportWriter>(*globals);
+    writer = std::make_unique<TextReportWriter>(globals->Scan);
   }
   ReportProgress progress;  // nothing to show or poll without windows
-  EmbedReportRun run(*globals, progress, *writer);
+  EmbedReportRun run(globals->ForReportRun(), progress, *writer);
   if (!run.Open(*output)) {
     Say("cannot create '" + output->Name() + "': " + run.OutputError().message);
     return kUsageOrOutputError;
   }
   ProgressLine progress_line;
-  RunStatus result = run.RunQueue([&](long position, long count, ScanResult scanned) {
-    if (scanned == ScanResult::kOpenFailed) {
-      progress_line.Clear();
-      Say(globals->SourceName + ": " + globals->SourceFile.Error().message);
-      status = kSomeUnread;
-    }
-    progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
-  });
+  RunStatus result =
+      run.RunQueue(globals->TaggedFiles, [&](long position, long count, ScanResult scanned) {
+        if (scanned == ScanResult::kOpenFailed) {
+          progress_line.Clear();
+          Say(globals->Scan.SourceName + ": " + globals->Scan.SourceFile.Error().message);
+          status = kSomeUnread;
+        }
+        progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
+      });
   progress_line.Clear();
   if (result == RunStatus::kDone) result = run.EndReport();
   if (!run.Close() || result == RunStatus::kOutputFailed) {

@@ -61,8 +61,8 @@ void ShowMessage(Screen& screen, MessageLineGroup& lines, std::int16_t frequency
   window.Close();
 }
 
-void ShowMessage(Screen& screen, GlobalState& globals) {
-  ShowMessage(screen, globals.MessageLines, globals.BeepFrequency, globals.BeepDuration);
+void ShowMessage(Screen& screen, MessageState& messages) {
+  ShowMessage(screen, messages.MessageLines, messages.BeepFrequency, messages.BeepDuration);
 }
 
 std::string FileErrorText(const ErrorState& error, std::optional<std::string_view> cause) {

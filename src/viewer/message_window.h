@@ -1,16 +1,27 @@
 // The message window and the report of a failed file operation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/error_state.h"
+#include "platform/fixed_text.h"
 #include "platform/screen.h"
-#include "shell/globals.h"
 
 namespace quillet {
+
+// The three lines of the message box; filled by a caller, blanked by the message window.
+using MessageLineGroup = std::array<FixedText<45>, 3>;
+
+// What the message window shows and how it sounds; one of the program's shared parts.
+struct MessageState {
+  MessageLineGroup MessageLines;
+  std::int16_t BeepFrequency = 150;  // hertz
+  std::int16_t BeepDuration = 16;    // hundredths of a second; 0 = no tone
+};
 
 // Shows the three message lines, each centred, in a framed window with an Ok button, after a
 // tone of `frequency` hertz for `duration` hundredths of a second (0 = none); returns when Ok
@@ -18,7 +29,7 @@ namespace quillet {
 void ShowMessage(Screen& screen, MessageLineGroup& lines, std::int16_t frequency,
                  std::int16_t duration);
 // The same with the program's MessageLines, BeepFrequency and BeepDuration.
-void ShowMessage(Screen& screen, GlobalState& globals);
+void ShowMessage(Screen& screen, MessageState& messages);
 
 // After a file operation: 0 when `error` holds no error; otherwise shows the cause, the file and
 // the error in the stop window and returns 1 once the user continues.

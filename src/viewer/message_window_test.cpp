@@ -14,11 +14,11 @@ constexpr int kTop = 9, kLeft = 14;
 
 struct ShowMessageTest : ::testing::Test {
   HeadlessScreen h;
-  GlobalState globals;
+  MessageState messages;
 };
 
 TEST_F(ShowMessageTest, DrawsTheFramedWindowCentredWithItsColours) {
-  globals.MessageLines[0] = "LPT1 is not ready.";
+  messages.MessageLines[0] = "LPT1 is not ready.";
   h.backend.Step([&] {
     const auto& b = h.backend;
     EXPECT_EQ(b.TextAt(kTop, kLeft, 53), "\xDB" + std::string(51, '\xDF') + "\xDB");
@@ -40,8 +40,8 @@ TEST_F(ShowMessageTest, DrawsTheFramedWindowCentredWithItsColours) {
     EXPECT_EQ(b.AttrAt(kTop + 6, kLeft + 29), 0x70);  // the "|" is not shown
   });
   h.backend.Key(key::kEnter);
-  ShowMessage(h.screen, globals);
-  for (const auto& line : globals.MessageLines) EXPECT_TRUE(line.IsBlankText());
+  ShowMessage(h.screen, messages);
+  for (const auto& line : messages.MessageLines) EXPECT_TRUE(line.IsBlankText());
   h.screen.Present();
   EXPECT_EQ(h.backend.Find("LPT1").first, 0);  // closed: what lay beneath is back
 }
@@ -65,12 +65,12 @@ TEST_F(ShowMessageTest, CentresEachLineIn45Columns) {
 
 TEST_F(ShowMessageTest, SoundsTheToneOnlyWhenItHasADuration) {
   h.backend.Key('o');
-  ShowMessage(h.screen, globals);
+  ShowMessage(h.screen, messages);
   EXPECT_EQ(h.backend.BellCount(), 1);
   EXPECT_EQ(h.clock.Slept(), milliseconds(160));
-  globals.BeepDuration = 0;
+  messages.BeepDuration = 0;
   h.backend.Key('o');
-  ShowMessage(h.screen, globals);
+  ShowMessage(h.screen, messages);
   EXPECT_EQ(h.backend.BellCount(), 1);
 }
 
@@ -111,14 +111,14 @@ TEST_F(ShowMessageTest, ShowsItsOwnColoursWhateverTranslationIsInForce) {
   ColourTranslation grey{};
   grey.fill(0x77);
   h.screen.RestoreColourTranslation(grey);
-  globals.MessageLines[2] = "third";
+  messages.MessageLines[2] = "third";
   h.backend.Step([&] {
     EXPECT_EQ(h.backend.AttrAt(kTop, kLeft), 0x74);
     EXPECT_EQ(h.backend.AttrAt(kTop + 6, kLeft + 23), 0x47);
     EXPECT_NE(h.backend.Find("third").first, 0);
   });
   h.backend.Key(key::kEnter);
-  ShowMessage(h.screen, globals);
+  ShowMessage(h.screen, messages);
   h.screen.WriteText(1, 1, 0x1E, "x");
   h.screen.Present();
   EXPECT_EQ(h.backend.AttrAt(1, 1), 0x77);

@@ -237,9 +237,10 @@ class PrintDeviceSink : public OutputSink {
 
 class Viewer {
  public:
-  Viewer(Screen& screen, GlobalState& globals)
+  Viewer(Screen& screen, std::string_view destination, MessageState& messages)
       : screen_(screen),
-        globals_(globals),
+        Destination(destination),
+        messages_(messages),
         backdrop_(screen, BackdropTable()),
         window_(screen, ViewerTable()) {
     window_.Bind(kList, ViewLines);
@@ -265,8 +266,8 @@ class Viewer {
  private:
   // Opens the file and the windows; false when there is nothing to show.
   bool Start() {
-    if (Clipped(globals_.Destination).empty()) return false;
-    ViewedFile.Open(globals_.Destination);
+    if (Clipped(Destination).empty()) return false;
+    ViewedFile.Open(Destination);
     if (CheckFileError(screen_, ViewedFile.Error(), "Cannot Locate Selected File") == 1) {
       return false;
     }
@@ -334,7 +335,7 @@ class Viewer {
 
   void ShowViewing() {
     StatusLine = StatusText(
-        "Viewing: ", Clipped(globals_.Destination),
+        "Viewing: ", Clipped(Destination),
         PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()), kStatusWidth);
   }
 
@@ -657,7 +658,7 @@ class Viewer {
     StatusLine = text;
     window_.Display(kStatusLine);
     transient_ = true;
-    if (bell) screen_.Beep(globals_.BeepFrequency, 1);
+    if (bell) screen_.Beep(messages_.BeepFrequency, 1);
   }
 
   // Every match of the text last found on the shown lines, in its colour, over the list as the
@@ -718,7 +719,7 @@ class Viewer {
       PrintDevice.Clear();
       return;
     }
-    StatusLine = StatusText("Printing: ", Clipped(globals_.Destination), {}, kStatusWidth);
+    StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
     window_.Display(kStatusLine);
     screen_.Present();  // shown for the whole printout, however soon after a key it starts
     PrintLines();
@@ -765,8 +766,6 @@ class Viewer {
     ReportLayout layout;
     layout.width = kPrintedWidth;
     layout.page_length = 0;
-    layout.device = std::string(PrintDevice.Clip());
-    layout.printer_type = std::string(globals_.DefaultPrinter.Clip());
     ReportField line;
     line.row = 1;
     line.column = 1;
@@ -808,14 +807,15 @@ class Viewer {
   }
 
   void Message(std::string_view first, std::string_view second, std::string_view third) {
-    globals_.MessageLines = {FixedText<45>(first), FixedText<45>(second), FixedText<45>(third)};
-    ShowMessage(screen_, globals_);
+    messages_.MessageLines = {FixedText<45>(first), FixedText<45>(second), FixedText<45>(third)};
+    ShowMessage(screen_, messages_);
   }
 
   static constexpr int kPrintedLine = 1;  // the print layout's one detail section
 
   Screen& screen_;
-  GlobalState& globals_;
+  std::string Destination;
+  MessageState& messages_;
   FixedText<80> StatusLine;
   FixedText<4> PrintDevice;
   FixedText<kProgressMarkCount> ProgressMarks{std::string(kProgressMarkCount, kProgressMark)};
@@ -838,8 +838,8 @@ class Viewer {
 
 }  // namespace
 
-void ViewFile(Screen& screen, GlobalState& globals) {
-  Viewer viewer(screen, globals);
+void ViewFile(Screen& screen, std::string_view destination, MessageState& messages) {
+  Viewer viewer(screen, destination, messages);
   viewer.Run();
 }
 

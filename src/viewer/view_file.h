@@ -3,8 +3,10 @@
 // between 25 and 50 lines. The file is opened read-only and never written.
 #pragma once
 
+#include <string_view>
+
 #include "platform/screen.h"
-#include "shell/globals.h"
+#include "viewer/message_window.h"
 
 namespace quillet {
 
@@ -18,9 +20,10 @@ constexpr int kPrint = 5;
 constexpr int kExit = 6;
 }  // namespace viewer_field
 
-// Shows the file named by globals.Destination; returns at once when it is blank. A file that
-// cannot be opened is reported in the stop window, a line over 250 bytes or a full queue in
-// the message window. Leaving restores the display size found at entry.
-void ViewFile(Screen& screen, GlobalState& globals);
+// Shows the file named by `destination` (the program's Destination); returns at once when it is
+// blank. A file that cannot be opened is reported in the stop window, a line over 250 bytes or a
+// full queue in the message window (`messages`). Leaving restores the display size found at
+// entry.
+void ViewFile(Screen& screen, std::string_view destination, MessageState& messages);
 
 }  // namespace quillet

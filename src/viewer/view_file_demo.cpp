@@ -9,7 +9,6 @@
 #include "platform/backend.h"
 #include "platform/screen.h"
 #include "platform/system.h"
-#include "shell/globals.h"
 #include "viewer/view_file.h"
 
 int main(int argc, char** argv) {
@@ -30,9 +29,8 @@ int main(int argc, char** argv) {
     EndProcess(status, signal);
   });
   screen.ClearScreen(0x07);
-  GlobalState globals;
-  globals.Destination = argv[1];
-  ViewFile(screen, globals);
+  MessageState messages;
+  ViewFile(screen, argv[1], messages);
   screen.WriteText(
       1, 1, 0x07, "Viewer left on " + std::to_string(screen.DisplayLines()) + " lines; a key ends");
   screen.ReadKey();

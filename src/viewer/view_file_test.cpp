@@ -73,8 +73,7 @@ class ViewFileTest : public ::testing::Test {
   }
 
   void View(const std::string& path) {
-    globals_.Destination = path;
-    ViewFile(screen(), globals_);
+    ViewFile(screen(), path, messages_);
     EXPECT_FALSE(backend().RanDry()) << "the viewer waited for more keys than the test gave";
   }
 
@@ -123,12 +122,11 @@ class ViewFileTest : public ::testing::Test {
   // The devices print to real files here.
   fs::path printers_;
   std::unique_ptr<ViewerScreen> h_ = std::make_unique<ViewerScreen>(25);
-  GlobalState globals_;
+  MessageState messages_;
 };
 
 TEST_F(ViewFileTest, BlankDestinationReturnsAtOnceAndDrawsNothing) {
-  globals_.Destination = "   ";
-  ViewFile(screen(), globals_);
+  ViewFile(screen(), "   ", messages_);
   EXPECT_EQ(backend().PresentCount(), 0);
   screen().Present();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(backend().Line(row), "");
