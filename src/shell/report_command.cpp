@@ -240,13 +240,15 @@ bool ExpandPath(Command command, const Options& options, const std::string& path
   return !found.files.empty() && found.unreadable.empty();
 }
 
-// Blocks left out of a file for a repeated name, said once per file when the run is over.
-class RepeatNotes {
+// Blocks left out of a file for a repeated name, said once per file when the run is over. It
+// hears only the scanner's events, and does next to nothing for a block that is reported.
+class RepeatNotes : public ScanEvents {
  public:
-  void Add(const BlockRow& row) {
-    if (row.state != BlockState::kRepeatedName) return;
-    if (notes_.empty() || notes_.back().first != row.file) notes_.push_back({std::string(row.file), {}});
-    notes_.back().second.push_back(row.line);
+  void FileOpened(std::string_view source_name) override { file_ = source_name; }
+  void BlockStarted(const BlockStart& block) override {
+    if (block.reported) return;
+    if (notes_.empty() || notes_.back().first != file_) notes_.push_back({std::string(file_), {}});
+    notes_.back().second.push_back(block.line);
   }
   void Say() const {
     for (const auto& [file, lines] : notes_) {
@@ -262,6 +264,7 @@ class RepeatNotes {
   }
 
  private:
+  std::string_view file_;  // the run's SourceName, valid while the file is scanned
   std::vector<std::pair<std::string, std::vector<long>>> notes_;
 };
 
@@ -408,8 +411,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   EmbedReportRun run(globals->ForReportRun(), progress, *writer);
   run.ReportRepeats(options.repeats);
   RepeatNotes notes;
-  BlockList blocks([&notes](const BlockRow& row) { notes.Add(row); });
-  run.AddEvents(blocks);
+  run.AddEvents(notes);
   if (!run.Open(*output)) {
     Say(Command::kReport,
         "cannot create " + ShownOutput(options) + ": " + run.OutputError().message);
