@@ -191,7 +191,7 @@ class CommandLineTest(unittest.TestCase):
             self.assertTrue(done.stdout.startswith(b"Usage: quillet [DIR]\n"), flag)
         version = run("--version").stdout.decode().splitlines()
         self.assertEqual(version[:2], ["quillet 1.0.0", "Copyright (c) 2026 The Quillet authors"])
-        self.assertIn("MIT", version[2])
+        self.assertIn("MIT licence", version[2])
 
     def test_help_lines_fit_in_80_columns(self):
         for command in [[], ["report"], ["list"]]:
