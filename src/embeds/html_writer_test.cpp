@@ -27,6 +27,14 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(start + from.size(), end - start - from.size());
 }
 
+// `page` without the gutter of source line numbers.
+std::string WithoutLineNumbers(std::string page) {
+  for (std::size_t at; (at = page.find("<span class=\"n\" data-n=\"")) != std::string::npos;) {
+    page.erase(at, page.find("</span>", at) + 7 - at);
+  }
+  return page;
+}
+
 class HtmlWriterTest : public ::testing::Test {
  protected:
   std::string Source(const std::string& name, const std::string& bytes) {
@@ -59,7 +67,7 @@ TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {
                                     "  A = B & C ! <!-- --> &amp;\r\n"
                                     "  ENDEMBED\r\n");
   const std::string missing = dir_ + "/<i>gone</i>.cla";
-  const std::string page = Page({source, missing});
+  const std::string page = WithoutLineNumbers(Page({source, missing}));
   EXPECT_EQ(CountOf(page, "<script"), 0u);
   EXPECT_EQ(CountOf(page, "<img"), 0u);
   EXPECT_EQ(CountOf(page, "<b>"), 0u);
@@ -76,7 +84,7 @@ TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {
             std::string::npos);
 }
 
-TEST_F(HtmlWriterTest, BlocksKeepTheirColumnsAndTheTwoLinesBetweenThem) {
+TEST_F(HtmlWriterTest, EachBlockHasItsHeadingPlaceAndSourceLines) {
   const std::string source = Source("blocks.cla",
                                     "Edit  PROCEDURE(Id)\r\n"
                                     "  CODE\r\n"
@@ -90,17 +98,20 @@ TEST_F(HtmlWriterTest, BlocksKeepTheirColumnsAndTheTwoLinesBetweenThem) {
                                     "        Caf\x82 \xC4\xC4 \x0C\x1B\r\n"
                                     "    ENDEMBED\r\n");
   const std::string page = Page({source});
+  const auto n = [](int line) { return "<span class=\"n\" data-n=\"" + std::to_string(line) + "\"></span>"; };
   EXPECT_EQ(Between(page, "<pre>", "</pre>"),
-            "\n"
-            "EMBED(~~~~One~~~~)\n"
-            "IF X\n"
-            "    Y = 1\n"
-            "\n"
-            ".\n"
-            "\n"
-            "\n"
-            "EMBED(~~~~Two~~~~)\n"
-            "    Café ── ♀←\n");
+            "\n" + n(3) + "EMBED(~~~~One~~~~)\n" + n(4) + "IF X\n" + n(5) + "    Y = 1\n" + n(6) +
+                "\n" + n(7) + ".\n");
+  // The two blank lines between blocks are left out: each block has its own box.
+  EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h4>Two</h4>")),
+            "\n" + n(9) + "EMBED(~~~~Two~~~~)\n" + n(10) + "    Café ── ♀←\n");
+  const std::string path = "<span class=\"path\" title=\"" + source + "\"><bdi>" + source +
+                           "</bdi></span>";
+  EXPECT_NE(page.find("<section class=\"block\" id=\"block-2\">\n<h4>Two</h4>\n<p class=\"source\">" +
+                      path + ":9</p>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"#block-1\">One</a> <span class=\"count\">line 3</span></li>"),
+            std::string::npos);
   EXPECT_NE(page.find("<h3>Edit(Id)</h3>"), std::string::npos);
   EXPECT_NE(page.find("Total number of embeds: 2"), std::string::npos);
 }
@@ -149,8 +160,8 @@ TEST_F(HtmlWriterTest, TitleAndContentsCountFilesProceduresAndEmbeds) {
   EXPECT_NE(all.find("1 file, 2 procedures, 2 embeds</title>"), std::string::npos);
   EXPECT_NE(all.find("<a href=\"#proc-2\">Quiet</a> <span class=\"count\">0 embeds</span>"),
             std::string::npos);
-  EXPECT_NE(all.find("<h3>Quiet</h3>\n<p class=\"source\">File: " + one +
-                     "</p>\n<p class=\"none\">No embeds.</p>"),
+  EXPECT_NE(all.find("<h3>Quiet</h3>\n<p class=\"source\">File: <span class=\"path\" title=\"" +
+                     one + "\"><bdi>" + one + "</bdi></span></p>\n<p class=\"none\">No embeds.</p>"),
             std::string::npos);
 }
 
@@ -164,7 +175,7 @@ TEST_F(HtmlWriterTest, ALargeReportComesOutWholeAndInOrder) {
     expected += "Line " + std::to_string(i) + " &lt;" + std::string(40, 'x') + "&gt;\n";
   }
   text += "  ENDEMBED\r\nSmall  PROCEDURE\r\n  CODE\r\n  EMBED(~~~~One~~~~)\r\n  ENDEMBED\r\n";
-  const std::string page = Page({Source("big.cla", text)});
+  const std::string page = WithoutLineNumbers(Page({Source("big.cla", text)}));
   ASSERT_GT(page.size(), 2u << 20);
   EXPECT_EQ(Between(page, "<pre>", "</pre>"), expected);
   EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h3>Small</h3>")),
@@ -188,6 +199,30 @@ TEST_F(HtmlWriterTest, NamesAreShownAsUtf8WhenTheyAreAndAsCodePage437Otherwise) 
   EXPECT_NE(page.find("/caf\xC3\xA9.cla</a>"), std::string::npos);
   EXPECT_NE(page.find("/café←.cla</a>"), std::string::npos);
   EXPECT_EQ(page.find('\x1B'), std::string::npos);
+}
+
+TEST_F(HtmlWriterTest, BlocksLeftOutForTheirNameAreListedUnderTheirProcedure) {
+  const std::string source = Source("repeats.cla",
+                                    "A  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  ENDEMBED\r\n"
+                                    "B  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  b\r\n  ENDEMBED\r\n");
+  const std::string page = Page({source});
+  // B has nothing reported, but shows what was left out.
+  EXPECT_NE(page.find("1 file, 2 procedures, 1 embed</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h3>B</h3>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"left-out\" id=\"block-2\">Left out: <span class=\"name\">Setup"
+                      "</span> at " + source + ":5, a name reported at line 2"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li class=\"left-out\"><a href=\"#block-2\">Setup</a> <span "
+                      "class=\"count\">line 5, left out</span></li>"),
+            std::string::npos);
+  EXPECT_EQ(page.find(">b\n"), std::string::npos);
+
+  HtmlReportWriter writer("2026-12-22 01:00 UTC");
+  ReportProgress quiet;
+  RunStatus status = RunStatus::kStopped;
+  const std::string all = RunReportOver({source}, 1, quiet, &writer, &status, true);
+  EXPECT_EQ(all.find("class=\"left-out\""), std::string::npos);
+  EXPECT_NE(all.find("<span class=\"n\" data-n=\"6\"></span>b\n"), std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, OutputErrorsComeBackFromOpenAndClose) {
