@@ -1,6 +1,7 @@
 #include "embeds/html_writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 #include "embeds/utf8_text.h"
@@ -122,8 +123,12 @@ h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation 
 .path { display: inline-block; max-width: 100%; overflow: hidden; text-overflow: ellipsis;
         white-space: nowrap; direction: rtl; vertical-align: bottom; }
 .path bdi { direction: ltr; unicode-bidi: isolate; }
-.n::before { content: attr(data-n); display: inline-block; min-width: 5ch; margin-right: 1.5ch;
-             text-align: right; color: var(--muted); user-select: none; }
+.lines { display: grid; grid-template-columns: auto minmax(0, 1fr); margin: .5rem 0; }
+.lines > pre { grid-row: 1; grid-column: 2; margin: 0; border-left: 0;
+               border-radius: 0 4px 4px 0; }
+.lines > pre.gutter { grid-column: 1; padding-right: .75rem; text-align: right;
+                      color: var(--muted); user-select: none; border-left: 1px solid var(--rule);
+                      border-right: 0; border-radius: 4px 0 0 4px; overflow: hidden; }
 .top { font-size: .85rem; }
 .end { margin-top: 3rem; text-align: center; color: var(--muted); }
 @media print {
@@ -245,12 +250,12 @@ void HtmlReportWriter::BlockStarted(const BlockStart& block) {
   if (!in_procedure_) StartProcedure({});
   CloseBlockLines();
   body_ += "<section class=\"block\" id=\"" + BlockId(entry.id) + "\">\n<h4>" +
-           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + CutAtStart(files_.back().name) +
-           ":" + std::to_string(entry.line) + "</p>\n<pre>\n";
+           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + EscapedName(files_.back().name) +
+           ":" + std::to_string(entry.line) + "</p>\n<div class=\"lines\">\n<pre>\n";
   files_.back().procedures.back().blocks.push_back(std::move(entry));
   in_lines_ = true;
   in_block_ = true;
-  next_line_ = block.line;
+  block_first_line_ = next_line_ = block.line;
 }
 
 void HtmlReportWriter::BlockEnded(long) {
@@ -273,15 +278,26 @@ void HtmlReportWriter::OpenBlockLines() {
 void HtmlReportWriter::CloseBlockLines() {
   if (!in_lines_) return;
   body_ += "</pre>\n";
-  if (in_block_ || next_line_ != 0) body_ += "</section>\n";
+  if (block_first_line_ != 0) {
+    // The gutter follows the lines in the page and is drawn before them; it cannot be selected,
+    // so copying the lines leaves the numbers out.
+    body_ += "<pre class=\"gutter\" aria-hidden=\"true\">\n";
+    char digits[24];
+    for (long line = block_first_line_; line < next_line_; ++line) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+      body_.append(digits, end);
+      body_ += '\n';
+    }
+    body_ += "</pre>\n</div>\n</section>\n";
+  }
   in_lines_ = false;
+  block_first_line_ = 0;
   next_line_ = 0;
 }
 
 void HtmlReportWriter::EmbedLine(std::string_view line_text) {
   OpenBlockLines();
-  // The number is drawn from the attribute, so copying the lines leaves it out.
-  if (in_block_) body_ += "<span class=\"n\" data-n=\"" + std::to_string(next_line_++) + "\"></span>";
+  if (in_block_) ++next_line_;
   AppendText(body_, line_text);
   body_ += '\n';
   if (body_.size() >= kBodyInMemory) HoldBody();
@@ -331,9 +347,9 @@ bool HtmlReportWriter::WriteHeldBody() {
 
 void HtmlReportWriter::BlankLine() {
   // Between blocks: each block has its own box instead.
-  if (!in_block_ && next_line_ != 0) return;
+  if (!in_block_ && block_first_line_ != 0) return;
   OpenBlockLines();
-  if (in_block_) body_ += "<span class=\"n\" data-n=\"" + std::to_string(next_line_++) + "\"></span>";
+  if (in_block_) ++next_line_;
   body_ += '\n';
 }
 

@@ -27,14 +27,6 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(start + from.size(), end - start - from.size());
 }
 
-// `page` without the gutter of source line numbers.
-std::string WithoutLineNumbers(std::string page) {
-  for (std::size_t at; (at = page.find("<span class=\"n\" data-n=\"")) != std::string::npos;) {
-    page.erase(at, page.find("</span>", at) + 7 - at);
-  }
-  return page;
-}
-
 class HtmlWriterTest : public ::testing::Test {
  protected:
   std::string Source(const std::string& name, const std::string& bytes) {
@@ -67,13 +59,13 @@ TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {
                                     "  A = B & C ! <!-- --> &amp;\r\n"
                                     "  ENDEMBED\r\n");
   const std::string missing = dir_ + "/<i>gone</i>.cla";
-  const std::string page = WithoutLineNumbers(Page({source, missing}));
+  const std::string page = Page({source, missing});
   EXPECT_EQ(CountOf(page, "<script"), 0u);
   EXPECT_EQ(CountOf(page, "<img"), 0u);
   EXPECT_EQ(CountOf(page, "<b>"), 0u);
   EXPECT_EQ(CountOf(page, "<i>"), 0u);
   EXPECT_EQ(CountOf(page, "<!--"), 0u);
-  EXPECT_EQ(CountOf(page, "</pre>"), CountOf(page, "<pre>"));
+  EXPECT_EQ(CountOf(page, "</pre>"), CountOf(page, "<pre"));
   EXPECT_NE(page.find("\n&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt;\n"), std::string::npos);
   EXPECT_NE(page.find("A = B &amp; C ! &lt;!-- --&gt; &amp;amp;\n"), std::string::npos);
   // The title shows in the heading and in the table of contents.
@@ -98,17 +90,17 @@ TEST_F(HtmlWriterTest, EachBlockHasItsHeadingPlaceAndSourceLines) {
                                     "        Caf\x82 \xC4\xC4 \x0C\x1B\r\n"
                                     "    ENDEMBED\r\n");
   const std::string page = Page({source});
-  const auto n = [](int line) { return "<span class=\"n\" data-n=\"" + std::to_string(line) + "\"></span>"; };
-  EXPECT_EQ(Between(page, "<pre>", "</pre>"),
-            "\n" + n(3) + "EMBED(~~~~One~~~~)\n" + n(4) + "IF X\n" + n(5) + "    Y = 1\n" + n(6) +
-                "\n" + n(7) + ".\n");
+  EXPECT_EQ(Between(page, "<pre>", "</pre>"), "\nEMBED(~~~~One~~~~)\nIF X\n    Y = 1\n\n.\n");
+  EXPECT_EQ(Between(page, "<pre class=\"gutter\" aria-hidden=\"true\">", "</pre>"),
+            "\n3\n4\n5\n6\n7\n");
   // The two blank lines between blocks are left out: each block has its own box.
   EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h4>Two</h4>")),
-            "\n" + n(9) + "EMBED(~~~~Two~~~~)\n" + n(10) + "    Café ── ♀←\n");
-  const std::string path = "<span class=\"path\" title=\"" + source + "\"><bdi>" + source +
-                           "</bdi></span>";
+            "\nEMBED(~~~~Two~~~~)\n    Café ── ♀←\n");
+  EXPECT_EQ(Between(page, "<pre class=\"gutter\" aria-hidden=\"true\">", "</pre>",
+                    page.find("<h4>Two</h4>")),
+            "\n9\n10\n");
   EXPECT_NE(page.find("<section class=\"block\" id=\"block-2\">\n<h4>Two</h4>\n<p class=\"source\">" +
-                      path + ":9</p>\n"),
+                      source + ":9</p>\n"),
             std::string::npos);
   EXPECT_NE(page.find("<li><a href=\"#block-1\">One</a> <span class=\"count\">line 3</span></li>"),
             std::string::npos);
@@ -175,7 +167,7 @@ TEST_F(HtmlWriterTest, ALargeReportComesOutWholeAndInOrder) {
     expected += "Line " + std::to_string(i) + " &lt;" + std::string(40, 'x') + "&gt;\n";
   }
   text += "  ENDEMBED\r\nSmall  PROCEDURE\r\n  CODE\r\n  EMBED(~~~~One~~~~)\r\n  ENDEMBED\r\n";
-  const std::string page = WithoutLineNumbers(Page({Source("big.cla", text)}));
+  const std::string page = Page({Source("big.cla", text)});
   ASSERT_GT(page.size(), 2u << 20);
   EXPECT_EQ(Between(page, "<pre>", "</pre>"), expected);
   EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h3>Small</h3>")),
@@ -222,7 +214,9 @@ TEST_F(HtmlWriterTest, BlocksLeftOutForTheirNameAreListedUnderTheirProcedure) {
   RunStatus status = RunStatus::kStopped;
   const std::string all = RunReportOver({source}, 1, quiet, &writer, &status, true);
   EXPECT_EQ(all.find("class=\"left-out\""), std::string::npos);
-  EXPECT_NE(all.find("<span class=\"n\" data-n=\"6\"></span>b\n"), std::string::npos);
+  EXPECT_NE(all.find("<pre>\nEMBED(~~~~Setup~~~~)\nb\n</pre>\n<pre class=\"gutter\" "
+                     "aria-hidden=\"true\">\n5\n6\n</pre>"),
+            std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, OutputErrorsComeBackFromOpenAndClose) {

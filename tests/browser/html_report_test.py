@@ -115,19 +115,25 @@ class HtmlReportInBrowserTest(unittest.TestCase):
 
     def test_copied_lines_leave_their_numbers_out(self):
         found = self.page.evaluate("""(() => {
-          const pre = document.querySelector('section.block pre');
+          const block = document.querySelector('section.block');
           const range = document.createRange();
-          range.selectNodeContents(pre);
+          range.selectNodeContents(block.querySelector('.lines'));
           const selection = window.getSelection();
           selection.removeAllRanges();
           selection.addRange(range);
           const copied = selection.toString();
           selection.removeAllRanges();
-          return {copied, number: getComputedStyle(pre.querySelector('.n'), '::before').content,
-                  place: pre.parentElement.querySelector('.source').textContent};
+          const code = block.querySelector('.lines > pre:not(.gutter)').getBoundingClientRect();
+          const gutter = block.querySelector('.gutter');
+          return {copied, numbers: gutter.textContent.trim().split('\\n'),
+                  gutterLeft: gutter.getBoundingClientRect().right <= code.left + 1,
+                  place: block.querySelector('.source').textContent};
         })()""")
-        self.assertEqual(found["copied"].splitlines()[0], "EMBED(~~~~Before Lookup~~~~)")
-        self.assertEqual(found["number"], '"13"')
+        self.assertEqual(found["copied"].strip().splitlines(),
+                         ["EMBED(~~~~Before Lookup~~~~)", "CLEAR(Cus:Record)", "Cus:Name = 'A'",
+                          "SET(Cus:NameKey,Cus:NameKey)"])
+        self.assertEqual(found["numbers"], ["13", "14", "15", "16"])
+        self.assertTrue(found["gutterLeft"])
         self.assertEqual(found["place"], "examples/ORDCUST.CLA:13")
 
     def test_title_and_failed_file(self):
