@@ -418,7 +418,9 @@ std::string HtmlReportWriter::Head() const {
   return head;
 }
 
-std::string HtmlReportWriter::Contents() const {
+bool HtmlReportWriter::WriteContents() {
+  // Written in parts: with a line per block, the contents of a large run are megabytes.
+  constexpr std::size_t kPart = 64 * 1024;
   std::string toc =
       "<nav class=\"toc\" id=\"contents\" aria-labelledby=\"contents-title\">\n"
       "<h2 id=\"contents-title\">Contents</h2>\n<ol class=\"files\">\n";
@@ -457,20 +459,25 @@ std::string HtmlReportWriter::Contents() const {
       toc += "</ol>";
     }
     toc += "</li>\n";
+    if (toc.size() >= kPart) {
+      if (!output_->Write(toc, error_)) return false;
+      toc.clear();
+    }
   }
-  toc += "</ol>\n</nav>\n";
-  return toc;
+  toc += "</ol>\n</nav>\n<main>\n";
+  return output_->Write(toc, error_);
 }
 
 bool HtmlReportWriter::Close() {
   if (!IsOpen()) return !error_.Failed();
   EndFile();
   if (!error_.Failed()) {
-    const std::string top = Head() + Contents() + "<main>\n";
+    const std::string top = Head();
     const std::string tail = std::string("</main>\n") +
                              (ended_ ? "<p class=\"end\">End of Report</p>\n" : "") +
                              "</body>\n</html>\n";
-    output_->Write(top, error_) && WriteHeldBody() && output_->Write(tail, error_);
+    output_->Write(top, error_) && WriteContents() && WriteHeldBody() &&
+        output_->Write(tail, error_);
   }
   ErrorState close_error;
   if (!output_->Close(close_error) && !error_.Failed()) error_ = close_error;

@@ -74,7 +74,7 @@ class HtmlReportWriter : public EmbedReportWriter {
   void ScratchFailed();
   bool WriteHeldBody();
   std::string Head() const;
-  std::string Contents() const;
+  bool WriteContents();
 
   std::string run_date_;
   OutputSink* output_ = nullptr;
