@@ -112,6 +112,29 @@ class RepeatedNamesTest(unittest.TestCase):
             self.assertIn(b"EMBED(", source[int(line) - 1], row)
 
 
+    @unittest.skipUnless(shutil.which("vim"), "vim is not installed")
+    def test_vim_jumps_to_each_block(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            listing = os.path.join(scratch, "blocks.txt")
+            seen = os.path.join(scratch, "seen.txt")
+            self.assertEqual(run("list", "-o", listing, "examples", cwd=TOP).returncode, 0)
+            subprocess.run(
+                ["vim", "-u", "NONE", "-N", "-es", "-q", listing,
+                 "-c", "redir! > " + seen,
+                 "-c", 'for i in range(len(getqflist())) | exe "cc" (i + 1) | '
+                       'echo "@" . expand("%") . ":" . line(".") . ":" . getline(".") | endfor',
+                 "-c", "redir END", "-c", "qa!"],
+                cwd=TOP, stdin=subprocess.DEVNULL, timeout=TIMEOUT, check=False,
+                capture_output=True)
+            with open(seen, encoding="utf-8", errors="replace") as f:
+                spots = [line[1:].rstrip("\r") for line in f.read().splitlines()
+                         if line.startswith("@")]
+        self.assertEqual(len(spots), 7)
+        self.assertEqual(spots[0], "examples/ORDCUST.CLA:13:  EMBED(~~~~Before Lookup~~~~)")
+        for spot in spots:
+            self.assertIn("EMBED(", spot)
+
+
 class EncodingTest(unittest.TestCase):
     def report_at_terminal(self, lang):
         """The report's bytes as a pseudo-terminal receives them, with LANG set to `lang`."""
