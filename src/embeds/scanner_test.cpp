@@ -59,7 +59,10 @@ class ScannerTest : public ::testing::Test {
   std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
     system_.AddFile(path_, bytes);
     scan_->SourceName = path_;
-    result_ = EmbedScanner(*scan_, spinner_, skip_empty, host_).ScanFile();
+    EmbedScanner scanner(*scan_, spinner_, skip_empty, host_);
+    scanner.SetEvents(events_);
+    scanner.ReportRepeats = report_repeats_;
+    result_ = scanner.ScanFile();
     return host_.events;
   }
   std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
@@ -68,6 +71,8 @@ class ScannerTest : public ::testing::Test {
   InMemorySystem system_;
   ScopedSystem in_use_{system_};
   RecordingEvents recorder_{host_.events};
+  ScanEvents* events_ = nullptr;  // &recorder_ to hear the events too
+  std::uint8_t report_repeats_ = 0;
   std::string path_ = "/src/MAIN.CLA";
   ScanResult result_ = ScanResult::kFileDone;
 };
@@ -257,7 +262,7 @@ TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
 }
 
 TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
-  scanner_.SetEvents(&recorder_);
+  events_ = &recorder_;
   const std::string long_line = "  " + std::string(300, 'x');  // one line, cut at 200
   const struct {
     std::string text;
@@ -289,7 +294,7 @@ TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
 }
 
 TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
-  scanner_.SetEvents(&recorder_);
+  events_ = &recorder_;
   const std::string text =
       "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\nQ PROCEDURE\r\n"
       "  EMBED(~~~~A~~~~)\r\n  q\r\n  ENDEMBED\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n";
@@ -298,7 +303,7 @@ TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
                                 "@end 7", "page Q", "@block 8 B", "line EMBED(~~~~B~~~~)",
                                 "@end 9", "total 1", "@lines 9"}));
   host_.events.clear();
-  scanner_.ReportRepeats = 1;
+  report_repeats_ = 1;
   EXPECT_EQ(Scan(text), (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
                                 "@end 3", "total 1", "@header 4 Q", "page Q",
                                 "@block 5 A first 2", "line EMBED(~~~~A~~~~)", "line q",
