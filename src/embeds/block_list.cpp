@@ -77,11 +77,11 @@ std::string JsonNumber(long n) {
 }
 
 std::string TextLine(const BlockRow& row) {
-  std::string line = std::string(row.file) + ":" + std::to_string(row.line) + ": " +
-                     (row.procedure.empty() ? std::string("(before the first procedure)")
-                                            : Utf8(row.procedure)) +
-                     ": " + Utf8(row.name) + " (" + std::to_string(row.lines) +
-                     (row.lines == 1 ? " line" : " lines");
+  std::string line =
+      std::string(row.file) + ":" + std::to_string(row.line) + ": " +
+      (row.procedure.empty() ? std::string("(before the first procedure)") : Utf8(row.procedure)) +
+      ": " + Utf8(row.name) + " (" + std::to_string(row.lines) +
+      (row.lines == 1 ? " line" : " lines");
   switch (row.state) {
     case BlockState::kReported:
       break;
@@ -134,7 +134,7 @@ void BlockList::FileEnded(long lines) {
     row.name = block.name;
     // Every line from the EMBED( up to the ENDEMBED, or to the file's end, is printed.
     row.lines = block.end_line != 0 ? block.end_line - block.line : lines - block.line + 1;
-    row.state = !block.reported          ? BlockState::kRepeatedName
+    row.state = !block.reported       ? BlockState::kRepeatedName
                 : block.end_line == 0 ? BlockState::kUnterminated
                                       : BlockState::kReported;
     row.name_line = block.name_line;

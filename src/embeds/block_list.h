@@ -23,10 +23,11 @@ struct BlockRow {
   std::string_view file;
   long line = 0;      // of its EMBED(
   long end_line = 0;  // of its ENDEMBED; 0 when the file ends inside the block
-  std::string_view procedure;  // code page 437, as the report's header shows it; empty before the first
+  std::string_view
+      procedure;  // code page 437, as the report's header shows it; empty before the first
   long procedure_line = 0;
   std::string_view name;  // code page 437
-  long lines = 0;  // the lines the report prints (or would print) for the block
+  long lines = 0;         // the lines the report prints (or would print) for the block
   BlockState state = BlockState::kReported;
   long name_line = 0;  // the EMBED( line of the file's first block of this name
 };

@@ -73,8 +73,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::span<const
   optind = 0;  // 0, not 1: getopt forgets all of an earlier parse
   const int argc = static_cast<int>(words.size());
   for (;;) {
-    const int got = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(),
-                                nullptr);
+    const int got =
+        getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (got == -1) break;
     const std::string_view arg = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
     if (got == '?' || got == ':') {
@@ -83,7 +83,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::span<const
       if (got == ':') {
         parsed.error = long_form && form != nullptr
                            ? "option '--" + std::string(form->long_name) + "' requires an argument"
-                           : "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+                           : "option requires an argument -- '" +
+                                 std::string(1, static_cast<char>(optopt)) + "'";
       } else if (long_form) {
         parsed.error = form != nullptr ? "option '--" + std::string(form->long_name) +
                                              "' doesn't allow an argument"
@@ -97,7 +98,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::span<const
     if (form == nullptr) continue;
     parsed.options.emplace_back(form->id, optarg != nullptr ? std::string(optarg) : std::string());
   }
-  for (int i = optind; i < argc; ++i) parsed.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+  for (int i = optind; i < argc; ++i)
+    parsed.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
   return parsed;
 }
 
@@ -154,8 +156,12 @@ std::string Escape(unsigned char c) {
     case '\v':
       return "$'\\v'";
     default: {
-      const char octal[] = {'$', '\'', '\\', static_cast<char>('0' + (c >> 6)),
-                            static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7)),
+      const char octal[] = {'$',
+                            '\'',
+                            '\\',
+                            static_cast<char>('0' + (c >> 6)),
+                            static_cast<char>('0' + ((c >> 3) & 7)),
+                            static_cast<char>('0' + (c & 7)),
                             '\''};
       return std::string(octal, sizeof octal);
     }

@@ -11,10 +11,8 @@ namespace {
 enum { kAll, kOutput, kRepeats, kRecursive, kFormat };
 
 constexpr OptionForm kForms[] = {
-    {"all", 'a', false, kAll},
-    {"output", 'o', true, kOutput},
-    {"repeats", 0, false, kRepeats},
-    {"recursive", 'r', false, kRecursive},
+    {"all", 'a', false, kAll},       {"output", 'o', true, kOutput},
+    {"repeats", 0, false, kRepeats}, {"recursive", 'r', false, kRecursive},
     {"format", 0, true, kFormat},
 };
 
