@@ -120,8 +120,8 @@ h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation 
                                  Consolas, monospace; }
 .toc .blocks { font-size: .9rem; }
 .left-out, .toc .left-out { color: var(--muted); }
-.path { display: inline-block; max-width: 100%; overflow: hidden; text-overflow: ellipsis;
-        white-space: nowrap; direction: rtl; vertical-align: bottom; }
+.path { display: inline-block; max-width: calc(100% - 3em); overflow: hidden;
+        text-overflow: ellipsis; white-space: nowrap; direction: rtl; vertical-align: bottom; }
 .path bdi { direction: ltr; unicode-bidi: isolate; }
 .lines { display: grid; grid-template-columns: auto minmax(0, 1fr); margin: .5rem 0; }
 .lines > pre { grid-row: 1; grid-column: 2; margin: 0; border-left: 0;
