@@ -123,6 +123,7 @@ h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation 
 .path { display: inline-block; max-width: calc(100% - 3em); overflow: hidden;
         text-overflow: ellipsis; white-space: nowrap; direction: rtl; vertical-align: bottom; }
 .path bdi { direction: ltr; unicode-bidi: isolate; }
+.block > .source { overflow-wrap: anywhere; }
 .lines { display: grid; grid-template-columns: auto minmax(0, 1fr); margin: .5rem 0; }
 .lines > pre { grid-row: 1; grid-column: 2; margin: 0; border-left: 0;
                border-radius: 0 4px 4px 0; }
