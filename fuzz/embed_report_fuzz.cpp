@@ -8,7 +8,8 @@
 //   bit 5     file names with line ends, a form feed, 1Ah and bytes above 7Fh
 //   bit 6     the output fails after (next byte) * 256 bytes
 //   bit 7     the run is stopped after (next byte) embed lines
-// Every finished report is checked page by page; every source file must be left unchanged.
+// Every finished report is checked page by page, every block's place as the scanner's events
+// give it; every source file must be left unchanged.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "embeds/block_list.h"
 #include "embeds/embed_report.h"
 #include "fuzz_support.h"
 #include "platform/memory_sink.h"
@@ -158,9 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunStatus status;
   bool closed;
   std::string error_message;
+  BlockList blocks([](const BlockRow& row) {
+    Check(row.line >= 1 && row.lines >= 1, "a block without a line");
+    Check(row.end_line == 0 || row.end_line > row.line, "a block ends before it starts");
+    Check(row.procedure_line < row.line, "a block before its procedure's header");
+    Check(row.name_line >= 1 && row.name_line <= row.line, "a name reported after its block");
+    Check((row.state == BlockState::kRepeatedName) == (row.name_line < row.line),
+          "a repeated name reported, or a new one left out");
+    Check((row.state == BlockState::kUnterminated) == (row.end_line == 0 && row.name_line == row.line),
+          "an unterminated block that is not");
+  });
   {
     const std::uint8_t skip_empty = (options & 1) ? 0 : 1;
     EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress);
+    run.AddEvents(blocks);
     Check(run.Open(output), "the report did not open");
     status = run.RunQueue(tagged_files);
     if (status == RunStatus::kDone) status = run.EndReport();

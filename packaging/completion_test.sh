@@ -26,10 +26,14 @@ check() {
   fi
 }
 
-check "quillet " "old report src"
+check "quillet " "list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
-check "quillet report --" "-- --encoding= --format= --help --include-empty --output= --version"
+check "quillet report --" "-- --encoding= --format= --help --include-empty --mask= --output= --recursive --repeats --version"
+check "quillet list --f" "--format="
+check "quillet list --format " "json text tsv"
+check "quillet list " "Orders.Cla old src"
+check "quillet report --encoding = a" "auto"
 check "quillet report --f" "--format="
 check "quillet report --format " "html text"
 check "quillet report --format = " "html text"

@@ -4,21 +4,25 @@
 # what its other words are. A new command is added by adding its lines, nothing else.
 # Names are declared global (-g) because bash-completion sources this file inside a function.
 
-declare -ga _quillet_commands=(report)
+declare -ga _quillet_commands=(report list)
 
 # The options of `quillet` itself (the first word) and of each command. An option written with
 # a trailing "=" takes a value in the same word or the next.
 declare -gA _quillet_options=(
-  [quillet]="--help --version"
-  [report]="--include-empty --format= --encoding= -o --output= --help --version --"
+  [quillet]="-h --help --version"
+  [report]="--include-empty --repeats --format= --encoding= -o --output= -r --recursive --mask= -h --help --version --"
+  [list]="--format= --repeats -o --output= -r --recursive --mask= -h --help --version --"
 )
 
 # The value of an option: a list of words, or @file for any file name.
 declare -gA _quillet_option_values=(
   [report --format]="text html"
-  [report --encoding]="cp437 utf-8"
+  [report --encoding]="auto cp437 utf-8"
   [report -o]="@file"
   [report --output]="@file"
+  [list --format]="text tsv json"
+  [list -o]="@file"
+  [list --output]="@file"
 )
 
 # The words that are not options: @sources are directories and *.cla files (any case),
@@ -26,6 +30,7 @@ declare -gA _quillet_option_values=(
 declare -gA _quillet_arguments=(
   [quillet]="@directory"
   [report]="@sources"
+  [list]="@sources"
 )
 
 # Adds to COMPREPLY the words of KIND (a word list, @file, @sources or @directory) that start

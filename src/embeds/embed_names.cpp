@@ -36,7 +36,13 @@ bool EmbedNameSet::Contains(std::string_view name) const {
   return slots_[Find(name, HashName(name))] != 0;
 }
 
-bool EmbedNameSet::Insert(std::string_view name) {
+long EmbedNameSet::LineOf(std::string_view name) const {
+  if (slots_.empty()) return 0;
+  const std::uint32_t held = slots_[Find(name, HashName(name))];
+  return held == 0 ? 0 : entries_[held - 1].line;
+}
+
+bool EmbedNameSet::Insert(std::string_view name, long line) {
   // At most half full, so a probe ends soon.
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
   const std::uint32_t hash = HashName(name);
@@ -44,7 +50,7 @@ bool EmbedNameSet::Insert(std::string_view name) {
   if (slots_[slot] != 0) return false;
   entries_.push_back({static_cast<std::uint32_t>(chars_.size()),
                       static_cast<std::uint32_t>(name.size()), hash,
-                      static_cast<std::uint32_t>(slot)});
+                      static_cast<std::uint32_t>(slot), line});
   chars_.append(name);
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   return true;

@@ -12,9 +12,12 @@ namespace quillet {
 
 class EmbedNameSet {
  public:
-  // Adds `name`; false when it was there already. Names are compared byte for byte.
-  bool Insert(std::string_view name);
+  // Adds `name`, seen on line `line`; false when it was there already. Names are compared byte
+  // for byte.
+  bool Insert(std::string_view name, long line = 0);
   bool Contains(std::string_view name) const;
+  // The line given when `name` was added; 0 when it is not held.
+  long LineOf(std::string_view name) const;
   std::size_t Size() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }
   // Forgets every name; the cost is that of the names held, not of the table's size.
@@ -26,6 +29,7 @@ class EmbedNameSet {
     std::uint32_t size;
     std::uint32_t hash;
     std::uint32_t slot;  // where slots_ holds it
+    long line;
   };
   // The slot that holds `name`, or the empty slot where it would go.
   std::size_t Find(std::string_view name, std::uint32_t hash) const;

@@ -9,14 +9,20 @@ EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progres
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
       own_writer_(std::make_unique<TextReportWriter>(parts.Scan)),
-      writer_(*own_writer_) {}
+      writer_(*own_writer_) {
+  events_.Add(writer_);
+  scanner_.SetEvents(&events_);
+}
 
 EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progress,
                                EmbedReportWriter& writer)
     : scan_(parts.Scan),
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
-      writer_(writer) {}
+      writer_(writer) {
+  events_.Add(writer_);
+  scanner_.SetEvents(&events_);
+}
 
 EmbedReportRun::~EmbedReportRun() {
   if (writer_.IsOpen()) Close();

@@ -76,6 +76,10 @@ class EmbedReportRun : private ScanHost {
   long PageNo() const { return writer_.PageNo(); }
   long LineNo() const { return writer_.LineNo(); }
   const EmbedScanner& Scanner() const { return scanner_; }
+  // `events` hears the scanner's events too, after the writer; it must outlive the run.
+  void AddEvents(ScanEvents& events) { events_.Add(events); }
+  // Reports a block whose name repeats in its file as any other block.
+  void ReportRepeats(bool on) { scanner_.ReportRepeats = on ? 1 : 0; }
 
  private:
   // ScanHost
@@ -92,6 +96,7 @@ class EmbedReportRun : private ScanHost {
   EmbedScanner scanner_;
   std::unique_ptr<EmbedReportWriter> own_writer_;  // the text writer, when none was given
   EmbedReportWriter& writer_;
+  ScanEventStream events_;
   bool open_failed_ = false;  // the next line is the error line of a file that did not open
 };
 

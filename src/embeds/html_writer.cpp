@@ -1,6 +1,7 @@
 #include "embeds/html_writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 #include "embeds/utf8_text.h"
@@ -70,6 +71,16 @@ std::string ProcedureId(long number) {
   return "proc-" + std::to_string(number);
 }
 
+std::string BlockId(long number) {
+  return "block-" + std::to_string(number);
+}
+
+// A file name that may be cut to its box: cut at its start, where a long path says least.
+std::string CutAtStart(std::string_view name) {
+  const std::string shown = EscapedName(name);
+  return "<span class=\"path\" title=\"" + shown + "\"><bdi>" + shown + "</bdi></span>";
+}
+
 constexpr std::size_t kBodyInMemory = 1 << 20;
 
 constexpr std::string_view kStyle = R"(
@@ -104,6 +115,21 @@ a { color: var(--link); }
 pre { margin: .5rem 0; padding: .75rem 1rem; background: var(--code); border: 1px solid var(--rule);
       border-radius: 4px; font-size: 14px; line-height: 1.35; white-space: pre; overflow-x: auto;
       tab-size: 8; }
+h4 { font-size: .95rem; margin: 1.25rem 0 0; overflow-wrap: anywhere; }
+h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono", Menlo,
+                                 Consolas, monospace; }
+.toc .blocks { font-size: .9rem; }
+.left-out, .toc .left-out { color: var(--muted); }
+.path { display: inline-block; max-width: calc(100% - 3em); overflow: hidden;
+        text-overflow: ellipsis; white-space: nowrap; direction: rtl; vertical-align: bottom; }
+.path bdi { direction: ltr; unicode-bidi: isolate; }
+.block > .source { overflow-wrap: anywhere; }
+.lines { display: grid; grid-template-columns: auto minmax(0, 1fr); margin: .5rem 0; }
+.lines > pre { grid-row: 1; grid-column: 2; margin: 0; border-left: 0;
+               border-radius: 0 4px 4px 0; }
+.lines > pre.gutter { grid-column: 1; padding-right: .75rem; text-align: right;
+                      color: var(--muted); user-select: none; border-left: 1px solid var(--rule);
+                      border-right: 0; border-radius: 4px 0 0 4px; overflow: hidden; }
 .top { font-size: .85rem; }
 .end { margin-top: 3rem; text-align: center; color: var(--muted); }
 @media print {
@@ -134,7 +160,11 @@ bool HtmlReportWriter::Open(OutputSink& output) {
   scratch_.reset();
   scratch_failed_ = false;
   procedure_count_ = 0;
-  in_file_ = in_procedure_ = in_lines_ = ended_ = false;
+  block_count_ = 0;
+  left_out_.clear();
+  header_title_.clear();
+  in_file_ = in_procedure_ = in_lines_ = ended_ = in_block_ = false;
+  next_line_ = 0;
   if (!output.Open(error_)) return false;
   output_ = &output;
   return true;
@@ -147,6 +177,9 @@ HtmlReportWriter::File& HtmlReportWriter::CurrentFile() {
 
 void HtmlReportWriter::StartFile(std::string_view source_name) {
   EndFile();
+  left_out_.clear();
+  header_title_.clear();
+  in_block_ = false;
   files_.push_back({std::string(source_name), {}, {}});
   in_file_ = true;
   file_section_open_ = false;
@@ -173,12 +206,66 @@ void HtmlReportWriter::StartProcedure(std::string_view title) {
   File& file = CurrentFile();
   EndProcedure();
   if (!file_section_open_) OpenFileSection("file", " class=\"of-procedures\"");
-  file.procedures.push_back({std::string(title), 0});
+  file.procedures.push_back({std::string(title), 0, {}});
   ++procedure_count_;
   in_procedure_ = true;
   const std::string id = ProcedureId(procedure_count_);
   body_ += "<section class=\"procedure\" id=\"" + id + "\">\n<h3>" + TitleText(title) +
-           "</h3>\n<p class=\"source\">File: " + EscapedName(file.name) + "</p>\n";
+           "</h3>\n<p class=\"source\">File: " + CutAtStart(file.name) + "</p>\n";
+  WriteLeftOut();
+}
+
+void HtmlReportWriter::WriteLeftOut() {
+  if (left_out_.empty() || !in_procedure_) return;
+  CloseBlockLines();
+  const std::string& name = files_.back().name;
+  for (Block& block : left_out_) {
+    body_ += "<p class=\"left-out\" id=\"" + BlockId(block.id) + "\">Left out: <span class=\"name\">" +
+             Escaped(block.name) + "</span> at " + EscapedName(name) + ":" +
+             std::to_string(block.line) + ", a name reported at line " +
+             std::to_string(block.first_line) + " (--repeats reports it)</p>\n";
+    files_.back().procedures.back().blocks.push_back(std::move(block));
+  }
+  left_out_.clear();
+}
+
+void HtmlReportWriter::ShowLeftOutOnly() {
+  if (left_out_.empty()) return;
+  StartProcedure(header_title_);
+  EmbedTotal(0);
+}
+
+void HtmlReportWriter::ProcedureHeader(long, std::string_view title) {
+  ShowLeftOutOnly();
+  header_title_ = title;
+}
+
+void HtmlReportWriter::BlockStarted(const BlockStart& block) {
+  Block entry{std::string(block.name), block.line, block.first_line, block.reported,
+              ++block_count_};
+  if (!block.reported) {
+    left_out_.push_back(std::move(entry));
+    WriteLeftOut();
+    return;
+  }
+  if (!in_procedure_) StartProcedure({});
+  CloseBlockLines();
+  body_ += "<section class=\"block\" id=\"" + BlockId(entry.id) + "\">\n<h4>" +
+           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + EscapedName(files_.back().name) +
+           ":" + std::to_string(entry.line) + "</p>\n<div class=\"lines\">\n<pre>\n";
+  files_.back().procedures.back().blocks.push_back(std::move(entry));
+  in_lines_ = true;
+  in_block_ = true;
+  block_first_line_ = next_line_ = block.line;
+}
+
+void HtmlReportWriter::BlockEnded(long) {
+  in_block_ = false;
+}
+
+void HtmlReportWriter::FileEnded(long) {
+  ShowLeftOutOnly();
+  in_block_ = false;
 }
 
 void HtmlReportWriter::OpenBlockLines() {
@@ -189,8 +276,29 @@ void HtmlReportWriter::OpenBlockLines() {
   in_lines_ = true;
 }
 
+void HtmlReportWriter::CloseBlockLines() {
+  if (!in_lines_) return;
+  body_ += "</pre>\n";
+  if (block_first_line_ != 0) {
+    // The gutter follows the lines in the page and is drawn before them; it cannot be selected,
+    // so copying the lines leaves the numbers out.
+    body_ += "<pre class=\"gutter\" aria-hidden=\"true\">\n";
+    char digits[24];
+    for (long line = block_first_line_; line < next_line_; ++line) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+      body_.append(digits, end);
+      body_ += '\n';
+    }
+    body_ += "</pre>\n</div>\n</section>\n";
+  }
+  in_lines_ = false;
+  block_first_line_ = 0;
+  next_line_ = 0;
+}
+
 void HtmlReportWriter::EmbedLine(std::string_view line_text) {
   OpenBlockLines();
+  if (in_block_) ++next_line_;
   AppendText(body_, line_text);
   body_ += '\n';
   if (body_.size() >= kBodyInMemory) HoldBody();
@@ -239,17 +347,17 @@ bool HtmlReportWriter::WriteHeldBody() {
 }
 
 void HtmlReportWriter::BlankLine() {
+  // Between blocks: each block has its own box instead.
+  if (!in_block_ && block_first_line_ != 0) return;
   OpenBlockLines();
+  if (in_block_) ++next_line_;
   body_ += '\n';
 }
 
 void HtmlReportWriter::EmbedTotal(long embed_count) {
   if (!in_procedure_) StartProcedure({});
   files_.back().procedures.back().embeds = embed_count;
-  if (in_lines_) {
-    body_ += "</pre>\n";
-    in_lines_ = false;
-  }
+  CloseBlockLines();
   body_ +=
       embed_count == 0
           ? std::string("<p class=\"none\">No embeds.</p>\n")
@@ -259,7 +367,7 @@ void HtmlReportWriter::EmbedTotal(long embed_count) {
 
 void HtmlReportWriter::EndProcedure() {
   if (!in_procedure_) return;
-  if (in_lines_) body_ += "</pre>\n";
+  CloseBlockLines();
   body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n";
   in_procedure_ = in_lines_ = false;
   if (body_.size() >= kBodyInMemory) HoldBody();
@@ -311,7 +419,9 @@ std::string HtmlReportWriter::Head() const {
   return head;
 }
 
-std::string HtmlReportWriter::Contents() const {
+bool HtmlReportWriter::WriteContents() {
+  // Written in parts: with a line per block, the contents of a large run are megabytes.
+  constexpr std::size_t kPart = 64 * 1024;
   std::string toc =
       "<nav class=\"toc\" id=\"contents\" aria-labelledby=\"contents-title\">\n"
       "<h2 id=\"contents-title\">Contents</h2>\n<ol class=\"files\">\n";
@@ -334,25 +444,41 @@ std::string HtmlReportWriter::Contents() const {
       toc += "\n<ol class=\"procedures\">\n";
       for (const Procedure& procedure : file.procedures) {
         toc += "<li><a href=\"#" + ProcedureId(++number) + "\">" + TitleText(procedure.title) +
-               "</a> <span class=\"count\">" + Count(procedure.embeds, "embed") + "</span></li>\n";
+               "</a> <span class=\"count\">" + Count(procedure.embeds, "embed") + "</span>";
+        if (!procedure.blocks.empty()) {
+          toc += "\n<ol class=\"blocks\">\n";
+          for (const Block& block : procedure.blocks) {
+            toc += std::string(block.reported ? "<li>" : "<li class=\"left-out\">") +
+                   "<a href=\"#" + BlockId(block.id) + "\">" + Escaped(block.name) +
+                   "</a> <span class=\"count\">line " + std::to_string(block.line) +
+                   (block.reported ? "" : ", left out") + "</span></li>\n";
+          }
+          toc += "</ol>";
+        }
+        toc += "</li>\n";
       }
       toc += "</ol>";
     }
     toc += "</li>\n";
+    if (toc.size() >= kPart) {
+      if (!output_->Write(toc, error_)) return false;
+      toc.clear();
+    }
   }
-  toc += "</ol>\n</nav>\n";
-  return toc;
+  toc += "</ol>\n</nav>\n<main>\n";
+  return output_->Write(toc, error_);
 }
 
 bool HtmlReportWriter::Close() {
   if (!IsOpen()) return !error_.Failed();
   EndFile();
   if (!error_.Failed()) {
-    const std::string top = Head() + Contents() + "<main>\n";
+    const std::string top = Head();
     const std::string tail = std::string("</main>\n") +
                              (ended_ ? "<p class=\"end\">End of Report</p>\n" : "") +
                              "</body>\n</html>\n";
-    output_->Write(top, error_) && WriteHeldBody() && output_->Write(tail, error_);
+    output_->Write(top, error_) && WriteContents() && WriteHeldBody() &&
+        output_->Write(tail, error_);
   }
   ErrorState close_error;
   if (!output_->Close(close_error) && !error_.Failed()) error_ = close_error;

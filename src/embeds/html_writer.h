@@ -1,5 +1,7 @@
 // The embed report as one self-contained HTML page: a title with the run's date and totals, a
-// table of contents by file and procedure, each procedure's embed blocks in its own section.
+// table of contents by file, procedure and block, each procedure's embed blocks in its own
+// section, each block under its name with its place in the source and a gutter of source line
+// numbers. Blocks left out for a repeated name are listed under their procedure.
 //
 // The page needs nothing from outside (no script, fonts or images; a content security policy
 // forbids them) and follows the reader's light or dark preference; printed, every procedure
@@ -31,14 +33,27 @@ class HtmlReportWriter : public EmbedReportWriter {
   void BlankLine() override;
   void EmbedTotal(long embed_count) override;
   void EndOfReport() override;
+  // ScanEvents: where blocks stand.
+  void ProcedureHeader(long line, std::string_view title) override;
+  void BlockStarted(const BlockStart& block) override;
+  void BlockEnded(long line) override;
+  void FileEnded(long lines) override;
   // The page is written here, when its totals are known.
   bool Close() override;
   const ErrorState& Error() const override { return error_; }
 
  private:
+  struct Block {
+    std::string name;  // as read, code page 437
+    long line = 0;
+    long first_line = 0;  // of the block reported under this name
+    bool reported = true;
+    long id = 0;
+  };
   struct Procedure {
     std::string title;  // as read, code page 437
     long embeds = 0;
+    std::vector<Block> blocks;
   };
   struct File {
     std::string name;
@@ -49,13 +64,17 @@ class HtmlReportWriter : public EmbedReportWriter {
   File& CurrentFile();
   void OpenFileSection(std::string_view classes, std::string_view heading_class);
   void OpenBlockLines();
+  void CloseBlockLines();
+  void WriteLeftOut();
+  // A procedure that has only blocks left out gets a section for them.
+  void ShowLeftOutOnly();
   void EndProcedure();
   void EndFile();
   void HoldBody();
   void ScratchFailed();
   bool WriteHeldBody();
   std::string Head() const;
-  std::string Contents() const;
+  bool WriteContents();
 
   std::string run_date_;
   OutputSink* output_ = nullptr;
@@ -75,6 +94,14 @@ class HtmlReportWriter : public EmbedReportWriter {
   bool in_procedure_ = false;
   bool in_lines_ = false;
   bool ended_ = false;
+  // Blocks left out since the last procedure section opened, waiting for it.
+  std::vector<Block> left_out_;
+  std::string header_title_;  // of the last procedure header read
+  long block_count_ = 0;
+  bool in_block_ = false;  // a reported block's lines are coming
+  long block_first_line_ = 0;  // of the reported block whose lines are shown; 0 for none
+  long next_line_ = 0;         // the source line of the block's next line
+
 };
 
 }  // namespace quillet

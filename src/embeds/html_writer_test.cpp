@@ -65,7 +65,7 @@ TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {
   EXPECT_EQ(CountOf(page, "<b>"), 0u);
   EXPECT_EQ(CountOf(page, "<i>"), 0u);
   EXPECT_EQ(CountOf(page, "<!--"), 0u);
-  EXPECT_EQ(CountOf(page, "</pre>"), CountOf(page, "<pre>"));
+  EXPECT_EQ(CountOf(page, "</pre>"), CountOf(page, "<pre"));
   EXPECT_NE(page.find("\n&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt;\n"), std::string::npos);
   EXPECT_NE(page.find("A = B &amp; C ! &lt;!-- --&gt; &amp;amp;\n"), std::string::npos);
   // The title shows in the heading and in the table of contents.
@@ -76,7 +76,7 @@ TEST_F(HtmlWriterTest, NothingFromASourceFileBecomesMarkup) {
             std::string::npos);
 }
 
-TEST_F(HtmlWriterTest, BlocksKeepTheirColumnsAndTheTwoLinesBetweenThem) {
+TEST_F(HtmlWriterTest, EachBlockHasItsHeadingPlaceAndSourceLines) {
   const std::string source = Source("blocks.cla",
                                     "Edit  PROCEDURE(Id)\r\n"
                                     "  CODE\r\n"
@@ -90,17 +90,20 @@ TEST_F(HtmlWriterTest, BlocksKeepTheirColumnsAndTheTwoLinesBetweenThem) {
                                     "        Caf\x82 \xC4\xC4 \x0C\x1B\r\n"
                                     "    ENDEMBED\r\n");
   const std::string page = Page({source});
-  EXPECT_EQ(Between(page, "<pre>", "</pre>"),
-            "\n"
-            "EMBED(~~~~One~~~~)\n"
-            "IF X\n"
-            "    Y = 1\n"
-            "\n"
-            ".\n"
-            "\n"
-            "\n"
-            "EMBED(~~~~Two~~~~)\n"
-            "    Café ── ♀←\n");
+  EXPECT_EQ(Between(page, "<pre>", "</pre>"), "\nEMBED(~~~~One~~~~)\nIF X\n    Y = 1\n\n.\n");
+  EXPECT_EQ(Between(page, "<pre class=\"gutter\" aria-hidden=\"true\">", "</pre>"),
+            "\n3\n4\n5\n6\n7\n");
+  // The two blank lines between blocks are left out: each block has its own box.
+  EXPECT_EQ(Between(page, "<pre>", "</pre>", page.find("<h4>Two</h4>")),
+            "\nEMBED(~~~~Two~~~~)\n    Café ── ♀←\n");
+  EXPECT_EQ(Between(page, "<pre class=\"gutter\" aria-hidden=\"true\">", "</pre>",
+                    page.find("<h4>Two</h4>")),
+            "\n9\n10\n");
+  EXPECT_NE(page.find("<section class=\"block\" id=\"block-2\">\n<h4>Two</h4>\n<p class=\"source\">" +
+                      source + ":9</p>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"#block-1\">One</a> <span class=\"count\">line 3</span></li>"),
+            std::string::npos);
   EXPECT_NE(page.find("<h3>Edit(Id)</h3>"), std::string::npos);
   EXPECT_NE(page.find("Total number of embeds: 2"), std::string::npos);
 }
@@ -149,8 +152,8 @@ TEST_F(HtmlWriterTest, TitleAndContentsCountFilesProceduresAndEmbeds) {
   EXPECT_NE(all.find("1 file, 2 procedures, 2 embeds</title>"), std::string::npos);
   EXPECT_NE(all.find("<a href=\"#proc-2\">Quiet</a> <span class=\"count\">0 embeds</span>"),
             std::string::npos);
-  EXPECT_NE(all.find("<h3>Quiet</h3>\n<p class=\"source\">File: " + one +
-                     "</p>\n<p class=\"none\">No embeds.</p>"),
+  EXPECT_NE(all.find("<h3>Quiet</h3>\n<p class=\"source\">File: <span class=\"path\" title=\"" +
+                     one + "\"><bdi>" + one + "</bdi></span></p>\n<p class=\"none\">No embeds.</p>"),
             std::string::npos);
 }
 
@@ -188,6 +191,32 @@ TEST_F(HtmlWriterTest, NamesAreShownAsUtf8WhenTheyAreAndAsCodePage437Otherwise) 
   EXPECT_NE(page.find("/caf\xC3\xA9.cla</a>"), std::string::npos);
   EXPECT_NE(page.find("/café←.cla</a>"), std::string::npos);
   EXPECT_EQ(page.find('\x1B'), std::string::npos);
+}
+
+TEST_F(HtmlWriterTest, BlocksLeftOutForTheirNameAreListedUnderTheirProcedure) {
+  const std::string source = Source("repeats.cla",
+                                    "A  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  ENDEMBED\r\n"
+                                    "B  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  b\r\n  ENDEMBED\r\n");
+  const std::string page = Page({source});
+  // B has nothing reported, but shows what was left out.
+  EXPECT_NE(page.find("1 file, 2 procedures, 1 embed</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h3>B</h3>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"left-out\" id=\"block-2\">Left out: <span class=\"name\">Setup"
+                      "</span> at " + source + ":5, a name reported at line 2"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li class=\"left-out\"><a href=\"#block-2\">Setup</a> <span "
+                      "class=\"count\">line 5, left out</span></li>"),
+            std::string::npos);
+  EXPECT_EQ(page.find(">b\n"), std::string::npos);
+
+  HtmlReportWriter writer("2026-12-22 01:00 UTC");
+  ReportProgress quiet;
+  RunStatus status = RunStatus::kStopped;
+  const std::string all = RunReportOver({source}, 1, quiet, &writer, &status, true);
+  EXPECT_EQ(all.find("class=\"left-out\""), std::string::npos);
+  EXPECT_NE(all.find("<pre>\nEMBED(~~~~Setup~~~~)\nb\n</pre>\n<pre class=\"gutter\" "
+                     "aria-hidden=\"true\">\n5\n6\n</pre>"),
+            std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, OutputErrorsComeBackFromOpenAndClose) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "embeds/scanner.h"
+#include "embeds/scan_events.h"
 #include "platform/error_state.h"
 #include "platform/report_service.h"
 
@@ -12,10 +13,11 @@ namespace quillet {
 
 // What a report run tells its writer. Per file: StartFile, then either FileFailed or, for each
 // reported procedure, StartProcedure, its EmbedLine and BlankLine calls and EmbedTotal. Once at
-// the end: EndOfReport (left out when the run was stopped), then Close.
-class EmbedReportWriter {
+// the end: EndOfReport (left out when the run was stopped), then Close. A writer that shows
+// where blocks stand also hears the scanner's events, between those calls.
+class EmbedReportWriter : public ScanEvents {
  public:
-  virtual ~EmbedReportWriter() = default;
+  ~EmbedReportWriter() override = default;
   // Opens `output`; false with Error() set when it cannot be opened.
   virtual bool Open(OutputSink& output) = 0;
   virtual bool IsOpen() const = 0;

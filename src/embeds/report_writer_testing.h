@@ -30,15 +30,17 @@ struct RunState {
 };
 
 // A whole run over `files` to the end line: written by `writer`, or by the run's own text
-// writer when it is null. `status` (optional) takes how the run ended.
+// writer when it is null. `status` (optional) takes how the run ended; `repeats` reports blocks
+// whose name repeats.
 inline std::string RunReportOver(const std::vector<std::string>& files, std::uint8_t skip_empty,
                                  ReportProgress& progress, EmbedReportWriter* writer = nullptr,
-                                 RunStatus* status = nullptr) {
+                                 RunStatus* status = nullptr, bool repeats = false) {
   RunState state(files, skip_empty);
   MemorySink sink;
   {
     auto run = writer ? std::make_unique<EmbedReportRun>(state.Parts(), progress, *writer)
                       : std::make_unique<EmbedReportRun>(state.Parts(), progress);
+    run->ReportRepeats(repeats);
     EXPECT_TRUE(run->Open(sink));
     RunStatus result = run->RunQueue(state.tagged_files);
     if (result == RunStatus::kDone) result = run->EndReport();

@@ -104,6 +104,7 @@ void EmbedScanner::SpinNow() {
 inline bool EmbedScanner::ReadLine() {
   if (!state_.SourceFile.ReadNext()) return false;
   text_ = state_.SourceFile.Line();
+  ++line_number_;
   clip_ = ClippedSize(text_);
   line_stored_ = false;
   return true;
@@ -133,6 +134,9 @@ ScanResult EmbedScanner::ScanFile() {
     return ScanResult::kOpenFailed;
   }
   InEmbed = 0;
+  line_number_ = 0;
+  refused_open_ = false;
+  if (events_ != nullptr) events_->FileOpened(state_.SourceName);
   EmbedNames.Clear();
   state_.ProcedureTitle.Clear();
   EmbedCount = 0;
@@ -175,6 +179,7 @@ ScanResult EmbedScanner::ScanFile() {
     KeyWord = Token();
     if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
       InEmbed = 0;
+      EndBlocks();
     } else if (!PrintLine()) {
       StoreLine();
       return ScanResult::kStopped;
@@ -182,6 +187,7 @@ ScanResult EmbedScanner::ScanFile() {
   }
   StoreLine();  // a read at the end leaves the last line in place
   CloseProcedure();
+  if (events_ != nullptr) events_->FileEnded(line_number_);
   return ScanResult::kFileDone;
 }
 
@@ -247,13 +253,18 @@ void EmbedScanner::TestProcedureHeader() {
     title += params;
   }
   state_.ProcedureTitle = title;
+  if (events_ != nullptr) events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
 }
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
   const TextView line = AsSourceLine(Stored());
   KeyWord = Token();
-  if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) return false;
+  if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
+    // Outside a block only a refused block's end matters.
+    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
+    return false;
+  }
   PrintColumn = ScanPos - 5;
   KeyWord = Token();
   if (KeyWord != "(") return false;
@@ -266,7 +277,20 @@ bool EmbedScanner::TestEmbedStart() {
   const FixedText<60> name(
       line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
-  if (!EmbedNames.Insert(name.Clip())) return false;
+  BlockStart block;
+  block.line = block.first_line = line_number_;
+  block.name = name.Clip();
+  if (!EmbedNames.Insert(block.name, line_number_)) {
+    block.first_line = EmbedNames.LineOf(block.name);
+    if (ReportRepeats == 0) {
+      if (events_ != nullptr) {
+        block.reported = false;
+        refused_open_ = true;
+        events_->BlockStarted(block);
+      }
+      return false;
+    }
+  }
   if (EmbedCount == 0) {
     host_.StartProcedurePage();
   } else {
@@ -275,7 +299,13 @@ bool EmbedScanner::TestEmbedStart() {
   }
   InEmbed = 1;
   ++EmbedCount;
+  if (events_ != nullptr) events_->BlockStarted(block);
   return true;
+}
+
+void EmbedScanner::EndBlocks() {
+  refused_open_ = false;
+  if (events_ != nullptr) events_->BlockEnded(line_number_);
 }
 
 // Prints the current line of a block; false when the host asks to stop.

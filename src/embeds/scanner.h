@@ -11,6 +11,7 @@
 
 #include "embeds/embed_names.h"
 #include "embeds/text_functions.h"
+#include "embeds/scan_events.h"
 #include "platform/fixed_text.h"
 #include "platform/text_file.h"
 
@@ -54,6 +55,10 @@ class EmbedScanner {
 
   // Scans the file named by SourceName and prints what it contributes to the report.
   ScanResult ScanFile();
+  // Where the events go; null (the default) for none. `events` must outlive the scans.
+  void SetEvents(ScanEvents* events) { events_ = events; }
+  // The number of the line read last, 0 before the first.
+  long LineNumber() const { return line_number_; }
 
   // The scanner's variables; they live for the whole report run.
   std::uint8_t InEmbed = 0;
@@ -68,6 +73,9 @@ class EmbedScanner {
     long OmitLength = 0;
   } OmitMark;
   EmbedNameSet EmbedNames;
+  // 1 reports a block whose name the file has had already, as any other block; the
+  // interactive program keeps the rule of one block per name.
+  std::uint8_t ReportRepeats = 0;
   FixedText<80> LineText;
   FixedText<70> StatusText;
 
@@ -95,6 +103,7 @@ class EmbedScanner {
   // Inlined too: a block's lines are most of what is printed.
   [[gnu::always_inline]] inline bool PrintLine();
   void CloseProcedure();
+  void EndBlocks();
 
   ScanState& state_;
   SpinnerState& spinner_;
@@ -107,6 +116,9 @@ class EmbedScanner {
   std::size_t clip_ = 0;          // text_'s length without trailing blanks
   std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
   bool line_stored_ = true;
+  ScanEvents* events_ = nullptr;
+  long line_number_ = 0;
+  bool refused_open_ = false;  // a block refused for its name waits for its ENDEMBED
 };
 
 }  // namespace quillet

@@ -34,12 +34,35 @@ class RecordingHost : public ScanHost {
   ScanState& g_;
 };
 
+// Records the scanner's events into the same list, each starting with "@".
+class RecordingEvents : public ScanEvents {
+ public:
+  explicit RecordingEvents(std::vector<std::string>& events) : events_(events) {}
+  void ProcedureHeader(long line, std::string_view title) override {
+    events_.push_back("@header " + std::to_string(line) + " " + std::string(title));
+  }
+  void BlockStarted(const BlockStart& block) override {
+    events_.push_back("@block " + std::to_string(block.line) + " " + std::string(block.name) +
+                      (block.first_line != block.line ? " first " + std::to_string(block.first_line)
+                                                      : "") +
+                      (block.reported ? "" : " refused"));
+  }
+  void BlockEnded(long line) override { events_.push_back("@end " + std::to_string(line)); }
+  void FileEnded(long lines) override { events_.push_back("@lines " + std::to_string(lines)); }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
 class ScannerTest : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
     system_.AddFile(path_, bytes);
     scan_->SourceName = path_;
-    result_ = EmbedScanner(*scan_, spinner_, skip_empty, host_).ScanFile();
+    EmbedScanner scanner(*scan_, spinner_, skip_empty, host_);
+    scanner.SetEvents(events_);
+    scanner.ReportRepeats = report_repeats_;
+    result_ = scanner.ScanFile();
     return host_.events;
   }
   std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
@@ -47,6 +70,9 @@ class ScannerTest : public ::testing::Test {
   RecordingHost host_{*scan_};
   InMemorySystem system_;
   ScopedSystem in_use_{system_};
+  RecordingEvents recorder_{host_.events};
+  ScanEvents* events_ = nullptr;  // &recorder_ to hear the events too
+  std::uint8_t report_repeats_ = 0;
   std::string path_ = "/src/MAIN.CLA";
   ScanResult result_ = ScanResult::kFileDone;
 };
@@ -233,6 +259,56 @@ TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
 TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
   EXPECT_EQ(Scan("  EMBED(~~~~Top~~~~)\r\n  t\r\n  ENDEMBED\r\nP PROCEDURE\r\n", 1),
             (Events{"page ", "line EMBED(~~~~Top~~~~)", "line t", "total 1"}));
+}
+
+TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
+  events_ = &recorder_;
+  const std::string long_line = "  " + std::string(300, 'x');  // one line, cut at 200
+  const struct {
+    std::string text;
+    Events events;
+  } cases[] = {
+      {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\n",
+       {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3", "total 1",
+        "@lines 3"}},
+      // LF alone ends a line too; a lone CR does not.
+      {"\nP PROCEDURE\n\r x\r\n  EMBED(~~~~A~~~~)\n  ENDEMBED\n",
+       {"@header 2 P", "page P", "@block 4 A", "line EMBED(~~~~A~~~~)", "@end 5", "total 1",
+        "@lines 5"}},
+      {"P PROCEDURE\r\n" + long_line + "\r\n\t\r\n  EMBED(~~~~A~~~~)\r\n" + long_line +
+           "\n  ENDEMBED\r\n",
+       {"@header 1 P", "page P", "@block 4 A", "line EMBED(~~~~A~~~~)",
+        "line " + std::string(80, 'x'), "@end 6", "total 1", "@lines 6"}},
+      // 1Ah ends the file: the block is left open, and the lines after it are not counted.
+      {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\x1A  ENDEMBED\r\nQ PROCEDURE\r\n",
+       {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "line a", "total 1",
+        "@lines 3"}},
+      // A file with no line end after its last line, and a block left open at its end.
+      {"  EMBED(~~~~A~~~~)\r\n  a",
+       {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "line a", "total 1", "@lines 2"}},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.text), c.events) << c.text;
+  }
+}
+
+TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
+  events_ = &recorder_;
+  const std::string text =
+      "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\nQ PROCEDURE\r\n"
+      "  EMBED(~~~~A~~~~)\r\n  q\r\n  ENDEMBED\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n";
+  EXPECT_EQ(Scan(text), (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
+                                "@end 3", "total 1", "@header 4 Q", "@block 5 A first 2 refused",
+                                "@end 7", "page Q", "@block 8 B", "line EMBED(~~~~B~~~~)",
+                                "@end 9", "total 1", "@lines 9"}));
+  host_.events.clear();
+  report_repeats_ = 1;
+  EXPECT_EQ(Scan(text), (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
+                                "@end 3", "total 1", "@header 4 Q", "page Q",
+                                "@block 5 A first 2", "line EMBED(~~~~A~~~~)", "line q",
+                                "@end 7", "blank", "blank", "@block 8 B", "line EMBED(~~~~B~~~~)",
+                                "@end 9", "total 2", "@lines 9"}));
 }
 
 TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {

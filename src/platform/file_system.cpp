@@ -1,6 +1,8 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/fixed_text.h"
 #include "platform/system.h"
@@ -90,6 +92,45 @@ bool DirectoryScan::Next(DirectoryEntry& entry) {
   entry.attributes = item.kind == FileKind::kDirectory ? DirectoryEntry::kDirectoryAttribute : 0;
   entry.name = std::move(item.name);
   return true;
+}
+
+namespace {
+
+void WalkDirectory(const std::string& path, std::string_view mask, bool recursive,
+                   SourceFiles& found) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  const auto visible = [](std::string_view name) { return !name.starts_with('.'); };
+  if (!System().ListDirectory(path, visible, items, error)) {
+    found.unreadable.push_back(error);
+    return;
+  }
+  std::vector<std::string> files;
+  std::vector<std::string> directories;
+  for (DirectoryItem& item : items) {
+    if (item.kind == FileKind::kDirectory) {
+      // A link to a directory is not followed: no walk can come round to where it was.
+      if (recursive && !item.link) directories.push_back(std::move(item.name));
+    } else if (item.kind == FileKind::kRegular && MatchesMask(item.name, mask)) {
+      files.push_back(std::move(item.name));
+    }
+  }
+  items.clear();
+  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  std::sort(files.begin(), files.end());
+  for (const std::string& name : files) found.files.push_back(prefix + name);
+  std::sort(directories.begin(), directories.end());
+  for (const std::string& name : directories) {
+    WalkDirectory(prefix + name, mask, recursive, found);
+  }
+}
+
+}  // namespace
+
+SourceFiles FindSourceFiles(std::string_view path, std::string_view mask, bool recursive) {
+  SourceFiles found;
+  WalkDirectory(std::string(path), mask, recursive, found);
+  return found;
 }
 
 }  // namespace quillet

@@ -70,4 +70,16 @@ class DirectoryScan {
   std::size_t next_ = 0;
 };
 
+// The source files a directory argument stands for.
+struct SourceFiles {
+  std::vector<std::string> files;
+  std::vector<ErrorState> unreadable;  // each directory that could not be read (file = its path)
+};
+
+// The regular files of directory `path` whose names match `mask` (a link counts as what it
+// points to), in byte order; with `recursive` then each subdirectory's, in byte order, the
+// same way. Hidden entries are left out and links to directories are not followed, so a walk
+// always ends. Names are `path` joined to the names found with "/".
+SourceFiles FindSourceFiles(std::string_view path, std::string_view mask, bool recursive);
+
 }  // namespace quillet

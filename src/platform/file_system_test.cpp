@@ -1,5 +1,6 @@
 #include "platform/test_files.h"
 #include "platform/file_system.h"
+#include "platform/in_memory_system.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,34 @@ TEST_F(DirectoryScanTest, TellsAnUnreadableDirectoryFromOneWithoutMatches) {
   EXPECT_FALSE(scan.DirectoryRead());
   EXPECT_TRUE(scan.First((root_ / "*.*").string(), kNormalFiles, error, entry));
   EXPECT_TRUE(scan.DirectoryRead());
+}
+
+TEST(FindSourceFiles, FilesInByteOrderThenEachSubdirectory) {
+  InMemorySystem system;
+  ScopedSystem in_use(system);
+  for (const char* path : {"/app/b.cla", "/app/A.CLA", "/app/notes.txt", "/app/.x.cla",
+                           "/app/z/Z.CLA", "/app/lib/c.Cla", "/app/lib/deep/d.cla",
+                           "/app/.hidden/e.cla", "/app/locked/f.cla", "/app/dir.cla/g.cla"}) {
+    system.AddFile(path, "");
+  }
+  system.AddOther("/app/fifo.cla");
+  system.FailListing("/app/locked", 13);
+
+  const SourceFiles top = FindSourceFiles("/app", "*.cla", false);
+  EXPECT_EQ(top.files, (std::vector<std::string>{"/app/A.CLA", "/app/b.cla"}));
+  EXPECT_TRUE(top.unreadable.empty());
+
+  const SourceFiles all = FindSourceFiles("/app/", "*.cla", true);
+  EXPECT_EQ(all.files, (std::vector<std::string>{"/app/A.CLA", "/app/b.cla", "/app/dir.cla/g.cla",
+                                                 "/app/lib/c.Cla", "/app/lib/deep/d.cla",
+                                                 "/app/z/Z.CLA"}));
+  ASSERT_EQ(all.unreadable.size(), 1u);
+  EXPECT_EQ(all.unreadable[0].file, "/app/locked");
+  EXPECT_EQ(all.unreadable[0].message, "Permission denied");
+
+  EXPECT_EQ(FindSourceFiles("/app", "*.TXT", true).files,
+            (std::vector<std::string>{"/app/notes.txt"}));
+  EXPECT_EQ(FindSourceFiles("/nowhere", "*.cla", true).unreadable.at(0).code, 2);
 }
 
 TEST(FileSystem, ChangeDirectoryFailureSetsErrnoAndMessage) {

@@ -166,7 +166,7 @@ bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter&
     const std::string_view name = std::string_view(it->first).substr(prefix.size());
     if (name.find('/') != std::string_view::npos) continue;  // deeper down
     if (wanted && !wanted(name)) continue;
-    items.push_back({std::string(name), it->second.kind});
+    items.push_back({std::string(name), it->second.kind, false});
   }
   error.Clear();
   return true;

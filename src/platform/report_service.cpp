@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstring>
 #include <utility>
 
@@ -232,6 +234,17 @@ bool ReportWriter::Close() {
   if (!output_->Close(close_error) && !error_.Failed()) error_ = close_error;
   output_ = nullptr;
   return !error_.Failed();
+}
+
+bool StandardOutputIsUtf8Terminal() {
+  if (isatty(STDOUT_FILENO) != 1) return false;
+  // The program runs in the C locale; the user's is looked at and put back at once.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
 }
 
 }  // namespace quillet

@@ -41,6 +41,9 @@ class OutputSink {
 std::unique_ptr<OutputSink> MakeFileSink(std::string path);
 // The process's standard output; Close flushes but leaves it open.
 std::unique_ptr<OutputSink> MakeStandardOutputSink();
+// Whether standard output is a terminal and the user's locale (LC_ALL, LC_CTYPE, LANG) has the
+// codeset UTF-8.
+bool StandardOutputIsUtf8Terminal();
 
 // The value of a field when its section is printed.
 struct FieldValue {

@@ -129,6 +129,10 @@ class PosixSystem final : public SystemInterface {
       DirectoryItem& item = items.emplace_back();  // the name copied once
       item.name.assign(entry);
       item.kind = KindOfMode(st.st_mode);
+      struct stat own;
+      item.link = d->d_type == DT_LNK ||
+                  (d->d_type == DT_UNKNOWN && fstatat(dir_fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(own.st_mode));
     }
     if (errno != 0) {  // a read error is no end of the directory
       error.SetFromErrno(errno, name);

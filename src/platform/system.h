@@ -32,6 +32,7 @@ enum class FileKind : std::uint8_t {
 struct DirectoryItem {
   std::string name;
   FileKind kind = FileKind::kRegular;
+  bool link = false;  // the name is a symbolic link, and `kind` what it leads to
 };
 
 // A regular file open for reading.

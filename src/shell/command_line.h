@@ -1,4 +1,4 @@
-// The program's two ways in: the interactive program and the batch report command.
+// The program's ways in: the interactive program and the batch commands.
 #pragma once
 
 #include <string>
@@ -19,5 +19,11 @@ int RunInteractive(const std::vector<std::string>& args);
 // after "report". Returns the exit status (0 all read, 1 a file could not be opened, 2 usage or
 // output error).
 int RunReportCommand(const std::vector<std::string>& args);
+
+// `quillet list [OPTIONS] PATH...`: one row per embed block. Exit statuses as the report's.
+int RunListCommand(const std::vector<std::string>& args);
+
+// Prints the version text with its copyright line on standard output.
+void PrintVersion();
 
 }  // namespace quillet

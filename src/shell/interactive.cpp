@@ -6,6 +6,7 @@
 
 #include "embeds/interactive_report.h"
 #include "platform/backend.h"
+#include "platform/command_options.h"
 #include "platform/file_system.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -48,13 +49,14 @@ void RunMain(Screen& screen, GlobalState& globals) {
 
 int RunInteractive(const std::vector<std::string>& args) {
   if (args.size() > 1) {
-    std::fputs("quillet: too many arguments\nUsage: quillet [DIR]\n", stderr);
+    std::fputs("quillet: too many arguments\nTry 'quillet --help' for more information.\n",
+               stderr);
     return 2;
   }
   ErrorState error;
   if (args.size() == 1 && !ChangeDirectory(args[0], error)) {
-    std::fprintf(stderr, "quillet: cannot enter directory '%s': %s\n", args[0].c_str(),
-                 error.message.c_str());
+    std::fprintf(stderr, "quillet: cannot enter directory %s: %s\n",
+                 QuotedName(args[0], true).c_str(), error.message.c_str());
     return 2;
   }
 

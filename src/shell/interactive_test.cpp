@@ -48,7 +48,8 @@ TEST(InteractiveTest, WithoutATerminalItSaysSoAndExits2) {
 TEST(InteractiveTest, MoreThanOneDirectoryIsAUsageError) {
   const ProgramRun run = RunQuillet(". .");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("Usage: quillet [DIR]"), std::string::npos);
+  EXPECT_EQ(run.err,
+            "quillet: too many arguments\nTry 'quillet --help' for more information.\n");
 }
 
 }  // namespace

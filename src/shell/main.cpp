@@ -1,44 +1,71 @@
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/command_options.h"
 #include "shell/command_line.h"
-#include "shell/version.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: quillet [DIR]\n"
-    "       quillet report [--include-empty] [-o FILE] [--] PATH...\n"
+    "       quillet report [OPTION]... [--] PATH...\n"
+    "       quillet list [OPTION]... [--] PATH...\n"
+    "       quillet -h | --help | --version\n"
+    "Collect the embed blocks of Clarion source files (*.CLA) into a paged report.\n"
     "\n"
-    "Collects the embed blocks of Clarion source files (*.CLA) into a paginated report.\n"
+    "Without a command, start the interactive program in DIR (by default the current\n"
+    "directory).\n"
     "\n"
-    "Without a command, starts the interactive program in DIR (default: the current directory).\n"
-    "'quillet report --help' describes the batch command.\n"
+    "Commands:\n"
+    "  report   write the report without windows; its options:\n"
+    "           [-o FILE] [--include-empty] [--repeats] [--format=text|html]\n"
+    "           [--encoding=auto|cp437|utf-8] [-r] [--mask=GLOB]\n"
+    "  list     one line per embed block: file, line, procedure, name, lines, state;\n"
+    "           its options: [-o FILE] [--format=text|tsv|json] [--repeats] [-r]\n"
+    "           [--mask=GLOB]\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "An embed name is reported once per file: a later block of the same name in that\n"
+    "file is left out (report says so; --repeats includes it).\n"
+    "'quillet report --help' and 'quillet list --help' say more.\n";
+
+enum TopOption { kHelp, kVersion };
+
+constexpr quillet::OptionForm kTopOptions[] = {
+    {"help", 'h', false, kHelp},
+    {"version", 0, false, kVersion},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
-    const std::string_view first = args.front();
-    if (first == "--help") {
+    const std::string first = args.front();
+    if (first == "report" || first == "list") {
+      args.erase(args.begin());
+      return first == "report" ? quillet::RunReportCommand(args) : quillet::RunListCommand(args);
+    }
+  }
+  const quillet::ParsedOptions parsed = quillet::ParseOptions(args, kTopOptions, true);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "quillet: %s\nTry 'quillet --help' for more information.\n",
+                 parsed.error.c_str());
+    return 2;
+  }
+  for (const auto& option : parsed.options) {
+    if (option.first == kHelp) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (first == "--version") {
-      std::puts(quillet::kVersionLine);
-      std::fputs(quillet::kCopyrightNotice, stdout);
-      return 0;
-    }
-    if (first == "report") {
-      args.erase(args.begin());
-      return quillet::RunReportCommand(args);
-    }
+    quillet::PrintVersion();
+    return 0;
   }
-  return quillet::RunInteractive(args);
+  return quillet::RunInteractive(parsed.operands);
 }

@@ -4,21 +4,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "embeds/block_list.h"
 #include "embeds/embed_report.h"
 #include "embeds/html_writer.h"
 #include "embeds/utf8_text.h"
+#include "platform/command_options.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/progress_line.h"
 #include "platform/report_service.h"
 #include "platform/system.h"
+#include "platform/system.h"
 #include "shell/command_line.h"
 #include "shell/globals.h"
-#include "shell/version.h"
 
 namespace quillet {
 namespace {
@@ -28,43 +32,77 @@ constexpr int kSomeUnread = 1;
 constexpr int kUsageOrOutputError = 2;
 
 constexpr const char* kReportUsage =
-    "Usage: quillet report [--include-empty] [--format=FORMAT] [--encoding=ENCODING]\n"
-    "                      [-o FILE] [--] PATH...\n"
+    "Usage: quillet report [OPTION]... [--] PATH...\n"
+    "Write the embed report of the Clarion source files PATH... to standard output\n"
+    "or FILE. A directory stands for the files in it that match the mask, by name.\n"
     "\n"
-    "Writes the embed report of the Clarion source files PATH... (a directory stands for the\n"
-    "*.cla files in it, sorted by name) to FILE, or to standard output when FILE is absent or\n"
-    "\"-\". The text report's bytes are those of the interactive report: 60-line pages, CR LF\n"
-    "line ends, code page 437.\n"
-    "\n"
-    "  --include-empty      also list procedures that have no embeds\n"
-    "  --format=FORMAT      text (the default) or html: one self-contained HTML page\n"
-    "  --encoding=ENCODING  of the text report: cp437 (the default) or utf-8; the HTML\n"
-    "                       page is always UTF-8\n"
-    "  -o, --output=FILE    write the report to FILE (created or emptied)\n"
-    "      --help           show this help and exit\n"
+    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "      --include-empty  also list procedures that have no embeds\n"
+    "      --repeats        also report blocks whose name the file has had before\n"
+    "                       (left out by default, and named on standard error)\n"
+    "      --format=FORMAT  text (the default): 60-line pages, CR LF line ends;\n"
+    "                       html: one self-contained HTML page, in UTF-8\n"
+    "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
+    "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 every file was read, 1 a file or directory could not be read (its error\n"
-    "is in the report and on standard error), 2 a usage error or an output that cannot be\n"
-    "written.\n";
+    "Exit status: 0 every file was read; 1 a file or directory could not be read\n"
+    "(named on standard error); 2 a usage error or an output that cannot be written.\n";
 
-void Say(const std::string& text) {
-  std::fputs(("quillet report: " + text + "\n").c_str(), stderr);
+constexpr const char* kListUsage =
+    "Usage: quillet list [OPTION]... [--] PATH...\n"
+    "List every embed block of the Clarion source files PATH..., one a line, in\n"
+    "report order: where it stands, its procedure, its name, its lines and what the\n"
+    "report makes of it. A directory stands for the files in it that match the mask.\n"
+    "\n"
+    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "      --format=FORMAT  text (the default): FILE:LINE: PROCEDURE: NAME (N lines)\n"
+    "                       as compilers write messages, for vim -q and Emacs;\n"
+    "                       tsv: tab-separated columns under a header row;\n"
+    "                       json: JSON Lines, one object per block\n"
+    "      --repeats        list as 'report --repeats' reports: a block whose\n"
+    "                       name repeats counts as reported\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Texts from the sources are written in UTF-8 (read as code page 437).\n"
+    "Exit status: as for 'quillet report'.\n";
+
+enum class Command { kReport, kList };
+
+std::string_view CommandName(Command command) {
+  return command == Command::kReport ? "report" : "list";
 }
 
-int UsageError(const std::string& text) {
-  Say(text);
-  std::fputs("Try 'quillet report --help' for more information.\n", stderr);
+void Say(Command command, const std::string& text) {
+  std::fputs(("quillet " + std::string(CommandName(command)) + ": " + text + "\n").c_str(),
+             stderr);
+}
+
+int UsageError(Command command, const std::string& text) {
+  Say(command, text);
+  std::fputs(("Try 'quillet " + std::string(CommandName(command)) +
+              " --help' for more information.\n")
+                 .c_str(),
+             stderr);
   return kUsageOrOutputError;
 }
 
-enum class Format { kText, kHtml };
+enum class Format { kText, kHtml, kTsv, kJson };
+enum class Encoding { kAuto, kCp437, kUtf8 };
 
 struct Options {
   bool include_empty = false;
+  bool repeats = false;
+  bool recursive = false;
+  std::string mask = "*.cla";
   Format format = Format::kText;
-  bool utf8 = false;
-  bool encoding_given = false;
+  Encoding encoding = Encoding::kAuto;
   std::string output = "-";
   std::vector<std::string> paths;
 };
@@ -74,112 +112,196 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// `--name VALUE` or `--name=VALUE`: true when `arg` is the option, with `value` set; a missing
-// value leaves `missing` set.
-bool ValueOption(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
-                 std::string& value, bool& missing) {
-  const std::string& arg = args[i];
-  if (arg == name) {
-    if (i + 1 >= args.size()) {
-      missing = true;
-      return true;
-    }
-    value = args[++i];
-    return true;
-  }
-  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  return false;
+enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
+                kRecursive, kMask };
+
+constexpr OptionForm kReportOptions[] = {
+    {"help", 'h', false, kHelp},
+    {"version", 0, false, kVersion},
+    {"include-empty", 0, false, kIncludeEmpty},
+    {"repeats", 0, false, kRepeats},
+    {"format", 0, true, kFormat},
+    {"encoding", 0, true, kEncoding},
+    {"output", 'o', true, kOutput},
+    {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},
+};
+
+constexpr OptionForm kListOptions[] = {
+    {"help", 'h', false, kHelp},
+    {"version", 0, false, kVersion},
+    {"repeats", 0, false, kRepeats},
+    {"format", 0, true, kFormat},
+    {"output", 'o', true, kOutput},
+    {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},
+};
+
+std::string ShownOutput(const Options& options) {
+  return options.output == "-" ? std::string("standard output") : QuotedName(options.output, true);
 }
 
 // Parses the arguments; returns -1 to go on, or the exit status.
-int ParseOptions(const std::vector<std::string>& args, Options& options) {
-  bool options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string value;
-    bool missing = false;
-    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.paths.push_back(arg);
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--help") {
-      std::fputs(kReportUsage, stdout);
-      return kAllRead;
-    } else if (arg == "--version") {
-      std::puts(kVersionLine);
-      std::fputs(kCopyrightNotice, stdout);
-      return kAllRead;
-    } else if (arg == "--include-empty") {
-      options.include_empty = true;
-    } else if (ValueOption(args, i, "--format", value, missing)) {
-      if (missing) return UsageError("option '--format' requires an argument");
-      const std::string format = Lower(value);
-      if (format == "text") {
-        options.format = Format::kText;
-      } else if (format == "html") {
-        options.format = Format::kHtml;
-      } else {
-        return UsageError("unknown format '" + value + "' (text or html)");
+int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
+  const std::span<const OptionForm> forms =
+      command == Command::kReport ? std::span<const OptionForm>(kReportOptions)
+                                  : std::span<const OptionForm>(kListOptions);
+  const ParsedOptions parsed = ParseOptions(args, forms);
+  if (!parsed.error.empty()) return UsageError(command, parsed.error);
+  bool encoding_given = false;
+  for (const auto& [id, value] : parsed.options) {
+    switch (id) {
+      case kHelp:
+        std::fputs(command == Command::kReport ? kReportUsage : kListUsage, stdout);
+        return kAllRead;
+      case kVersion:
+        PrintVersion();
+        return kAllRead;
+      case kIncludeEmpty:
+        options.include_empty = true;
+        break;
+      case kRepeats:
+        options.repeats = true;
+        break;
+      case kRecursive:
+        options.recursive = true;
+        break;
+      case kMask:
+        if (value.empty()) return UsageError(command, "the mask is empty");
+        options.mask = value;
+        break;
+      case kOutput:
+        options.output = value;
+        break;
+      case kFormat: {
+        const std::string format = Lower(value);
+        if (command == Command::kReport && format == "text") {
+          options.format = Format::kText;
+        } else if (command == Command::kReport && format == "html") {
+          options.format = Format::kHtml;
+        } else if (command == Command::kList && format == "text") {
+          options.format = Format::kText;
+        } else if (command == Command::kList && format == "tsv") {
+          options.format = Format::kTsv;
+        } else if (command == Command::kList && (format == "json" || format == "jsonl")) {
+          options.format = Format::kJson;
+        } else {
+          return UsageError(command, "unknown format '" + value + "' (" +
+                                         (command == Command::kReport ? "text or html"
+                                                                      : "text, tsv or json") +
+                                         ")");
+        }
+        break;
       }
-    } else if (ValueOption(args, i, "--encoding", value, missing)) {
-      if (missing) return UsageError("option '--encoding' requires an argument");
-      const std::string encoding = Lower(value);
-      if (encoding == "cp437") {
-        options.utf8 = false;
-      } else if (encoding == "utf-8" || encoding == "utf8") {
-        options.utf8 = true;
-      } else {
-        return UsageError("unknown encoding '" + value + "' (cp437 or utf-8)");
+      case kEncoding: {
+        const std::string encoding = Lower(value);
+        if (encoding == "cp437") {
+          options.encoding = Encoding::kCp437;
+        } else if (encoding == "utf-8" || encoding == "utf8") {
+          options.encoding = Encoding::kUtf8;
+        } else if (encoding == "auto") {
+          options.encoding = Encoding::kAuto;
+        } else {
+          return UsageError(command, "unknown encoding '" + value + "' (cp437, utf-8 or auto)");
+        }
+        encoding_given = true;
+        break;
       }
-      options.encoding_given = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 >= args.size()) return UsageError("option '" + arg + "' requires an argument");
-      options.output = args[++i];
-    } else if (arg.starts_with("--output=")) {
-      options.output = arg.substr(9);
-    } else if (arg.starts_with("-o")) {
-      options.output = arg.substr(2);
-    } else if (arg.starts_with("--")) {
-      return UsageError("unrecognized option '" + arg + "'");
-    } else {
-      return UsageError("invalid option -- '" + arg.substr(1, 1) + "'");
+      default:
+        break;
     }
   }
-  if (options.format == Format::kHtml && options.encoding_given && !options.utf8) {
-    return UsageError("the HTML report is always UTF-8; --encoding=cp437 is for the text report");
+  if (options.format == Format::kHtml && encoding_given && options.encoding == Encoding::kCp437) {
+    return UsageError(command,
+                      "the HTML report is always UTF-8; --encoding=cp437 is for the text report");
   }
-  if (options.paths.empty()) return UsageError("no PATH given");
-  if (options.output.empty()) return UsageError("the output file name is empty");
+  options.paths = parsed.operands;
+  if (options.paths.empty()) return UsageError(command, "no PATH given");
+  if (options.output.empty()) return UsageError(command, "the output file name is empty");
   return -1;
 }
 
-// The files a path stands for: itself, or a directory's *.cla files sorted by name.
-bool ExpandPath(const std::string& path, std::vector<std::string>& files) {
+// The files a path stands for: itself, or the files of a directory that match the mask.
+bool ExpandPath(Command command, const Options& options, const std::string& path,
+                std::vector<std::string>& files) {
   if (!IsDirectory(path)) {
     files.push_back(path);
     return true;
   }
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
-  DirectoryScan scan;
-  DirectoryEntry entry;
-  ErrorState error;
-  std::vector<std::string> names;
-  for (bool more = scan.First(prefix + "*.cla", kNormalFiles, error, entry); more;
-       more = scan.Next(entry)) {
-    names.push_back(entry.name);
+  const SourceFiles found = FindSourceFiles(path, options.mask, options.recursive);
+  for (const ErrorState& error : found.unreadable) {
+    Say(command, QuotedName(error.file) + ": " + error.message);
   }
-  if (names.empty()) {
-    Say(path + ": " +
-        (scan.DirectoryRead() ? std::string("no *.cla files in the directory") : error.message));
-    return false;
+  if (found.files.empty() && found.unreadable.empty()) {
+    Say(command, QuotedName(path) + ": no " + options.mask + " files in the directory" +
+                     (options.recursive ? " or below it" : ""));
   }
-  std::sort(names.begin(), names.end());  // byte order
-  for (const std::string& name : names) files.push_back(prefix + name);
-  return true;
+  files.insert(files.end(), found.files.begin(), found.files.end());
+  return !found.files.empty() && found.unreadable.empty();
 }
+
+// Blocks left out of a file for a repeated name, said once per file when the run is over. It
+// hears only the scanner's events, and does next to nothing for a block that is reported.
+class RepeatNotes : public ScanEvents {
+ public:
+  void FileOpened(std::string_view source_name) override { file_ = source_name; }
+  void BlockStarted(const BlockStart& block) override {
+    if (block.reported) return;
+    if (notes_.empty() || notes_.back().first != file_) notes_.push_back({std::string(file_), {}});
+    notes_.back().second.push_back(block.line);
+  }
+  void Say() const {
+    for (const auto& [file, lines] : notes_) {
+      std::string text = QuotedName(file) + ": " + std::to_string(lines.size()) +
+                         (lines.size() == 1 ? " block" : " blocks") +
+                         " left out for a name reported before in the file, at line" +
+                         (lines.size() == 1 ? " " : "s ");
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+      }
+      quillet::Say(Command::kReport, text + "; --repeats reports them");
+    }
+  }
+
+ private:
+  std::string_view file_;  // the run's SourceName, valid while the file is scanned
+  std::vector<std::pair<std::string, std::vector<long>>> notes_;
+};
+
+// A writer for runs that print nothing: the list hears only the scanner's events.
+class NoReportWriter : public EmbedReportWriter {
+ public:
+  bool Open(OutputSink&) override {
+    open_ = true;
+    return true;
+  }
+  bool IsOpen() const override { return open_; }
+  void StartFile(std::string_view) override {}
+  void FileFailed(std::string_view, const ErrorState&) override {}
+  void StartProcedure(std::string_view) override {}
+  void EmbedLine(std::string_view) override {}
+  void BlankLine() override {}
+  void EmbedTotal(long) override {}
+  void EndOfReport() override {}
+  bool Close() override {
+    open_ = false;
+    return true;
+  }
+  const ErrorState& Error() const override { return error_; }
+
+ private:
+  bool open_ = false;
+  ErrorState error_;
+};
+
+// A sink that opens nothing and takes every write, for NoReportWriter's run.
+class NoOutput : public OutputSink {
+ public:
+  std::string Name() const override { return "no output"; }
+  bool Open(ErrorState&) override { return true; }
+  bool Write(std::string_view, ErrorState&) override { return true; }
+  bool Close(ErrorState&) override { return true; }
+};
 
 // The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
 // is set, so that build jobs can make the same page twice.
@@ -207,43 +329,78 @@ std::string RunDate() {
 
 }  // namespace
 
+namespace {
+
+// The files of the paths, in order; false when the command is to end with `status`.
+bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
+                  int& status) {
+  for (const std::string& path : options.paths) {
+    if (!ExpandPath(command, options, path, files)) status = kSomeUnread;
+  }
+  if (options.output == "-") return true;
+  for (const std::string& file : files) {
+    if (SameFile(file, options.output)) {
+      Say(command, QuotedName(options.output, true) +
+                       " is also an input file; it would be emptied before it is read");
+      status = kUsageOrOutputError;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QueueFiles(Command command, const std::vector<std::string>& files, GlobalState& globals) {
+  for (const std::string& file : files) {
+    globals.TaggedFiles.buffer = file;
+    if (!globals.TaggedFiles.Append()) {
+      Say(command, "too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) +
+                       " in one run");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Scans the queued files, naming each that cannot be opened, with a progress line at a terminal.
+RunStatus RunFiles(Command command, EmbedReportRun& run, GlobalState& globals, int& status) {
+  ProgressLine progress_line;
+  const RunStatus result = run.RunQueue(globals.TaggedFiles, [&](long position, long count, ScanResult scanned) {
+    if (scanned == ScanResult::kOpenFailed) {
+      progress_line.Clear();
+      Say(command, QuotedName(globals.Scan.SourceName) + ": " + globals.Scan.SourceFile.Error().message);
+      status = kSomeUnread;
+    }
+    progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
+  });
+  progress_line.Clear();
+  return result;
+}
+
+}  // namespace
+
 int RunReportCommand(const std::vector<std::string>& args) {
   Options options;
-  if (const int status = ParseOptions(args, options); status >= 0) return status;
+  if (const int status = ParseCommandOptions(Command::kReport, args, options); status >= 0)
+    return status;
 
   int status = kAllRead;
   std::vector<std::string> files;
-  for (const std::string& path : options.paths) {
-    if (!ExpandPath(path, files)) status = kSomeUnread;
-  }
+  if (!CollectFiles(Command::kReport, options, files, status)) return status;
   const bool to_stdout = options.output == "-";
-  if (!to_stdout) {
-    for (const std::string& file : files) {
-      if (SameFile(file, options.output)) {
-        Say("'" + options.output +
-            "' is also an input file; it would be emptied before it is read");
-        return kUsageOrOutputError;
-      }
-    }
-  }
 
   auto globals = std::make_unique<GlobalState>();
   InitialiseGlobals(*globals);
   globals->SkipEmpty = options.include_empty ? 0 : 1;
-  for (const std::string& file : files) {
-    globals->TaggedFiles.buffer = file;
-    if (!globals->TaggedFiles.Append()) {
-      Say("too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) +
-          " in one report");
-      return kUsageOrOutputError;
-    }
-  }
+  if (!QueueFiles(Command::kReport, files, *globals)) return kUsageOrOutputError;
 
+  const bool utf8 = options.encoding == Encoding::kUtf8 ||
+                    (options.encoding == Encoding::kAuto && to_stdout &&
+                     StandardOutputIsUtf8Terminal());
   std::unique_ptr<OutputSink> destination =
       to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
-  std::unique_ptr<OutputSink> utf8;
-  if (options.utf8 && options.format == Format::kText) utf8 = MakeUtf8Sink(*destination);
-  OutputSink* output = utf8 ? utf8.get() : destination.get();
+  std::unique_ptr<OutputSink> utf8_sink;
+  if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(*destination);
+  OutputSink* output = utf8_sink ? utf8_sink.get() : destination.get();
   std::unique_ptr<EmbedReportWriter> writer;
   if (options.format == Format::kHtml) {
     writer = std::make_unique<HtmlReportWriter>(RunDate());
@@ -252,24 +409,76 @@ int RunReportCommand(const std::vector<std::string>& args) {
   }
   ReportProgress progress;  // nothing to show or poll without windows
   EmbedReportRun run(globals->ForReportRun(), progress, *writer);
+  run.ReportRepeats(options.repeats);
+  RepeatNotes notes;
+  run.AddEvents(notes);
   if (!run.Open(*output)) {
-    Say("cannot create '" + output->Name() + "': " + run.OutputError().message);
+    Say(Command::kReport,
+        "cannot create " + ShownOutput(options) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
-  ProgressLine progress_line;
-  RunStatus result =
-      run.RunQueue(globals->TaggedFiles, [&](long position, long count, ScanResult scanned) {
-        if (scanned == ScanResult::kOpenFailed) {
-          progress_line.Clear();
-          Say(globals->Scan.SourceName + ": " + globals->Scan.SourceFile.Error().message);
-          status = kSomeUnread;
-        }
-        progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
-      });
-  progress_line.Clear();
+  RunStatus result = RunFiles(Command::kReport, run, *globals, status);
   if (result == RunStatus::kDone) result = run.EndReport();
   if (!run.Close() || result == RunStatus::kOutputFailed) {
-    Say("cannot write '" + output->Name() + "': " + run.OutputError().message);
+    Say(Command::kReport,
+        "cannot write " + ShownOutput(options) + ": " + run.OutputError().message);
+    return kUsageOrOutputError;
+  }
+  notes.Say();
+  return status;
+}
+
+int RunListCommand(const std::vector<std::string>& args) {
+  Options options;
+  if (const int status = ParseCommandOptions(Command::kList, args, options); status >= 0)
+    return status;
+
+  int status = kAllRead;
+  std::vector<std::string> files;
+  if (!CollectFiles(Command::kList, options, files, status)) return status;
+
+  auto globals = std::make_unique<GlobalState>();
+  InitialiseGlobals(*globals);
+  if (!QueueFiles(Command::kList, files, *globals)) return kUsageOrOutputError;
+
+  const ListFormat format = options.format == Format::kTsv    ? ListFormat::kTsv
+                            : options.format == Format::kJson ? ListFormat::kJson
+                                                              : ListFormat::kText;
+  std::unique_ptr<OutputSink> output =
+      options.output == "-" ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  ErrorState error;
+  if (!output->Open(error)) {
+    Say(Command::kList, "cannot create " + ShownOutput(options) + ": " + error.message);
+    return kUsageOrOutputError;
+  }
+  // Rows are gathered into writes of some size: one write per row would cost more than the scan.
+  std::string held(ListHeader(format));
+  bool written = true;
+  const auto write_held = [&] {
+    if (written && !held.empty()) written = output->Write(held, error);
+    held.clear();
+  };
+  BlockList blocks([&](const BlockRow& row) {
+    held += FormatBlockRow(row, format);
+    if (held.size() >= 64 * 1024) write_held();
+  });
+  NoReportWriter writer;
+  NoOutput nothing;
+  ReportProgress progress;
+  EmbedReportRun run(globals->ForReportRun(), progress, writer);
+  run.ReportRepeats(options.repeats);
+  run.AddEvents(blocks);
+  run.Open(nothing);
+  RunFiles(Command::kList, run, *globals, status);
+  run.Close();
+  write_held();
+  ErrorState close_error;
+  if (!output->Close(close_error) && written) {
+    error = close_error;
+    written = false;
+  }
+  if (!written) {
+    Say(Command::kList, "cannot write " + ShownOutput(options) + ": " + error.message);
     return kUsageOrOutputError;
   }
   return status;

@@ -156,10 +156,10 @@ TEST_F(ReportCommandTest, UsageAndOutputErrorsGiveStatus2) {
       {{"--include-empty"}, "quillet report: no PATH given\n"},
       {{"--bogus", "x.cla"}, "quillet report: unrecognized option '--bogus'\n"},
       {{"-x", "x.cla"}, "quillet report: invalid option -- 'x'\n"},
-      {{"x.cla", "-o"}, "quillet report: option '-o' requires an argument\n"},
+      {{"x.cla", "-o"}, "quillet report: option requires an argument -- 'o'\n"},
       {{"--format", "pdf", "x.cla"}, "quillet report: unknown format 'pdf' (text or html)\n"},
       {{"--encoding=latin1", "x.cla"},
-       "quillet report: unknown encoding 'latin1' (cp437 or utf-8)\n"},
+       "quillet report: unknown encoding 'latin1' (cp437, utf-8 or auto)\n"},
       {{"x.cla", "--format"}, "quillet report: option '--format' requires an argument\n"},
       {{"--format=html", "--encoding", "cp437", "x.cla"},
        "quillet report: the HTML report is always UTF-8"},
@@ -188,7 +188,7 @@ TEST_F(ReportCommandTest, RefusesToWriteOverAnInput) {
 TEST_F(ReportCommandTest, HelpAndVersion) {
   const Outcome help = RunReport({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quillet report [--include-empty] [--format=FORMAT]", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: quillet report [OPTION]... [--] PATH...\n", 0), 0u);
   const Outcome version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("quillet 1.0.0\nCopyright (c) 2026 The Quillet authors\n", 0), 0u);

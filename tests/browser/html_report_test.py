@@ -39,7 +39,7 @@ FOLLOW_LINKS = """
     link.click();
     await frame();
     const target = document.getElementById(decodeURIComponent(link.hash.slice(1)));
-    const heading = target && target.querySelector('h2, h3');
+    const heading = target && target.querySelector('h2, h3, h4');
     const end = document.documentElement.scrollHeight - window.innerHeight;
     landed.push({
       href: link.getAttribute('href'), hash: location.hash, link: link.textContent,
@@ -82,7 +82,7 @@ class HtmlReportInBrowserTest(unittest.TestCase):
 
     def test_contents_links_land_on_their_sections(self):
         landed = self.page.evaluate(FOLLOW_LINKS)
-        self.assertEqual(len(landed), 5 + 7)  # 5 files, 7 procedures
+        self.assertEqual(len(landed), 5 + 7 + 8)  # 5 files, 7 procedures, 8 blocks
         for spot in landed:
             with self.subTest(spot["href"]):
                 self.assertTrue(spot["found"], spot)
@@ -112,6 +112,29 @@ class HtmlReportInBrowserTest(unittest.TestCase):
         self.assertIn("Rule = '─── café ░▒▓'", markup[0])
         self.assertIn("Greet(Name</pre><script>alert(2)", found["headings"])
         self.assertEqual(self.page.events("Page.javascriptDialogOpening"), [])
+
+    def test_copied_lines_leave_their_numbers_out(self):
+        found = self.page.evaluate("""(() => {
+          const block = document.querySelector('section.block');
+          const range = document.createRange();
+          range.selectNodeContents(block.querySelector('.lines'));
+          const selection = window.getSelection();
+          selection.removeAllRanges();
+          selection.addRange(range);
+          const copied = selection.toString();
+          selection.removeAllRanges();
+          const code = block.querySelector('.lines > pre:not(.gutter)').getBoundingClientRect();
+          const gutter = block.querySelector('.gutter');
+          return {copied, numbers: gutter.textContent.trim().split('\\n'),
+                  gutterLeft: gutter.getBoundingClientRect().right <= code.left + 1,
+                  place: block.querySelector('.source').textContent};
+        })()""")
+        self.assertEqual(found["copied"].strip().splitlines(),
+                         ["EMBED(~~~~Before Lookup~~~~)", "CLEAR(Cus:Record)", "Cus:Name = 'A'",
+                          "SET(Cus:NameKey,Cus:NameKey)"])
+        self.assertEqual(found["numbers"], ["13", "14", "15", "16"])
+        self.assertTrue(found["gutterLeft"])
+        self.assertEqual(found["place"], "examples/ORDCUST.CLA:13")
 
     def test_title_and_failed_file(self):
         title = self.page.evaluate("document.title")

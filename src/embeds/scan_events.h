@@ -1,0 +1,62 @@
+// What the embed scanner finds and where it stands in the source, as one stream of events
+// that several consumers can hear at once.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+// An embed block as its EMBED( line shows it.
+struct BlockStart {
+  long line = 0;  // of the EMBED( line
+  std::string_view name;
+  // The EMBED( line where the file's first block of this name stands; `line` for a new name.
+  long first_line = 0;
+  // False for a block refused because its name repeats: its lines are not printed.
+  bool reported = true;
+};
+
+// What the scanner finds and where, for every consumer other than the printing of the report
+// (a listing, notes on what was left out, positions in a page). Lines are 1-based and counted
+// as the text-file service reads them. A file that does not open gives no events.
+class ScanEvents {
+ public:
+  virtual ~ScanEvents() = default;
+  virtual void FileOpened(std::string_view /*source_name*/) {}
+  // A procedure header; `title` as the report's header shows it.
+  virtual void ProcedureHeader(long /*line*/, std::string_view /*title*/) {}
+  // Heard after the page or the gap that precedes a reported block, before its first line.
+  virtual void BlockStarted(const BlockStart& /*block*/) {}
+  // An ENDEMBED line ends every block that is open, a refused one included.
+  virtual void BlockEnded(long /*line*/) {}
+  // The file was read to its end after `lines` lines; a block still open is unterminated.
+  // A run that is stopped does not hear it.
+  virtual void FileEnded(long /*lines*/) {}
+};
+
+// Hands every event to each of its consumers, in the order they were added.
+class ScanEventStream : public ScanEvents {
+ public:
+  void Add(ScanEvents& consumer) { consumers_.push_back(&consumer); }
+  void FileOpened(std::string_view source_name) override {
+    for (ScanEvents* c : consumers_) c->FileOpened(source_name);
+  }
+  void ProcedureHeader(long line, std::string_view title) override {
+    for (ScanEvents* c : consumers_) c->ProcedureHeader(line, title);
+  }
+  void BlockStarted(const BlockStart& block) override {
+    for (ScanEvents* c : consumers_) c->BlockStarted(block);
+  }
+  void BlockEnded(long line) override {
+    for (ScanEvents* c : consumers_) c->BlockEnded(line);
+  }
+  void FileEnded(long lines) override {
+    for (ScanEvents* c : consumers_) c->FileEnded(lines);
+  }
+
+ private:
+  std::vector<ScanEvents*> consumers_;
+};
+
+}  // namespace quillet

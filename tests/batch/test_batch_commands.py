@@ -1,0 +1,270 @@
+"""The batch commands as a user at a shell meets them: `quillet list` in its three formats,
+blocks left out for a repeated name, `--encoding auto` at a terminal and in a pipe, `-r` over
+a tree, and the command line's help, version and usage errors.
+
+Run with QUILLET_BINARY set to the program: python3 -m unittest -v test_batch_commands
+"""
+
+import json
+import os
+import pty
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BINARY = os.environ.get("QUILLET_BINARY", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+TIMEOUT = 60
+
+
+def run(*args, cwd=None, env=None):
+    return subprocess.run([BINARY, *args], capture_output=True, cwd=cwd, env=env,
+                          timeout=TIMEOUT, check=False)
+
+
+class RepeatedNamesTest(unittest.TestCase):
+    """REPEATS.CLA: two procedures use the names Setup and Close; the file ends inside a block."""
+
+    def setUp(self):
+        self.cwd = os.path.join(HERE, "testdata")
+
+    def expected(self, name):
+        with open(os.path.join(self.cwd, name), "rb") as f:
+            return f.read()
+
+    def test_the_report_leaves_repeats_out_and_says_so(self):
+        done = run("report", "REPEATS.CLA", cwd=self.cwd)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, self.expected("repeats.txt"))
+        self.assertEqual(done.stderr,
+                         b"quillet report: REPEATS.CLA: 2 blocks left out for a name reported "
+                         b"before in the file, at lines 11, 16; --repeats reports them\n")
+
+    def test_repeats_reports_every_block(self):
+        done = run("report", "--repeats", "REPEATS.CLA", cwd=self.cwd)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, self.expected("repeats-all.txt"))
+        self.assertEqual(done.stderr, b"")
+        self.assertIn(b"Set(Labels)\r\n", done.stdout)
+
+    def test_list_as_text(self):
+        done = run("list", "REPEATS.CLA", cwd=self.cwd)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout.decode().splitlines(), [
+            "REPEATS.CLA:3: Browse: Setup (2 lines)",
+            "REPEATS.CLA:6: Browse: Close (2 lines)",
+            "REPEATS.CLA:11: Print(Id): Setup (4 lines; left out, its name was reported at line 3)",
+            "REPEATS.CLA:16: Print(Id): Close (2 lines; left out, its name was reported at line 6)",
+            "REPEATS.CLA:19: Print(Id): Last Page (2 lines; no ENDEMBED before the end of the file)",
+        ])
+        with_repeats = run("list", "--repeats", "REPEATS.CLA", cwd=self.cwd).stdout.decode()
+        self.assertIn("REPEATS.CLA:11: Print(Id): Setup (4 lines)\n", with_repeats)
+
+    def test_list_as_tsv(self):
+        done = run("list", "--format=tsv", "REPEATS.CLA", cwd=self.cwd)
+        rows = [line.split("\t") for line in done.stdout.decode().splitlines()]
+        self.assertEqual(rows[0], ["file", "line", "end_line", "procedure", "procedure_line",
+                                   "name", "lines", "state", "name_line"])
+        self.assertEqual(rows[1], ["REPEATS.CLA", "3", "5", "Browse", "1", "Setup", "2",
+                                   "reported", "3"])
+        self.assertEqual(rows[3], ["REPEATS.CLA", "11", "15", "Print(Id)", "9", "Setup", "4",
+                                   "repeated", "3"])
+        self.assertEqual(rows[5], ["REPEATS.CLA", "19", "", "Print(Id)", "9", "Last Page", "2",
+                                   "unterminated", "19"])
+
+    def test_list_as_json_lines(self):
+        done = run("list", "--format", "json", "REPEATS.CLA", cwd=self.cwd)
+        self.assertEqual(done.returncode, 0)
+        rows = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(len(rows), 5)
+        self.assertEqual(rows[2], {"file": "REPEATS.CLA", "line": 11, "end_line": 15,
+                                   "procedure": "Print(Id)", "procedure_line": 9,
+                                   "name": "Setup", "lines": 4, "state": "repeated",
+                                   "name_line": 3})
+        self.assertEqual(rows[4]["end_line"], None)
+        self.assertEqual(rows[4]["state"], "unterminated")
+
+    def test_json_texts_are_utf8(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            name = os.path.join(scratch, "caf\u00e9 \"q\".cla").encode()
+            with open(name, "wb") as f:
+                f.write(b"Menu PROCEDURE(Caf\x82)\r\n  EMBED(~~~~\x9b Price~~~~)\r\n  ENDEMBED\r\n")
+            bad = os.path.join(scratch.encode(), b"x\xff.cla")
+            shutil.copy(name, bad)
+            done = run("list", "--format=json", name, bad)
+            rows = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(rows[0]["file"], name.decode())
+        self.assertEqual(rows[0]["procedure"], "Menu(Caf\u00e9)")
+        self.assertEqual(rows[0]["name"], "\u00a2 Price")
+        self.assertTrue(rows[1]["file"].endswith("x\u00a0.cla"))  # FFh read as code page 437
+
+    def test_every_row_of_the_examples_leads_to_its_embed_line(self):
+        done = run("list", "examples", cwd=TOP)
+        self.assertEqual(done.returncode, 0)
+        rows = done.stdout.decode().splitlines()
+        self.assertEqual(len(rows), 7)
+        for row in rows:
+            path, line, _ = row.split(":", 2)
+            with open(os.path.join(TOP, path), "rb") as f:
+                source = f.read().split(b"\n")
+            self.assertIn(b"EMBED(", source[int(line) - 1], row)
+
+
+    @unittest.skipUnless(shutil.which("vim"), "vim is not installed")
+    def test_vim_jumps_to_each_block(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            listing = os.path.join(scratch, "blocks.txt")
+            seen = os.path.join(scratch, "seen.txt")
+            self.assertEqual(run("list", "-o", listing, "examples", cwd=TOP).returncode, 0)
+            subprocess.run(
+                ["vim", "-u", "NONE", "-N", "-es", "-q", listing,
+                 "-c", "redir! > " + seen,
+                 "-c", 'for i in range(len(getqflist())) | exe "cc" (i + 1) | '
+                       'echo "@" . expand("%") . ":" . line(".") . ":" . getline(".") | endfor',
+                 "-c", "redir END", "-c", "qa!"],
+                cwd=TOP, stdin=subprocess.DEVNULL, timeout=TIMEOUT, check=False,
+                capture_output=True)
+            with open(seen, encoding="utf-8", errors="replace") as f:
+                spots = [line[1:].rstrip("\r") for line in f.read().splitlines()
+                         if line.startswith("@")]
+        self.assertEqual(len(spots), 7)
+        self.assertEqual(spots[0], "examples/ORDCUST.CLA:13:  EMBED(~~~~Before Lookup~~~~)")
+        for spot in spots:
+            self.assertIn("EMBED(", spot)
+
+
+class EncodingTest(unittest.TestCase):
+    def report_at_terminal(self, lang):
+        """The report's bytes as a pseudo-terminal receives them, with LANG set to `lang`."""
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+        env["LANG"] = lang
+        controller, terminal = pty.openpty()
+        # Raw, so that the terminal passes CR LF as they are.
+        subprocess.run(["stty", "raw", "-echo"], stdin=terminal, check=True)
+        child = subprocess.Popen([BINARY, "report", "examples/ORDFUNC.CLA"], cwd=TOP, env=env,
+                                 stdout=terminal, stderr=subprocess.DEVNULL)
+        os.close(terminal)
+        got = b""
+        while True:
+            try:
+                chunk = os.read(controller, 65536)
+            except OSError:  # the child closed the terminal
+                break
+            if not chunk:
+                break
+            got += chunk
+        os.close(controller)
+        self.assertEqual(child.wait(timeout=TIMEOUT), 0)
+        return got
+
+    def test_auto_is_utf8_at_a_utf8_terminal_only(self):
+        rule = "\u2500".encode() * 80
+        self.assertIn(rule, self.report_at_terminal("C.UTF-8"))
+        self.assertIn(b"\xc4" * 80, self.report_at_terminal("C"))
+
+    def test_pipes_and_files_keep_code_page_437(self):
+        env = dict(os.environ, LANG="C.UTF-8")
+        piped = run("report", "examples/ORDFUNC.CLA", cwd=TOP, env=env)
+        self.assertIn(b"\xc4" * 80, piped.stdout)
+        forced = run("report", "--encoding=utf-8", "examples/ORDFUNC.CLA", cwd=TOP, env=env)
+        self.assertIn("\u2500".encode() * 80, forced.stdout)
+
+
+class RecursiveTest(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="quillet-tree-")
+        for name in ["B.CLA", "a.cla", "notes.txt", "sub/C.Cla", "sub/deep/D.CLA",
+                     ".hidden/E.CLA", "sub/.F.CLA", "z/G.CLA"]:
+            path = os.path.join(self.top, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~N~~~~)\r\n  ENDEMBED\r\n")
+        os.symlink("..", os.path.join(self.top, "sub", "deep", "loop"))
+        os.symlink(os.path.join(self.top, "sub"), os.path.join(self.top, "sublink"))
+        os.symlink("a.cla", os.path.join(self.top, "link.cla"))
+
+    def tearDown(self):
+        shutil.rmtree(self.top)
+
+    def files(self, *args):
+        done = run("list", "--format=tsv", *args, self.top)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [os.path.relpath(line.split("\t")[0], self.top)
+                for line in done.stdout.decode().splitlines()[1:]]
+
+    def test_recursive_walk_in_byte_order_without_following_links_to_directories(self):
+        self.assertEqual(self.files("-r"), ["B.CLA", "a.cla", "link.cla", "sub/C.Cla",
+                                            "sub/deep/D.CLA", "z/G.CLA"])
+        self.assertEqual(self.files(), ["B.CLA", "a.cla", "link.cla"])
+        self.assertEqual(self.files("--recursive", "--mask", "*.TXT"), ["notes.txt"])
+
+    def test_a_tree_without_matches_is_named(self):
+        done = run("report", "-r", "--mask=*.prg", self.top)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"no *.prg files in the directory or below it\n", done.stderr)
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_help_and_version_at_the_top(self):
+        for flag in ["-h", "--help", "--he"]:
+            done = run(flag)
+            self.assertEqual(done.returncode, 0, flag)
+            self.assertTrue(done.stdout.startswith(b"Usage: quillet [DIR]\n"), flag)
+        version = run("--version").stdout.decode().splitlines()
+        self.assertEqual(version[:2], ["quillet 1.0.0", "Copyright (c) 2026 The Quillet authors"])
+        self.assertIn("MIT licence", version[2])
+
+    def test_help_lines_fit_in_80_columns(self):
+        for command in [[], ["report"], ["list"]]:
+            text = run(*command, "--help").stdout.decode()
+            for line in text.splitlines():
+                self.assertLess(len(line), 80, line)
+            for option in (["--include-empty", "--repeats", "--format", "--encoding", "--output",
+                            "--recursive", "--mask"] if command == ["report"] else []):
+                self.assertIn(option, text)
+
+    def test_usage_errors_say_what_and_give_status_2(self):
+        cases = [
+            (["--bogus"], b"quillet: unrecognized option '--bogus'\n"
+                          b"Try 'quillet --help' for more information.\n"),
+            (["-x"], b"quillet: invalid option -- 'x'\nTry 'quillet --help' for more information.\n"),
+            (["report", "--bogus", "x"], b"quillet report: unrecognized option '--bogus'\n"
+                                         b"Try 'quillet report --help' for more information.\n"),
+            (["list", "--include-empty", "x"],
+             b"quillet list: unrecognized option '--include-empty'\n"
+             b"Try 'quillet list --help' for more information.\n"),
+            (["report", "--re", "x"],
+             b"quillet report: option '--re' is ambiguous; possibilities: '--repeats' "
+             b"'--recursive'\nTry 'quillet report --help' for more information.\n"),
+            (["list", "--format=xml", "x"],
+             b"quillet list: unknown format 'xml' (text, tsv or json)\n"
+             b"Try 'quillet list --help' for more information.\n"),
+        ]
+        for args, message in cases:
+            done = run(*args)
+            self.assertEqual((done.returncode, done.stderr), (2, message), args)
+            self.assertEqual(done.stdout, b"")
+
+    def test_names_in_messages_are_quoted_when_they_need_it(self):
+        done = run("list", "no such.cla", "plain.cla", "tab\there.cla")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode().splitlines(), [
+            "quillet list: 'no such.cla': No such file or directory",
+            "quillet list: plain.cla: No such file or directory",
+            "quillet list: 'tab'$'\\t''here.cla': No such file or directory",
+        ])
+
+    def test_prefixes_and_options_after_operands(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "r.txt")
+            done = run("report", "examples", "--incl", "--out=" + out, cwd=TOP)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(out, "rb") as f, \
+                    open(os.path.join(TOP, "examples/expected/report-include-empty.txt"), "rb") as g:
+                self.assertEqual(f.read(), g.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
