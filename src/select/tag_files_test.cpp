@@ -234,6 +234,27 @@ TEST_F(TagFilesTest, NamesShowAsCharactersAndCutNamesAndPathsAreMarked) {
   Run(h);
 }
 
+TEST_F(TagFilesTest, AnUnreadableLongPathIsNamedByItsEnd) {
+  const std::string long_dir = "projects-of-many-years/the-locked-one";
+  MakeFiles(".", {"x.cla"});
+  MakeFiles(long_dir, {});
+  const std::string locked = Root() + long_dir + "/";
+  ASSERT_GT(locked.size(), 45u);
+  HeadlessScreen h;
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into projects-of-many-years/
+  h.backend.Key(key::kTab);  // no match there: from Cancel round to the directory list
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into the-locked-one/
+  h.backend.Step([&] {
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0][1], "\xAF" + locked.substr(locked.size() - 44));
+  });
+  h.backend.Key(key::kEsc);
+  Run(h, ListerFailingFor(locked));
+}
+
 TEST_F(TagFilesTest, AFullListIsReportedOnceAndTheDialogGoesOn) {
   const TagLists::DirectoryLister lister = [](std::string_view pattern, std::uint8_t,
                                               std::vector<DirectoryEntry>& entries, ErrorState&) {
