@@ -551,6 +551,36 @@ TEST_F(NameListsTest, TheThumbShowsTheViewAndAListThatFitsShowsNone) {
   AcceptAfter({});
 }
 
+TEST(WindowLayerTest, ASidewaysScrollComesBackWhenTheWidestRowGoes) {
+  struct Rows : ListSource {
+    std::string row = "0123456789abcdefghij";
+    long Count() const override { return 1; }
+    std::string_view Row(long, std::string&) const override { return row; }
+    int Width() const override { return static_cast<int>(row.size()); }
+  } rows;
+  HeadlessScreen h;
+  WindowTable table;
+  table.rows = 5;
+  table.columns = 12;
+  table.row = table.column = 1;
+  WindowItem list = item::List(1, 1, 3, 10, {0x30});
+  list.horizontal_bar = true;
+  table.items = {list};
+  Window w(h.screen, table);
+  w.Bind(1, rows);
+  w.Open();
+  for (int i = 0; i < 20; ++i) h.backend.Key(key::kRight);
+  h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(1, 1, 10), "abcdefghij"); });
+  h.backend.Key(key::kEnter);
+  w.Accept();
+  rows.row = "0123456789ab";
+  w.Display();
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(1, 1, 10), "23456789ab");
+  EXPECT_EQ(h.backend.CharAt(3, 9), 0xDB);  // the thumb at the end of the track
+  EXPECT_EQ(h.backend.CharAt(3, 10), 0x10);  // the right arrow kept
+}
+
 TEST(WindowLayerTest, ListOfRecordsUsesItsFormat) {
   struct Tag {
     std::string name, dir;

@@ -162,6 +162,7 @@ Outcome ListField::ClickRow(int row, MouseAction action) {
 
 void ListField::Draw() {
   KeepHighlightVisible();
+  ScrollSideways(0);  // the widest entry may have gone
   const Attribute rows = palette_.Rows(State());
   DrawRows(rows, palette_.Highlight(State()));
   if (item_.vertical_bar) DrawVerticalBar(rows);
