@@ -10,6 +10,7 @@ namespace key {
 // A character key is its code page 437 byte (1..255).
 constexpr KeyCode kNone = 0;
 constexpr KeyCode kEsc = 0x100;
+constexpr KeyCode kCtrlC = 0x03;  // read as Esc
 constexpr KeyCode kEnter = 0x101;
 constexpr KeyCode kTab = 0x103;
 constexpr KeyCode kGreyMinus = 0x108;

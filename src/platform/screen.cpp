@@ -130,7 +130,7 @@ void Screen::RequestRedraw() {
   Present();
 }
 
-bool Screen::HandleEvent(const InputEvent& event) {
+bool Screen::HandleEvent(InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::kResize:
       // While the terminal is too small the back end shows its notice; the layout waits.
@@ -140,6 +140,9 @@ bool Screen::HandleEvent(const InputEvent& event) {
     case InputEvent::Kind::kSignal:
       EndProgram(128 + event.signal, event.signal);
     case InputEvent::Kind::kKey:
+      // The terminal is in raw mode, so Ctrl+C arrives as a key, not as SIGINT.
+      if (event.key == key::kCtrlC) event.key = key::kEsc;
+      return true;
     case InputEvent::Kind::kMouse:
       return true;
   }

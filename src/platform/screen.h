@@ -125,7 +125,7 @@ class Screen {
 
  private:
   void PollBackend();
-  bool HandleEvent(const InputEvent& event);  // true for key and mouse events
+  bool HandleEvent(InputEvent& event);  // true for key and mouse events; Ctrl+C becomes Esc
   void Relayout(int lines);
   int ClampLines(int lines) const;
 

@@ -52,6 +52,13 @@ TEST(ScreenTest, KeysTypedDuringLongWorkWaitForTheNextRead) {
   EXPECT_FALSE(h.screen.KeyWaiting());
 }
 
+TEST(ScreenTest, CtrlCIsReadAsEsc) {
+  HeadlessScreen h;
+  h.backend.Key(key::kCtrlC);
+  EXPECT_EQ(h.screen.ReadKey(), key::kEsc);
+  EXPECT_EQ(h.screen.LastKey(), key::kEsc);
+}
+
 TEST(ScreenTest, ReadKeyPresentsBeforeWaiting) {
   HeadlessScreen h;
   h.screen.WriteText(2, 3, 0x1E, "Hello");

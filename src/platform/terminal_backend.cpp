@@ -122,6 +122,14 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   KeyDecoder decoder_{*this};
 };
 
+namespace {
+// Whether the current terminal's entry says how to move the cursor to a place.
+bool CanPlaceCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+}
+}  // namespace
+
 bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, ErrorState& error) {
   input_fd_ = input_fd;
   termios modes{};
@@ -149,6 +157,14 @@ bool TerminalBackend::Start(int input_fd, int output_fd, const char* term, Error
   }
   set_term(screen_);
   term_name_ = name != nullptr ? name : termname();
+  if (!CanPlaceCursor()) {
+    // A dumb terminal would print the windows as a stream of garbage.
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    error.Set(ENOTTY, "the terminal type '" + term_name_ + "' cannot place the cursor");
+    return false;
+  }
   g_active = this;
   GuardTerminal(
       [] {

@@ -90,6 +90,14 @@ TEST(TerminalBackend, RefusesAnUnknownTerminalType) {
   EXPECT_EQ(error.message, "the terminal type is not set (TERM)");
 }
 
+TEST(TerminalBackend, RefusesATerminalThatCannotPlaceTheCursor) {
+  PseudoTerminal pty;
+  ErrorState error;
+  EXPECT_EQ(MakeTerminalBackendOn(pty.Slave(), pty.Slave(), "dumb", error), nullptr);
+  EXPECT_EQ(error.message, "the terminal type 'dumb' cannot place the cursor");
+  EXPECT_TRUE(Open(pty)) << "the refusal leaves the terminal free";
+}
+
 TEST(TerminalBackend, OnlyOneAtATime) {
   PseudoTerminal pty;
   auto first = Open(pty);

@@ -20,6 +20,8 @@ class ListSource {
   virtual ~ListSource() = default;
   virtual long Count() const = 0;
   virtual std::string_view Row(long position, std::string& scratch) const = 0;
+  // The widest row, how far the list scrolls sideways; 0 = the width its table gives.
+  virtual int Width() const { return 0; }
 };
 
 // A list over a Queue. Entries that are std::string or FixedText show as they are; any other

@@ -29,7 +29,7 @@ Attribute Palette::Rows(FieldState state) const {
 }
 
 Attribute Palette::Highlight(FieldState state) const {
-  return ByState(state, colours_.selected, colours_.selected, colours_.disabled);
+  return ByState(state, colours_.selected, colours_.focused_highlight, colours_.disabled);
 }
 
 void WindowCanvas::Place(int top, int left, int rows, int columns) {

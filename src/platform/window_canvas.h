@@ -22,7 +22,7 @@ class Palette {
 
   Attribute Text(FieldState state) const;
   Attribute Hot(FieldState state) const;  // the hot-key letter
-  // A list's rows and its highlighted row; neither changes with the focus.
+  // A list's rows, and its highlighted row, brighter while the list has the focus.
   Attribute Rows(FieldState state) const;
   Attribute Highlight(FieldState state) const;
 

@@ -94,7 +94,7 @@ FieldUnit* Window::ButtonWithKey(KeyCode code) const {
 // Alt and the letter always; the letter alone where typing means nothing.
 char Window::HotLetter(KeyCode code) const {
   if (key::IsAlt(code)) return static_cast<char>(code - key::kAltBase);
-  const bool typing = focus_ != nullptr && focus_->TakesText();
+  const bool typing = focus_ != nullptr && (focus_->TakesText() || focus_->TakesTypeAhead());
   if (typing || code <= 0 || code >= 0x80) return 0;
   const char letter = UpperAscii(static_cast<char>(code));
   return letter >= 'A' && letter <= 'Z' ? letter : 0;
@@ -129,14 +129,17 @@ bool Window::HandleMouse(const InputEvent& event, AcceptResult& result) {
   return Finish(*hit, hit->Click(row, column, event.mouse), result);
 }
 
-// The wheel scrolls the list under the mouse, else the focused list; the focus stays.
+// The wheel scrolls the list under the mouse and gives it the focus, so that what Enter does
+// next is what the user sees; away from a list it scrolls the focused list.
 bool Window::HandleWheel(FieldUnit* hit, MouseAction action, AcceptResult& result) {
   const bool up = action == MouseAction::kWheelUp;
   for (FieldUnit* target : {hit, focus_}) {
     if (target == nullptr) continue;
     const Outcome outcome =
         target->Wheel(up ? -kWheelStep : kWheelStep, up ? key::kUp : key::kDown);
-    if (outcome.kind != Outcome::Kind::kIgnored) return Finish(*target, outcome, result);
+    if (outcome.kind == Outcome::Kind::kIgnored) continue;
+    SetFocus(target);
+    return Finish(*target, outcome, result);
   }
   return false;
 }

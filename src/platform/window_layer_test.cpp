@@ -320,7 +320,7 @@ TEST_F(BigListTest, StretchesAndDrawsOnlyWhatIsVisible) {
   EXPECT_EQ(window->Rows(), 50);
   EXPECT_EQ(window->FieldRow(2), 49);  // moved down by 25
   EXPECT_EQ(h.backend.TextAt(1, 1, 4), "1...");
-  EXPECT_EQ(h.backend.AttrAt(1, 1), 0x71);  // highlight
+  EXPECT_EQ(h.backend.AttrAt(1, 1), 0x79);  // highlight, bright while the list has the focus
   EXPECT_EQ(h.backend.AttrAt(2, 1), 0x70);
   EXPECT_EQ(h.backend.TextAt(46, 1, 3), "46.");  // 47 rows: 46 of text and the horizontal bar
   EXPECT_EQ(h.backend.CharAt(47, 1), 0x11);
@@ -408,7 +408,177 @@ TEST(WindowLayerTest, EmptyListGivesNoChoiceAndImmediateListCompletesOnEveryMove
   EXPECT_EQ(r.key, key::kDown);
   EXPECT_EQ(r.choice, 2);
   h.screen.Present();
-  EXPECT_EQ(h.backend.AttrAt(9, 31), 0x03);  // the highlight of a one-colour list is its inverse
+  EXPECT_EQ(h.backend.AttrAt(9, 31), 0x0B);  // a one-colour list: the inverse, bright while focused
+}
+
+// Two lists of names side by side and two buttons, as in a file dialog:
+//   rows 1-5, columns 1-10 and 12-21: the lists (a vertical bar in their last column);
+//   row 7: "&Tag" at column 1, "&Cancel" at column 10.
+struct NameListsTest : ::testing::Test {
+  static constexpr FieldColours kList{0x30, 0x03, 0x30, 0x30, 0x03, 0x1F};
+  HeadlessScreen h;
+  Queue<std::string> left_names, right_names;
+  QueueList<std::string> left{left_names}, right{right_names};
+  std::unique_ptr<Window> window;
+
+  static WindowItem NameList(int column) {
+    WindowItem list = item::List(1, column, 5, 10, kList);
+    list.vertical_bar = true;
+    list.type_ahead = true;
+    return list;
+  }
+  void Open(const std::vector<std::string>& names, int right_count = 2) {
+    for (const std::string& n : names) {
+      left_names.buffer = n;
+      left_names.Append();
+    }
+    for (int i = 0; i < right_count; ++i) {
+      right_names.buffer = "r" + std::to_string(i);
+      right_names.Append();
+    }
+    WindowTable table;
+    table.rows = 8;
+    table.columns = 30;
+    table.row = 1;
+    table.column = 1;
+    table.colour = 0x70;
+    table.items = {NameList(1), NameList(12), item::Button(7, 1, "&Tag", kButton),
+                   item::Button(7, 10, "&Cancel", kButton)};
+    window = std::make_unique<Window>(h.screen, table);
+    window->Bind(1, left);
+    window->Bind(2, right);
+    window->Open();
+  }
+  // Lets the window take the keys typed so far, then presses Tag with its key alone (which
+  // a list takes as type-ahead) or with Alt, so that Accept returns.
+  AcceptResult AcceptAfter(std::vector<KeyCode> keys) {
+    for (KeyCode k : keys) h.backend.Key(k);
+    h.backend.Key(key::Alt('T'));
+    return window->Accept();
+  }
+};
+
+TEST_F(NameListsTest, FocusShowsOnTheListHighlightAndTheButtonWithItsHotLetter) {
+  Open({"alpha", "beta"});
+  h.screen.Present();
+  const auto& b = h.backend;
+  EXPECT_EQ(b.AttrAt(1, 1), 0x1F);   // the focused list's highlight
+  EXPECT_EQ(b.AttrAt(1, 12), 0x03);  // the other list's
+  EXPECT_EQ(b.AttrAt(2, 1), 0x30);
+  EXPECT_EQ(b.AttrAt(7, 1), 0x1F);  // hot letters in their own colour
+  EXPECT_EQ(b.AttrAt(7, 2), 0x17);
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] {
+    EXPECT_EQ(b.AttrAt(1, 1), 0x03);
+    EXPECT_EQ(b.AttrAt(1, 12), 0x1F);
+  });
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] {
+    EXPECT_EQ(b.AttrAt(1, 12), 0x03);
+    EXPECT_EQ(b.AttrAt(7, 1), 0x4F);  // the focused button and its hot letter
+    EXPECT_EQ(b.AttrAt(7, 2), 0x47);
+    EXPECT_EQ(b.AttrAt(7, 10), 0x1F);
+    EXPECT_EQ(b.AttrAt(7, 11), 0x17);
+  });
+  h.backend.Key(key::kEnter);
+  EXPECT_EQ(window->Accept().field, 3);
+}
+
+TEST_F(NameListsTest, TypeAheadGoesToTheNextEntryOfTheLetterAndPressesNoButton) {
+  Open({"alpha", "Beta", "bravo", "charlie", "Bx", "1st"});
+  struct Step {
+    std::vector<KeyCode> keys;
+    long choice;
+  } steps[] = {
+      {{'b'}, 2},       {{'b'}, 3},  {{'B'}, 5},       // case ignored, in list order
+      {{'b'}, 2},                                      // round to the start
+      {{'c'}, 4},                                      // not Cancel
+      {{'t', 'z'}, 4},                                 // no entry: nothing, no button either
+      {{'1'}, 6},       {{key::kHome, 'a'}, 1},        // digits too; from the highlight on
+  };
+  for (const Step& s : steps) {
+    const AcceptResult r = AcceptAfter(s.keys);
+    EXPECT_EQ(r.field, 3) << "only Alt+T presses Tag";
+    EXPECT_EQ(window->Choice(1), s.choice);
+    window->Select(1);
+  }
+  h.backend.Key(key::Alt('C'));
+  EXPECT_EQ(window->Accept().field, 4);
+  window->Select(3);
+  h.backend.Key('c');  // on a button the letter alone is the hot key
+  EXPECT_EQ(window->Accept().field, 4);
+}
+
+TEST_F(NameListsTest, TheWheelOverAListGivesItTheFocus) {
+  Open({"a", "b", "c", "d", "e", "f", "g"});
+  window->Select(4);  // Cancel
+  h.backend.Mouse(MouseAction::kWheelDown, 3, 3);
+  h.backend.Key(key::kEnter);  // now Enter completes the list, it does not press Cancel
+  const AcceptResult r = window->Accept();
+  EXPECT_EQ(r.field, 1);
+  EXPECT_EQ(r.choice, 4);
+  h.backend.Mouse(MouseAction::kWheelDown, 3, 14);
+  h.backend.Key(key::kEnter);
+  EXPECT_EQ(window->Accept().field, 2);
+}
+
+TEST_F(NameListsTest, TheThumbShowsTheViewAndAListThatFitsShowsNone) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("n" + std::to_string(i));
+  Open(names, 3);
+  const auto& b = h.backend;
+  auto thumb_row = [&](int column) {
+    for (int row = 2; row <= 4; ++row) {
+      if (b.CharAt(row, column) == 0xDB) return row;
+    }
+    return 0;
+  };
+  h.screen.Present();
+  EXPECT_EQ(thumb_row(10), 2);  // the view at the top
+  EXPECT_EQ(thumb_row(21), 0);  // three entries in five rows: no thumb
+  EXPECT_EQ(b.CharAt(3, 21), 0xB0);
+  // The highlight moves within the view: the thumb stays.
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] { EXPECT_EQ(thumb_row(10), 2); });
+  h.backend.Key(key::kPageDown);
+  h.backend.Key(key::kPageDown);  // top 8 of 16 possible
+  h.backend.Step([&] { EXPECT_EQ(thumb_row(10), 3); });
+  h.backend.Key(key::kEnd);
+  h.backend.Step([&] { EXPECT_EQ(thumb_row(10), 4); });
+  h.backend.Key(key::kHome);
+  h.backend.Step([&] { EXPECT_EQ(thumb_row(10), 2); });
+  AcceptAfter({});
+}
+
+TEST(WindowLayerTest, ASidewaysScrollComesBackWhenTheWidestRowGoes) {
+  struct Rows : ListSource {
+    std::string row = "0123456789abcdefghij";
+    long Count() const override { return 1; }
+    std::string_view Row(long, std::string&) const override { return row; }
+    int Width() const override { return static_cast<int>(row.size()); }
+  } rows;
+  HeadlessScreen h;
+  WindowTable table;
+  table.rows = 5;
+  table.columns = 12;
+  table.row = table.column = 1;
+  WindowItem list = item::List(1, 1, 3, 10, {0x30});
+  list.horizontal_bar = true;
+  table.items = {list};
+  Window w(h.screen, table);
+  w.Bind(1, rows);
+  w.Open();
+  for (int i = 0; i < 20; ++i) h.backend.Key(key::kRight);
+  h.backend.Step([&] { EXPECT_EQ(h.backend.TextAt(1, 1, 10), "abcdefghij"); });
+  h.backend.Key(key::kEnter);
+  w.Accept();
+  rows.row = "0123456789ab";
+  w.Display();
+  h.screen.Present();
+  EXPECT_EQ(h.backend.TextAt(1, 1, 10), "23456789ab");
+  EXPECT_EQ(h.backend.CharAt(3, 9), 0xDB);  // the thumb at the end of the track
+  EXPECT_EQ(h.backend.CharAt(3, 10), 0x10);  // the right arrow kept
 }
 
 TEST(WindowLayerTest, ListOfRecordsUsesItsFormat) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/fixed_text.h"
+
 namespace quillet {
 
 namespace {
@@ -33,6 +35,11 @@ int ListField::TextColumns() const {
   return std::max(1, item_.width - (item_.vertical_bar ? 1 : 0));
 }
 
+int ListField::EntryWidth() const {
+  const int width = list_ != nullptr ? list_->Width() : 0;
+  return width > 0 ? width : item_.entry_width;
+}
+
 void ListField::KeepHighlightVisible() {
   const long count = Count();
   const long rows = TextRows();
@@ -53,7 +60,7 @@ void ListField::MoveHighlight(long delta) {
 }
 
 void ListField::ScrollSideways(int delta) {
-  const int range = std::max(0, item_.entry_width - TextColumns());
+  const int range = std::max(0, EntryWidth() - TextColumns());
   column_offset_ = std::clamp(column_offset_ + delta, 0, range);
 }
 
@@ -87,9 +94,28 @@ long ListField::StepOf(KeyCode code) const {
   }
 }
 
+bool ListField::TypeAhead(KeyCode code) {
+  if (!item_.type_ahead || code <= 0 || code >= 0x80) return false;
+  const char typed = UpperAscii(static_cast<char>(code));
+  const bool letter = typed >= 'A' && typed <= 'Z';
+  if (!letter && !(typed >= '0' && typed <= '9')) return false;
+  const long count = Count();
+  for (long step = 1; step <= count; ++step) {
+    const long position = (std::clamp(highlight_, 1L, count) - 1 + step) % count + 1;
+    const std::string_view row = list_->Row(position, scratch_);
+    if (!row.empty() && UpperAscii(row.front()) == typed) {
+      highlight_ = position;
+      KeepHighlightVisible();
+      break;
+    }
+  }
+  return true;
+}
+
 Outcome ListField::Key(KeyCode code) {
   if (code == key::kEnter || code == ' ' || code == key::kMouseAccept)
     return Outcome::Completed(code);
+  if (TypeAhead(code)) return Moved(code);
   const long delta = StepOf(code);
   const int sideways = code == key::kLeft ? -1 : code == key::kRight ? 1 : 0;
   if (delta == 0 && (sideways == 0 || !item_.horizontal_bar)) return Outcome::Ignored();
@@ -136,6 +162,7 @@ Outcome ListField::ClickRow(int row, MouseAction action) {
 
 void ListField::Draw() {
   KeepHighlightVisible();
+  ScrollSideways(0);  // the widest entry may have gone
   const Attribute rows = palette_.Rows(State());
   DrawRows(rows, palette_.Highlight(State()));
   if (item_.vertical_bar) DrawVerticalBar(rows);
@@ -163,10 +190,10 @@ void ListField::DrawVerticalBar(Attribute colour) {
   for (int r = 0; r < rows; ++r) canvas_.Put(item_.row + r, column, kTrack, colour);
   canvas_.Put(item_.row, column, kArrowUp, colour);
   if (rows > 1) canvas_.Put(item_.row + rows - 1, column, kArrowDown, colour);
-  const long count = Count();
-  if (rows <= 2 || count == 0) return;
+  const long hidden = Count() - rows;  // entries below the view when it is at the top
+  if (rows <= 2 || hidden <= 0) return;
   const long track = rows - 2;
-  const long at = count > 1 ? (highlight_ - 1) * (track - 1) / (count - 1) : 0;
+  const long at = std::clamp(top_ - 1, 0L, hidden) * (track - 1) / hidden;
   canvas_.Put(item_.row + 1 + static_cast<int>(at), column, kThumb, colour);
 }
 
@@ -175,8 +202,8 @@ void ListField::DrawHorizontalBar(Attribute colour) {
   for (int c = 0; c < columns; ++c) canvas_.Put(row, item_.column + c, kTrack, colour);
   canvas_.Put(row, item_.column, kArrowLeft, colour);
   if (columns > 1) canvas_.Put(row, item_.column + columns - 1, kArrowRight, colour);
-  const int range = std::max(0, item_.entry_width - columns);
-  if (columns > 2) {
+  const int range = std::max(0, EntryWidth() - columns);
+  if (columns > 2 && range > 0) {
     const int at = range > 0 ? column_offset_ * (columns - 3) / range : 0;
     canvas_.Put(row, item_.column + 1 + at, kThumb, colour);
   }

@@ -10,6 +10,7 @@ FieldColours FieldColours::Resolved() const {
   if (c.disabled.value == 0) c.disabled = c.normal;
   if (c.hot.value == 0) c.hot = c.normal;
   if (c.selected_hot.value == 0) c.selected_hot = c.selected;
+  if (c.focused_highlight.value == 0) c.focused_highlight = c.selected.Bright();
   return c;
 }
 

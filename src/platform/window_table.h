@@ -26,21 +26,28 @@ struct Attribute {
   constexpr Attribute Inverse() const {
     return Attribute(static_cast<std::uint8_t>((Foreground() << 4) | Background()));
   }
+  // The foreground's intensity bit set; an already bright foreground gets a bright background.
+  constexpr Attribute Bright() const {
+    if ((value & 0x08) == 0) return Attribute(static_cast<std::uint8_t>(value | 0x08));
+    return Attribute(static_cast<std::uint8_t>(value | 0x80));
+  }
   friend constexpr bool operator==(Attribute, Attribute) = default;
 };
 
 // The colours of a field's states. A colour left 0 takes its default: selected = the
-// inverse of normal, disabled = normal, hot = normal, selected hot = selected.
+// inverse of normal, disabled = normal, hot = normal, selected hot = selected, focused
+// highlight = selected made bright.
 struct FieldColours {
   Attribute normal{0};
   Attribute selected{0};      // the field has the focus (a list: its highlighted row)
   Attribute disabled{0};      // the field (and its prompt) is disabled
   Attribute hot{0};           // the hot-key letter
   Attribute selected_hot{0};  // the hot-key letter while the field has the focus
+  Attribute focused_highlight{0};  // a list: its highlighted row while the list has the focus
   constexpr FieldColours() = default;
   constexpr FieldColours(std::uint8_t n, std::uint8_t s = 0, std::uint8_t d = 0, std::uint8_t h = 0,
-                         std::uint8_t sh = 0)
-      : normal(n), selected(s), disabled(d), hot(h), selected_hot(sh) {}
+                         std::uint8_t sh = 0, std::uint8_t fh = 0)
+      : normal(n), selected(s), disabled(d), hot(h), selected_hot(sh), focused_highlight(fh) {}
   // The same colours with every default filled in.
   FieldColours Resolved() const;
 };
@@ -76,6 +83,7 @@ struct WindowItem {
   int entry_width = 0;          // a list: widest entry, the horizontal scroll range; an
                                 // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
+  bool type_ahead = false;      // a list: a letter or digit moves to the next entry it starts
   bool focusable = true;        // false for a field that shows but never takes the focus
   int id = 0;                   // a field's id; 0 = numbered in item order
 

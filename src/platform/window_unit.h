@@ -105,6 +105,7 @@ class FieldUnit : public ItemUnit {
 
   virtual bool TakesFocus() const { return item_.focusable; }
   virtual bool TakesText() const { return false; }       // typed letters are text, not hot keys
+  virtual bool TakesTypeAhead() const { return false; }  // typed letters find an entry
   virtual bool HoldsValue() const { return false; }      // completes in a completion pass
   virtual bool Edited() const { return false; }          // changed since it took the focus
   virtual void StoreEdit() {}                            // the edited text into its variable

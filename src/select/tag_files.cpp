@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/shown_text.h"
 #include "platform/window_layer.h"
 
 namespace quillet {
@@ -9,14 +10,18 @@ namespace {
 
 constexpr std::uint8_t kWindowColour = 0x70;
 constexpr std::uint8_t kFrameColour = 0x71;
-constexpr FieldColours kPromptColours{0x71, 0x71, 0x78};
+// Where the dialog's own colours say nothing about the focus or the hot keys, it takes the
+// other windows' scheme: a focused button as in the Main window, hot letters bright, and the
+// focused list's highlight bright white on blue against the others' cyan on black.
+constexpr FieldColours kPromptColours{0x71, 0x71, 0x78, 0x7F, 0x7F};
 constexpr FieldColours kTitleColours{0x1F};
 constexpr FieldColours kFieldColours{0x7E, 0x7E, 0x78};
-constexpr FieldColours kListColours{0x30};
-constexpr FieldColours kButtonColours{0x17};
+constexpr FieldColours kListColours{0x30, 0x03, 0x30, 0x30, 0x03, 0x1F};
+constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr int kStretchRow = 9;
 constexpr int kBeepFrequency = 150;
 constexpr int kBeepDuration = 16;
+constexpr std::size_t kMessageWidth = 45;  // a message window's line
 
 const std::string kBlock = "\xDB";
 
@@ -26,6 +31,7 @@ WindowItem ScrolledList(int id, int row, int column, int columns, bool horizonta
   list.vertical_bar = true;
   list.horizontal_bar = horizontal;
   list.entry_width = entry_width;
+  list.type_ahead = true;
   return list;
 }
 
@@ -71,6 +77,33 @@ WindowTable TagFilesWindow() {
   };
 }
 
+// The tagged list scrolls sideways as far as its longest directory reaches.
+class TaggedRows : public ListSource {
+ public:
+  explicit TaggedRows(const TagLists& lists) : lists_(lists) {}
+  long Count() const override { return lists_.TaggedList.Count(); }
+  std::string_view Row(long position, std::string& scratch) const override {
+    scratch = TagLists::TaggedRow(lists_.TaggedList[position]);
+    return scratch;
+  }
+  int Width() const override { return lists_.TaggedWidth(); }
+
+ private:
+  const TagLists& lists_;
+};
+
+// "12 directories and 4470 files were left out".
+std::string LeftOutText(long directories, long files) {
+  auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text;
+  if (directories > 0) text = count(directories, "directory", "directories");
+  if (directories > 0 && files > 0) text += " and ";
+  if (files > 0) text += count(files, "file", "files");
+  return text + ((directories + files) == 1 ? " was left out" : " were left out");
+}
+
 }  // namespace
 
 void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
@@ -87,13 +120,13 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
       },
       std::move(lister));
 
-  QueueList<std::string> directories(lists.DirList);
-  QueueList<std::string> files(lists.FileList);
-  QueueList<TaggedEntry> tagged(lists.TaggedList,
-                                [](const TaggedEntry& entry, std::string& scratch) {
-                                  scratch = TagLists::TaggedRow(entry);
-                                  return std::string_view(scratch);
-                                });
+  auto name_row = [](const std::string& name, std::string& scratch) {
+    scratch = TagLists::NameRow(name);
+    return std::string_view(scratch);
+  };
+  QueueList<std::string> directories(lists.DirList, name_row);
+  QueueList<std::string> files(lists.FileList, name_row);
+  TaggedRows tagged(lists);
   window.Bind(tag_field::kTitle, BindText(title));
   window.Bind(tag_field::kMask, BindText(mask));
   window.Bind(tag_field::kDirectory,
@@ -124,15 +157,20 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
     if (result.beep) screen.Beep(kBeepFrequency, kBeepDuration);
     if (result.feed_enter) screen.PressKey(key::kEnter);
   };
-  auto report = [&](const ErrorState& error) {
-    if (!error.Failed()) return;
-    show_message("The Directory Cannot be Read!", error.file,
-                 "Error " + std::to_string(error.code) + ": " + error.message);
+  auto report = [&](const ActionResult& result) {
+    if (result.error.Failed()) {
+      show_message("The Directory Cannot be Read!", PathEnd(result.error.file, kMessageWidth),
+                   "Error " + std::to_string(result.error.code) + ": " + result.error.message);
+    }
+    if (result.directories_left_out > 0 || result.files_left_out > 0) {
+      show_message("The List is Full!", PathEnd(lists.CurrentDir(), kMessageWidth),
+                   LeftOutText(result.directories_left_out, result.files_left_out));
+    }
   };
 
   ActionResult result = lists.Open();
   apply(result);
-  report(result.error);
+  report(result);
   while (!result.ended) {
     const AcceptResult accepted = window.Accept();
     if (accepted.field == 0) {
@@ -145,7 +183,7 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
     const bool on_directories = window.Focus() == tag_field::kDirList;
     result = lists.ActOnField(accepted.field, accepted.key, on_directories);
     apply(result);
-    if (!result.ended) report(result.error);
+    if (!result.ended) report(result);
   }
   window.Close();
 }

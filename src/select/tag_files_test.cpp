@@ -154,7 +154,7 @@ TEST_F(TagFilesTest, EmptyListsBeepAndOkWithNothingTaggedGoesToTheDirectoryList)
   HeadlessScreen h;
   h.backend.Key('-');  // Untag with nothing tagged
   h.backend.Step([&] { EXPECT_EQ(h.backend.BellCount(), 1); });
-  h.backend.Key('o');  // Ok with nothing tagged: the focus moves to the directory list
+  h.backend.Key(key::Alt('O'));  // Ok with nothing tagged: the focus moves to the directory list
   h.backend.Key(key::kDown);
   h.backend.Key(key::kEnter);  // so Enter opens sub/
   h.backend.Step([&] {
@@ -182,7 +182,7 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
   h.backend.Step([&] {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0][0], "The Directory Cannot be Read!");
-    EXPECT_EQ(messages_[0][1], locked);
+    EXPECT_EQ(messages_[0][1], locked);  // short enough to show whole
     EXPECT_EQ(messages_[0][2], "Error 13: Permission denied");
     EXPECT_EQ(h.backend.TextAt(5, 15, 30), (Root() + std::string(30, ' ')).substr(0, 30));
     EXPECT_EQ(h.backend.TextAt(9, 4, 6), "locked");
@@ -192,6 +192,90 @@ TEST_F(TagFilesTest, UnreadableDirectoryIsReportedAndTheDialogStaysWithItsTags) 
   Run(h, lister);
   EXPECT_EQ(Entries(queue_), Names{Root() + "keep.cla"});
   EXPECT_EQ(CurrentPath(), root_);
+}
+
+TEST_F(TagFilesTest, LettersOnAListFindNamesAndOnlyAltPressesButtons) {
+  MakeFiles(".", {"a.cla", "cat.cla", "cow.cla", "nut.cla"});
+  HeadlessScreen h;
+  h.backend.Keys("c");  // not Cancel: the first name with "c"
+  h.backend.Step([&] { EXPECT_EQ(h.backend.AttrAt(9, 20), 0x1F); });
+  h.backend.Keys("c ");  // the next one, tagged with space
+  h.backend.Keys("an");  // neither Tag All nor Untag All
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(8, 51, 7), "cow.cla");
+    EXPECT_EQ(h.backend.TextAt(9, 20, 7), "cat.cla");
+    EXPECT_EQ(h.backend.AttrAt(10, 20), 0x1F);  // nut.cla, on the focused list
+    EXPECT_EQ(h.backend.AttrAt(8, 51), 0x03);   // the tagged list's highlight, not focused
+  });
+  h.backend.Key(key::Alt('O'));
+  Run(h);
+  EXPECT_EQ(Entries(queue_), Names{Root() + "cow.cla"});
+}
+
+TEST_F(TagFilesTest, NamesShowAsCharactersAndCutNamesAndPathsAreMarked) {
+  const std::string deep = "a-rather-long-directory-name/caf\xC3\xA9";
+  MakeFiles(deep, {"caf\xC3\xA9.cla", "verylongfilename_a.cla", "verylongfilename_b.cla"});
+  MakeFiles(".", {"x.cla"});  // files everywhere, so that the file list has the focus
+  MakeFiles("a-rather-long-directory-name", {"x.cla"});
+  HeadlessScreen h;
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into a-rather-long-directory-name/
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into café/
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(5, 15, 30), "\xAFher-long-directory-name/caf\x82/");
+    EXPECT_EQ(h.backend.TextAt(8, 20, 13), "caf\x82.cla     ");
+    EXPECT_EQ(h.backend.TextAt(9, 20, 13), "verylongfile\xAF");
+    EXPECT_EQ(h.backend.TextAt(10, 20, 13), "verylongfile\xAF");
+  });
+  h.backend.Key(key::kEsc);
+  Run(h);
+}
+
+TEST_F(TagFilesTest, AnUnreadableLongPathIsNamedByItsEnd) {
+  const std::string long_dir = "projects-of-many-years/the-locked-one";
+  MakeFiles(".", {"x.cla"});
+  MakeFiles(long_dir, {});
+  const std::string locked = Root() + long_dir + "/";
+  ASSERT_GT(locked.size(), 45u);
+  HeadlessScreen h;
+  h.backend.Key(key::kShiftTab);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into projects-of-many-years/
+  h.backend.Key(key::kTab);  // no match there: from Cancel round to the directory list
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into the-locked-one/
+  h.backend.Step([&] {
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0][1], "\xAF" + locked.substr(locked.size() - 44));
+  });
+  h.backend.Key(key::kEsc);
+  Run(h, ListerFailingFor(locked));
+}
+
+TEST_F(TagFilesTest, AFullListIsReportedOnceAndTheDialogGoesOn) {
+  const TagLists::DirectoryLister lister = [](std::string_view pattern, std::uint8_t,
+                                              std::vector<DirectoryEntry>& entries, ErrorState&) {
+    entries.clear();
+    if (!pattern.ends_with(".cla")) return true;
+    for (long i = 0; i < Queue<std::string>::kMaxEntries + 2; ++i) {
+      DirectoryEntry entry;
+      entry.name = "f" + std::to_string(100000 + i) + ".cla";
+      entries.push_back(std::move(entry));
+    }
+    return true;
+  };
+  HeadlessScreen h;
+  h.backend.Key(' ');  // the dialog goes on with what it listed: f100000.cla tagged
+  h.backend.Key(key::Alt('O'));
+  Run(h, lister);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0][0], "The List is Full!");
+  EXPECT_EQ(messages_[0][1], Root());
+  EXPECT_EQ(messages_[0][2], "2 files were left out");
+  EXPECT_EQ(Entries(queue_), Names{Root() + "f100000.cla"});
 }
 
 // Wired to the program's message window, as the shell does.

@@ -1,10 +1,13 @@
 #include "select/tag_lists.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
+#include "platform/shown_text.h"
 
 namespace quillet {
 namespace {
@@ -13,15 +16,21 @@ bool NameLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+// The parent entry first, whatever the names after it start with.
+bool DirectoryLess(const std::string& a, const std::string& b) {
+  if (a == kParentEntry || b == kParentEntry) return a == kParentEntry && b != kParentEntry;
+  return a < b;
+}
+
 bool TaggedLess(const TaggedEntry& a, const TaggedEntry& b) {
   if (a.TagDir != b.TagDir) return a.TagDir < b.TagDir;
   return a.TagName < b.TagName;
 }
 
-// Whether the sorted `queue` holds an entry equal to `entry`, by binary search: the lists run
-// to thousands of entries and Tag All asks once per file.
+// The position of an entry equal to `entry` in the sorted `queue`, 0 when none, by binary
+// search: the lists run to thousands of entries and Tag All asks once per file.
 template <typename Entry, typename Less>
-bool SortedContains(const Queue<Entry>& queue, const Entry& entry, Less less) {
+long SortedPosition(const Queue<Entry>& queue, const Entry& entry, Less less) {
   long low = 1, high = queue.Count();
   while (low <= high) {
     const long middle = low + (high - low) / 2;
@@ -30,10 +39,30 @@ bool SortedContains(const Queue<Entry>& queue, const Entry& entry, Less less) {
     } else if (less(entry, queue[middle])) {
       high = middle - 1;
     } else {
-      return true;
+      return middle;
     }
   }
-  return false;
+  return 0;
+}
+
+template <typename Entry, typename Less>
+bool SortedContains(const Queue<Entry>& queue, const Entry& entry, Less less) {
+  return SortedPosition(queue, entry, less) != 0;
+}
+
+// A list's highlighted entry, so that the highlight can stay on it while entries are inserted
+// or deleted before it.
+template <typename Entry>
+std::optional<Entry> Highlighted(const Queue<Entry>& queue, long choice) {
+  if (choice < 1 || choice > queue.Count()) return std::nullopt;
+  return queue[choice];
+}
+
+template <typename Entry, typename Less>
+void FollowEntry(const Queue<Entry>& queue, long& choice, const std::optional<Entry>& entry,
+                 Less less) {
+  if (!entry) return;
+  if (const long at = SortedPosition(queue, *entry, less); at > 0) choice = at;
 }
 
 // A directory as a path to change to: without the trailing "/", except for the root.
@@ -88,15 +117,27 @@ std::string TagLists::DialogTitle() {
 }
 
 std::string TagLists::DirectoryShown() const {
-  return current_dir_.substr(0, kDirectoryShownWidth);
+  return PathEnd(current_dir_, kDirectoryShownWidth);
+}
+
+std::string TagLists::NameRow(std::string_view name) {
+  return FittedName(name, kNameShownWidth);
 }
 
 std::string TagLists::TaggedRow(const TaggedEntry& entry) {
-  std::string row = entry.TagName.substr(0, kTagNameWidth);
+  std::string row = FittedName(entry.TagName, kTagNameWidth);
   row.resize(kTagNameWidth, ' ');
-  row += entry.TagDir.substr(0, kTagDirWidth);
-  row.resize(kTagNameWidth + kTagDirWidth, ' ');
+  row += ShownName(entry.TagDir);
+  if (row.size() < kTagNameWidth + kTagDirWidth) row.resize(kTagNameWidth + kTagDirWidth, ' ');
   return row;
+}
+
+int TagLists::TaggedWidth() const {
+  std::size_t widest = kTagDirWidth;
+  for (long i = 1; i <= TaggedList.Count(); ++i) {
+    widest = std::max(widest, ShownName(TaggedList[i].TagDir).size());
+  }
+  return static_cast<int>(kTagNameWidth + widest);
 }
 
 void TagLists::ClampChoices() {
@@ -152,10 +193,14 @@ ActionResult TagLists::FillLists() {
   }
   for (DirectoryEntry& entry : entries) {
     if (!entry.IsDirectory()) continue;
+    if (result.directories_left_out > 0) {
+      ++result.directories_left_out;
+      continue;
+    }
     DirList.buffer = std::move(entry.name);
-    if (!DirList.Append()) break;
+    if (!DirList.Append()) result.directories_left_out = 1;
   }
-  DirList.Sort(NameLess);
+  DirList.Sort(DirectoryLess);
 
   FileList.buffer = std::string(kSearchingText);
   FileList.Append();
@@ -166,8 +211,12 @@ ActionResult TagLists::FillLists() {
   lister_(current_dir_ + std::string(kTagFileMask), kNormalFiles, entries, scan_error);
   for (DirectoryEntry& entry : entries) {
     if (entry.IsDirectory()) continue;
+    if (result.files_left_out > 0) {
+      ++result.files_left_out;
+      continue;
+    }
     FileList.buffer = std::move(entry.name);
-    if (!FileList.Append()) break;
+    if (!FileList.Append()) result.files_left_out = 1;
   }
   if (FileList.Count() == 0) {
     FileList.buffer = std::string(kNoMatchText);
@@ -225,6 +274,7 @@ ActionResult TagLists::Tag() {
   result.redisplay |= ActionResult::kFileList;
 
   const TaggedEntry tagged{name, current_dir_};
+  const std::optional<TaggedEntry> tagged_on = Highlighted(TaggedList, TaggedChoice);
   if (!SortedContains(TaggedList, tagged, TaggedLess)) {
     TaggedList.buffer = tagged;
     if (TaggedList.Insert(TaggedLess)) {
@@ -234,6 +284,7 @@ ActionResult TagLists::Tag() {
       AddToFileList(name);
     }
   }
+  FollowEntry(TaggedList, TaggedChoice, tagged_on, TaggedLess);
   ClampChoices();
   result.focus = tag_field::kFileList;
   return result;
@@ -249,9 +300,11 @@ ActionResult TagLists::Untag() {
   const TaggedEntry untagged = TaggedList.buffer;
   TaggedList.Delete();
   result.redisplay |= ActionResult::kTaggedList;
+  const std::optional<std::string> file_on = Highlighted(FileList, FileChoice);
   if (untagged.TagDir == current_dir_ && AddToFileList(untagged.TagName)) {
     result.redisplay |= ActionResult::kFileList;
   }
+  FollowEntry(FileList, FileChoice, file_on, NameLess);
   ClampChoices();
   result.focus = tag_field::kTaggedList;
   return result;
@@ -260,6 +313,7 @@ ActionResult TagLists::Untag() {
 ActionResult TagLists::TagAll() {
   ActionResult result;
   std::vector<std::string> left;  // names the tagged list had no room for
+  const std::optional<TaggedEntry> tagged_on = Highlighted(TaggedList, TaggedChoice);
   for (long i = 1; i <= FileList.Count(); ++i) {
     const std::string& name = FileList[i];
     if (name == kNoMatchText) continue;
@@ -276,6 +330,7 @@ ActionResult TagLists::TagAll() {
     FileList.Append();
   }
   FileChoice = 1;
+  FollowEntry(TaggedList, TaggedChoice, tagged_on, TaggedLess);
   ClampChoices();
   result.redisplay = ActionResult::kFileList | ActionResult::kTaggedList;
   result.focus = tag_field::kTaggedList;
@@ -284,10 +339,12 @@ ActionResult TagLists::TagAll() {
 
 ActionResult TagLists::UntagAll() {
   ActionResult result;
+  const std::optional<std::string> file_on = Highlighted(FileList, FileChoice);
   for (long i = 1; i <= TaggedList.Count(); ++i) {
     const TaggedEntry& tagged = TaggedList[i];
     if (tagged.TagDir == current_dir_) AddToFileList(tagged.TagName);
   }
+  FollowEntry(FileList, FileChoice, file_on, NameLess);
   TaggedList.Free();
   TaggedChoice = 1;
   ClampChoices();

@@ -8,7 +8,8 @@
 // The list highlights live here (DirChoice, FileChoice, TaggedChoice) so that the lists of
 // the window can be bound to them.
 //
-// Paths and names are whole; only what is shown is cut (DirectoryShown, the list columns).
+// Paths and names are whole; only what is shown is cut (DirectoryShown, the list columns),
+// and a name that is UTF-8 shows as its characters.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,7 @@ inline constexpr std::string_view kParentEntry = "../";
 inline constexpr std::string_view kSearchingText = "Searching...";
 inline constexpr std::string_view kNoMatchText = "  NO MATCH  ";
 inline constexpr std::size_t kDirectoryShownWidth = 30;
+inline constexpr std::size_t kNameShownWidth = 13;  // the directory and file lists' columns
 inline constexpr std::size_t kTagNameWidth = 13;
 inline constexpr std::size_t kTagDirWidth = 51;
 
@@ -78,6 +80,10 @@ struct ActionResult {
   bool feed_enter = false;  // put an Enter key into the input, so the focused button runs at once
   bool ended = false;       // Ending has run: close the window and return
   ErrorState error;         // failed: show it in the message window; the dialog goes on
+  // Entries of the directory that a full directory or file list had no room for; the window
+  // says so once, and the lists show what they hold.
+  long directories_left_out = 0;
+  long files_left_out = 0;
 };
 
 class TagLists {
@@ -145,10 +151,15 @@ class TagLists {
 
   // The title centred in 64 columns.
   static std::string DialogTitle();
-  // The "Directory:" field: the first 30 characters of CurrentDir.
+  // The "Directory:" field: CurrentDir in 30 columns, by its end when it is longer.
   std::string DirectoryShown() const;
-  // A tagged-list row: the name in 13 columns, then the directory in 51.
+  // A directory-list or file-list row: the name as shown, cut with "»" to its column.
+  static std::string NameRow(std::string_view name);
+  // A tagged-list row: the name in 13 columns (cut with "»"), then the whole directory, at
+  // least 51 columns.
   static std::string TaggedRow(const TaggedEntry& entry);
+  // The widest tagged-list row, how far the list scrolls sideways.
+  int TaggedWidth() const;
 
  private:
   bool AddToFileList(const std::string& name);

@@ -101,6 +101,61 @@ TEST_F(TagListsTest, OpensWithByteOrderedListsWithoutHiddenEntries) {
   EXPECT_EQ(lists.FileChoice, 1);
 }
 
+TEST_F(TagListsTest, TheParentEntryStandsFirstAndIsHighlightedAfterARebuild) {
+  for (const char* d : {" lead", "#tmp", "(old)", "-x", "a"}) system_.AddDirectory((root_ / d).string());
+  MakeFiles("a", {});
+  TagLists lists(queue_);
+  lists.Open();
+  EXPECT_EQ(Entries(lists.DirList), (Names{"../", " lead", "#tmp", "(old)", "-x", "a"}));
+  Enter(lists, "a");
+  Enter(lists, "../");  // up again: Enter on the first entry goes on up
+  EXPECT_EQ(lists.CurrentDir(), Root());
+  EXPECT_EQ(lists.DirChoice, 1);
+  EXPECT_EQ(lists.DirList[lists.DirChoice], "../");
+}
+
+TEST_F(TagListsTest, TheHighlightStaysOnItsEntryWhenTheListChangesBeforeIt) {
+  MakeFiles(".", {"a.cla", "b.cla", "c.cla", "d.cla"});
+  TagLists lists(queue_);
+  lists.Open();
+  TagFile(lists, "d.cla");
+  TagFile(lists, "b.cla");  // tagged before d.cla, which keeps the highlight
+  EXPECT_EQ(lists.TaggedList[lists.TaggedChoice].TagName, "d.cla");
+  EXPECT_EQ(lists.FileList[lists.FileChoice], "c.cla");  // the next in place of b.cla
+  lists.TaggedChoice = 1;
+  lists.Untag();  // b.cla goes back before c.cla, which keeps the highlight
+  EXPECT_EQ(Entries(lists.FileList), (Names{"a.cla", "b.cla", "c.cla"}));
+  EXPECT_EQ(lists.FileList[lists.FileChoice], "c.cla");
+  lists.FileChoice = 1;
+  TagFile(lists, "a.cla");
+  lists.TagAll();  // a.cla, b.cla and c.cla all go in before d.cla
+  EXPECT_EQ(lists.TaggedChoice, 4);
+  EXPECT_EQ(lists.TaggedList[lists.TaggedChoice].TagName, "d.cla");
+}
+
+TEST_F(TagListsTest, AFullListSaysHowManyEntriesWereLeftOut) {
+  constexpr long kDirectories = 3, kFiles = Queue<std::string>::kMaxEntries + 4465;
+  const TagLists::DirectoryLister lister = [](std::string_view pattern, std::uint8_t,
+                                              std::vector<DirectoryEntry>& entries, ErrorState&) {
+    entries.clear();
+    const bool files = pattern.ends_with(".cla");
+    for (long i = 0; i < (files ? kFiles : kDirectories); ++i) {
+      DirectoryEntry entry;
+      entry.name = (files ? "f" : "d") + std::to_string(100000 + i) + (files ? ".cla" : "");
+      entry.attributes = files ? 0 : 0x10;
+      entries.push_back(std::move(entry));
+    }
+    return true;
+  };
+  TagLists lists(queue_, {}, lister);
+  const ActionResult opened = lists.Open();
+  EXPECT_EQ(lists.FileList.Count(), Queue<std::string>::kMaxEntries);
+  EXPECT_EQ(opened.files_left_out, 4465);
+  EXPECT_EQ(opened.directories_left_out, 0);
+  EXPECT_EQ(opened.focus, tag_field::kFileList);
+  EXPECT_EQ(lists.DirList.Count(), kDirectories + 1);
+}
+
 TEST_F(TagListsTest, ShowsSearchingWhileTheFileScanRuns) {
   MakeFiles("sub", {"a.cla"});
   Names files_while_searching, dirs_while_searching;
@@ -315,13 +370,16 @@ TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
   lists.Open();
   Enter(lists, long_dir);
   ASSERT_GT(lists.CurrentDir().size(), 64u);
-  EXPECT_EQ(lists.DirectoryShown(), lists.CurrentDir().substr(0, 30));
+  // Shown by its end, which names the place, and marked where it is cut.
+  EXPECT_EQ(lists.DirectoryShown(), "\xAF" + lists.CurrentDir().substr(
+                                               lists.CurrentDir().size() - 29));
   TagFile(lists, long_name);
 
+  // The name cut with the mark in its last column, then the whole directory.
   const std::string row = TagLists::TaggedRow(lists.TaggedList[1]);
-  EXPECT_EQ(row.size(), 64u);
-  EXPECT_EQ(row.substr(0, 13), long_name.substr(0, 13));
-  EXPECT_EQ(row.substr(13), lists.CurrentDir().substr(0, 51));
+  EXPECT_EQ(row.substr(0, 13), "a_file_name_\xAF");
+  EXPECT_EQ(row.substr(13), lists.CurrentDir());
+  EXPECT_EQ(lists.TaggedWidth(), static_cast<int>(13 + lists.CurrentDir().size()));
 
   lists.Confirm();
   ASSERT_EQ(queue_.Count(), 1);

@@ -154,7 +154,7 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
   backend().Step([&] {
     const auto& b = backend();
     EXPECT_EQ(ListRow(1), "first   line");
-    EXPECT_EQ(b.AttrAt(1, 1), 0x71);  // the highlighted line
+    EXPECT_EQ(b.AttrAt(1, 1), 0x79);  // the highlighted line
     EXPECT_EQ(ListRow(2), "\x0C page two");
     EXPECT_EQ(b.AttrAt(2, 1), 0x70);
     EXPECT_EQ(ListRow(3), "lone\nLF and lone\rCR");
@@ -321,14 +321,14 @@ TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
     if (poll == 31) screen().PressKey(key::kEsc);
   };
   backend().Step([&] {
-    EXPECT_EQ(backend().AttrAt(2, 1), 0x71);  // moved down while loading
+    EXPECT_EQ(backend().AttrAt(2, 1), 0x79);  // moved down while loading
     EXPECT_EQ(ListRow(21), "line 021");
     EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "line 030");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
   });
   backend().Key(key::kEsc);
   View(path);
@@ -347,7 +347,7 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
   backend().Key(key::kEnd);
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "L65535");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x71);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
     EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
@@ -585,7 +585,7 @@ class ViewerFindTest : public ViewFileTest {
   // The highlighted row of the list, 0 when none shows.
   int HighlightedRow() {
     for (int row = 1; row <= 21; ++row) {
-      if (backend().AttrAt(row, 79) == 0x71) return row;  // past the text and its marks
+      if (backend().AttrAt(row, 79) == 0x79) return row;  // past the text and its marks
     }
     return 0;
   }
@@ -719,8 +719,8 @@ TEST_F(ViewerFindTest, AMatchBeyondTheShownColumnsScrollsIntoViewAndMatchesAreMa
     EXPECT_EQ(row, 2);
     EXPECT_GT(column, 0);
     for (int c = column; c < column + 6; ++c) EXPECT_EQ(backend().AttrAt(2, c), 0x30);
-    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x71);
-    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x71);
+    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x79);
+    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x79);
   });
   backend().Key('n');  // line 3, at column 1: the view scrolls back
   backend().Step([&] {

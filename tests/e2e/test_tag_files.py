@@ -1,18 +1,22 @@
 """The tag-files dialog of the real program in tmux, over a temporary directory tree: its layout
 and colours at 25 and 50 lines, browsing, tagging in two directories, the no-match line, the
-hot keys, the keypad and the mouse, and the ways out."""
+hot keys, type-ahead, the keypad and the mouse, and the ways out."""
 
 import os
 import signal
 import unittest
 
-from test_main_window import (DIALOG_TITLE, TITLE, TemporaryDirectoryTest, attribute_at,
+from test_main_window import (DIALOG_TITLE, QUILLET, TITLE, TemporaryDirectoryTest, attribute_at,
                               main_top, program_directory, start_quillet, wait_for_attribute)
+from tmux_harness import TmuxSession, shell_wrapped
 
 LONG_NAME = "a_directory_with_quite_a_long_name"
 LONG_FILE = "a_long_file_name.cla"
 FILES = ("MAIN.CLA", "Mixed.Cla", "lower.cla")  # in byte order
-DIRECTORIES = ("../", LONG_NAME[:13], "dir.cla", "empty", "src")
+CUT = "\u00bb"  # the mark of a name or path cut where it is shown
+DIRECTORIES = ("../", LONG_NAME[:12] + CUT, "dir.cla", "empty", "src")
+# The focused list's highlight, the others'; a focused button.
+FOCUSED_HIGHLIGHT, HIGHLIGHT, FOCUSED_BUTTON = 0x1F, 0x03, 0x47
 
 # Columns of the lists and buttons (1-based); rows from Tag down move with a taller display.
 DIRS_COLUMN, FILES_COLUMN, TAGGED_COLUMN = 4, 20, 51
@@ -93,8 +97,9 @@ class TagFilesTest(TemporaryDirectoryTest):
         return tmux
 
     def wait_for_directory(self, tmux, path):
-        """The "Directory:" field shows `path`, cut or padded to its 30 columns."""
-        tmux.wait_until(lambda: tmux.line(5)[3:44] == "Directory: " + path[:30].ljust(30),
+        """The "Directory:" field shows `path`, by its end when it is longer than 30 columns."""
+        shown = path if len(path) <= 30 else CUT + path[-29:]
+        tmux.wait_until(lambda: tmux.line(5)[3:44] == "Directory: " + shown.ljust(30),
                         what="the directory %s" % path)
 
     def files(self, tmux):
@@ -126,7 +131,8 @@ class TagFilesTest(TemporaryDirectoryTest):
         self.wait_for_directory(tmux, path)
 
     def assert_cancel_has_focus(self, tmux, focused=True):
-        wait_for_attribute(tmux, button_rows(self.rows)["Cancel"], 47, 0x71 if focused else 0x17)
+        wait_for_attribute(tmux, button_rows(self.rows)["Cancel"], 47,
+                           FOCUSED_BUTTON if focused else 0x17)
 
 
 class DialogLayoutTest(TagFilesTest):
@@ -158,12 +164,14 @@ class DialogLayoutTest(TagFilesTest):
                 (1, 1, 0x71), (1, 29, 0x1F), (1, 72, 0x1F), (1, 73, 0x71),
                 (2 + s, 80, 0x71), (24 + s, 40, 0x71),
                 (3, 4, 0x78), (3, 15, 0x78),  # the mask and its prompt, disabled
-                (5, 4, 0x71), (5, 15, 0x7E), (7, 20, 0x71),
-                (FIRST_ROW, DIRS_COLUMN, 0x03), (FIRST_ROW + 1, DIRS_COLUMN, 0x30),
-                (FIRST_ROW, FILES_COLUMN, 0x03), (FIRST_ROW + 1, FILES_COLUMN, 0x30),
+                (5, 4, 0x71), (5, 15, 0x7E), (7, 20, 0x7F), (7, 21, 0x71), (7, 53, 0x7F),
+                (FIRST_ROW, DIRS_COLUMN, HIGHLIGHT), (FIRST_ROW + 1, DIRS_COLUMN, 0x30),
+                (FIRST_ROW, FILES_COLUMN, FOCUSED_HIGHLIGHT), (FIRST_ROW + 1, FILES_COLUMN, 0x30),
                 (FIRST_ROW + 5, TAGGED_COLUMN, 0x30),
-                (button_rows(rows)["Tag"], 39, 0x17), (button_rows(rows)["Ok"], 35, 0x17),
-                (button_rows(rows)["Cancel"], 47, 0x17), (2, 40, 0x70)):
+                (button_rows(rows)["Tag"], 39, 0x1F), (button_rows(rows)["Tag"], 40, 0x17),
+                (button_rows(rows)["Ok"], 35, 0x1F), (button_rows(rows)["Ok"], 36, 0x17),
+                (button_rows(rows)["Cancel"], 46, 0x1F), (button_rows(rows)["Cancel"], 47, 0x17),
+                (2, 40, 0x70)):
             self.assertEqual(attribute_at(tmux, row, column), attribute,
                              "row %d, column %d" % (row, column))
         # The file list has the focus: Space tags its first entry.
@@ -177,20 +185,21 @@ class DialogLayoutTest(TagFilesTest):
         long_path = self.path(LONG_NAME)
         self.assertGreater(len(long_path), 51)
         self.open_directory(tmux, FIRST_ROW + 1, long_path)
+        # The path by its end, which names the place, marked in the field's first column.
         line = tmux.line(5)
-        self.assertEqual(line[14:44], long_path[:30])
+        self.assertEqual(line[14:44], CUT + long_path[-29:])
         self.assertEqual(line[44:79].strip(), "")
         self.assertEqual(attribute_at(tmux, 5, 44), 0x7E)
         self.assertEqual(attribute_at(tmux, 5, 45), 0x70)
-        self.wait_for_files(tmux, [LONG_FILE[:13], "deep.cla"])
-        # The tagged list shows the name cut to 13 columns and the directory to 51; its
-        # horizontal scroll reaches the end of both.
-        tmux.send_keys("a")
-        self.wait_for_tagged(tmux, [(LONG_FILE[:13], long_path), ("deep.cla", long_path)])
-        tmux.send_keys(*["Right"] * 40)
+        self.wait_for_files(tmux, [LONG_FILE[:12] + CUT, "deep.cla"])
+        # The tagged list shows the name cut and marked, then the whole directory; its
+        # horizontal scroll reaches the directory's end.
+        tmux.send_keys("M-a")
+        self.wait_for_tagged(tmux, [(LONG_FILE[:12] + CUT, long_path), ("deep.cla", long_path)])
+        tmux.send_keys(*["Right"] * (len(long_path) + 13))
         tmux.wait_until(lambda: list_column(tmux, TAGGED_COLUMN, 26, self.rows, 12) ==
-                        [long_path[25:51]] * 2, what="the tagged list scrolled to its end")
-        tmux.send_keys("o")
+                        [long_path[-26:]] * 2, what="the tagged list scrolled to its end")
+        tmux.send_keys("M-o")
         self.cancel_destination(tmux)
         self.assert_ended(tmux)
 
@@ -235,7 +244,7 @@ class BrowseAndTagTest(TagFilesTest):
         self.wait_for_files(tmux, ["A1.CLA", "MAIN.CLA"])
         tmux.send_keys("KP+")
         self.wait_for_files(tmux, ["MAIN.CLA"])
-        tmux.send_keys("t")
+        tmux.send_keys("M-t")
         self.wait_for_files(tmux, [])
         # The same name in two directories: two entries, ordered by directory, then name.
         self.wait_for_tagged(tmux, [("MAIN.CLA", root), ("A1.CLA", src), ("MAIN.CLA", src)])
@@ -261,7 +270,7 @@ class BrowseAndTagTest(TagFilesTest):
 
     def test_ok_with_nothing_tagged_keeps_the_dialog_open(self):
         tmux = self.open_dialog()
-        tmux.send_keys("o")
+        tmux.send_keys("M-o")
         # The focus moves to the directory list: Enter opens its highlighted "../".
         tmux.send_keys("Enter")
         self.wait_for_directory(tmux, os.path.join(os.path.dirname(self.directory), ""))
@@ -293,12 +302,16 @@ class BrowseAndTagTest(TagFilesTest):
         buttons = button_rows(self.rows)
         ways = (
             ("Esc", lambda tmux: tmux.send_keys("Escape"), 0),
-            ("Cancel's letter", lambda tmux: tmux.send_keys("c"), 0),
+            ("Ctrl+C", lambda tmux: tmux.send_keys("C-c"), 0),
             ("Cancel's Alt key", lambda tmux: tmux.send_keys("M-c"), 0),
+            ("Cancel's letter on a button",
+             lambda tmux: (tmux.send_keys("Tab", "Tab"),
+                           wait_for_attribute(tmux, buttons["Tag"], 40, FOCUSED_BUTTON),
+                           tmux.send_keys("c")), 0),
             ("a click on Cancel", lambda tmux: tmux.click(buttons["Cancel"], 48), 0),
             ("Ok with a tag",
-             lambda tmux: (tmux.send_keys("t", "M-o"), self.cancel_destination(tmux)), 0),
-            ("a click on Ok", lambda tmux: (tmux.send_keys("t"), tmux.click(buttons["Ok"], 35),
+             lambda tmux: (tmux.send_keys("M-t", "M-o"), self.cancel_destination(tmux)), 0),
+            ("a click on Ok", lambda tmux: (tmux.send_keys("M-t"), tmux.click(buttons["Ok"], 35),
                                             self.cancel_destination(tmux)), 0),
             ("SIGHUP", lambda tmux: tmux.kill(signal.SIGHUP, name="quillet"), 128 + signal.SIGHUP),
             ("SIGTERM", lambda tmux: tmux.kill(signal.SIGTERM, name="quillet"),
@@ -316,7 +329,6 @@ class KeysAndMouseTest(TagFilesTest):
     def test_tag_all_and_untag_all_keys(self):
         every = [(name, self.path()) for name in FILES]
         pairs = (
-            ("letters", "a", "n"),
             ("Alt and letters", "M-a", "M-n"),
             ("Shift with the keypad", b"\x1bO2k", b"\x1bO2m"),
             ("* and /", "*", "/"),
@@ -335,7 +347,7 @@ class KeysAndMouseTest(TagFilesTest):
                 self.assert_ended(tmux)
 
     def test_tag_and_untag_keys(self):
-        pairs = (("letters", "t", "u"), ("Alt and letters", "M-t", "M-u"),
+        pairs = (("Alt and letters", "M-t", "M-u"),
                  ("the keypad", "KP+", "KP-"), ("+ and -", "+", "-"))
         for name, tag, untag in pairs:
             with self.subTest(keys=name):
@@ -350,7 +362,7 @@ class KeysAndMouseTest(TagFilesTest):
                 self.assert_ended(tmux)
 
     def test_tag_or_untag_of_an_empty_list_rings_the_bell(self):
-        for name, keys in (("Untag", ["KP-"]), ("Tag", ["a", "KP+"])):
+        for name, keys in (("Untag", ["KP-"]), ("Tag", ["M-a", "KP+"])):
             with self.subTest(button=name):
                 tmux = self.open_dialog()
                 self.assertEqual(tmux.display("#{window_bell_flag}"), "0")
@@ -363,18 +375,18 @@ class KeysAndMouseTest(TagFilesTest):
     def test_list_hot_keys_move_the_focus(self):
         tmux = self.open_dialog()
         # The mask's hot key leads nowhere: its field is disabled, the file list keeps the focus.
-        tmux.send_keys("M-m", "m", "Space")
+        tmux.send_keys("M-m", "Space")
         self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
-        tmux.send_keys("a")
+        tmux.send_keys("M-a")
         self.wait_for_tagged(tmux, [(name, self.path()) for name in FILES])
         # Space on the tagged list untags through the Untag button.
-        tmux.send_keys("g", "Home", "Down", "Space")
+        tmux.send_keys("M-g", "Home", "Down", "Space")
         self.wait_for_tagged(tmux, [("MAIN.CLA", self.path()), ("lower.cla", self.path())])
         self.wait_for_files(tmux, ["Mixed.Cla"])
         tmux.send_keys("M-f", "Space")
         self.wait_for_files(tmux, [])
         tmux.send_keys("M-g", "End", "Enter")  # Enter only moves the focus to Untag
-        wait_for_attribute(tmux, button_rows(self.rows)["Untag"], 41, 0x71)
+        wait_for_attribute(tmux, button_rows(self.rows)["Untag"], 41, FOCUSED_BUTTON)
         self.assertEqual(len(self.tagged(tmux)), 3)
         tmux.send_keys("Escape")
         self.assert_ended(tmux)
@@ -386,14 +398,19 @@ class KeysAndMouseTest(TagFilesTest):
         root, src = self.path(), self.path("src")
         buttons = button_rows(self.rows)
         tmux = self.open_dialog()
-        tmux.mouse(FIRST_ROW, FILES_COLUMN + 1, button=65)  # the wheel, down and up
-        wait_for_attribute(tmux, FIRST_ROW + 2, FILES_COLUMN, 0x03)
+        # The wheel over a list gives it the focus.
+        tmux.mouse(FIRST_ROW, DIRS_COLUMN + 1, button=65)
+        wait_for_attribute(tmux, FIRST_ROW + 3, DIRS_COLUMN, FOCUSED_HIGHLIGHT)
+        wait_for_attribute(tmux, FIRST_ROW, FILES_COLUMN, HIGHLIGHT)
+        tmux.mouse(FIRST_ROW, FILES_COLUMN + 1, button=65)  # down and up
+        wait_for_attribute(tmux, FIRST_ROW + 2, FILES_COLUMN, FOCUSED_HIGHLIGHT)
+        wait_for_attribute(tmux, FIRST_ROW + 3, DIRS_COLUMN, HIGHLIGHT)
         tmux.mouse(FIRST_ROW, FILES_COLUMN + 1, button=64)
-        wait_for_attribute(tmux, FIRST_ROW, FILES_COLUMN, 0x03)
+        wait_for_attribute(tmux, FIRST_ROW, FILES_COLUMN, FOCUSED_HIGHLIGHT)
         # Each click waits for the one before to show, as a person's would: clicks closer
         # together than the double-click time make one double click.
         tmux.click(FIRST_ROW + 2, FILES_COLUMN + 1)
-        wait_for_attribute(tmux, FIRST_ROW + 2, FILES_COLUMN, 0x03)
+        wait_for_attribute(tmux, FIRST_ROW + 2, FILES_COLUMN, FOCUSED_HIGHLIGHT)
         tmux.click(buttons["Tag"], 40)
         self.wait_for_tagged(tmux, [("lower.cla", root)])
         self.wait_for_files(tmux, FILES[:2])
@@ -409,9 +426,9 @@ class KeysAndMouseTest(TagFilesTest):
         double(FIRST_ROW, DIRS_COLUMN + 1)
         self.wait_for_directory(tmux, root)
         tmux.send_keys("M-g", "End")
-        wait_for_attribute(tmux, FIRST_ROW + 1, TAGGED_COLUMN, 0x03)
+        wait_for_attribute(tmux, FIRST_ROW + 1, TAGGED_COLUMN, FOCUSED_HIGHLIGHT)
         tmux.click(FIRST_ROW, TAGGED_COLUMN + 1)
-        wait_for_attribute(tmux, FIRST_ROW, TAGGED_COLUMN, 0x03)
+        wait_for_attribute(tmux, FIRST_ROW, TAGGED_COLUMN, FOCUSED_HIGHLIGHT)
         tmux.click(buttons["Untag"], 41)
         self.wait_for_tagged(tmux, [("MAIN.CLA", src)])
         self.wait_for_files(tmux, FILES)
@@ -423,6 +440,48 @@ class KeysAndMouseTest(TagFilesTest):
         self.wait_for_files(tmux, FILES)
         tmux.click(buttons["Cancel"], 48)
         self.assert_ended(tmux)
+
+
+class TypeAheadTest(TagFilesTest):
+    def test_a_stray_letter_in_the_file_list_does_not_end_the_program(self):
+        tmux = self.open_dialog()
+        # "c" would be Cancel's hot key, "n" Untag All's, "a" Tag All's: on the file list each
+        # only moves the highlight (no name starts with them here).
+        tmux.send_keys("Space")
+        self.wait_for_tagged(tmux, [("MAIN.CLA", self.path())])
+        tmux.send_keys("c", "n", "a")
+        tmux.send_keys("l")  # lower.cla: type-ahead still answers, so the letters were read
+        wait_for_attribute(tmux, FIRST_ROW + 1, FILES_COLUMN, FOCUSED_HIGHLIGHT)
+        self.assertIn(DIALOG_TITLE, tmux.line(1))
+        self.assertEqual(self.tagged(tmux), [("MAIN.CLA", self.path()[:13])])
+        self.assertEqual(self.files(tmux), list(FILES[1:]))
+        tmux.send_keys("m", "Space")  # Mixed.Cla, the next name with "m"
+        self.wait_for_tagged(tmux, [("MAIN.CLA", self.path()), ("Mixed.Cla", self.path())])
+        tmux.send_keys("M-c")
+        self.assert_ended(tmux)
+
+    def test_names_of_one_letter_in_turn_and_utf8_names(self):
+        for name in ("caf\u00e9.cla", "cat.cla", "cow.cla"):
+            self.write(name)
+        tmux = self.open_dialog()
+        files = ["MAIN.CLA", "Mixed.Cla", "caf\u00e9.cla", "cat.cla", "cow.cla", "lower.cla"]
+        self.wait_for_files(tmux, files)
+        for expected in ("caf\u00e9.cla", "cat.cla", "cow.cla", "caf\u00e9.cla"):
+            tmux.send_keys("C")  # case does not count
+            row = FIRST_ROW + files.index(expected)
+            wait_for_attribute(tmux, row, FILES_COLUMN, FOCUSED_HIGHLIGHT)
+        tmux.send_keys("Escape")
+        self.assert_ended(tmux)
+
+
+class DumbTerminalTest(TemporaryDirectoryTest):
+    def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
+        command = shell_wrapped(["env", "TERM=dumb", QUILLET])
+        with TmuxSession(command, rows=25, cwd=self.directory) as tmux:
+            tmux.wait_for("[exit 2]")
+            unwrapped = tmux.transcript().replace("\n", "")  # the message wraps at 80 columns
+            self.assertIn("quillet: cannot start the interactive program: the terminal type "
+                          "'dumb' cannot place the cursor", unwrapped)
 
 
 if __name__ == "__main__":

@@ -119,7 +119,8 @@ class FindTypedByAPersonTest(unittest.TestCase):
         cells = tmux.cells(row)
         for cell in cells[column:column + len("PrintLabels")]:
             self.assertEqual((cell.fg, cell.bg), pc_colours(0x30))  # the match's own colour
-        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x71))
+        # The highlighted line around it, bright while the list has the focus.
+        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x79))
         tmux.send_keys("S-F3")  # the only match again, backward, past the start
         tmux.wait_for("Passed the start, went on from the bottom", row=23)
         tmux.send_keys("C-g")
