@@ -155,6 +155,7 @@ class DestinationOnDiskTest : public ::testing::Test {
 
 TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened) {
   fs::create_symlink(dir_ / "OTHER.CLA", dir_ / "link.txt");
+  std::ofstream(dir_ / "printer.out") << "";
   static constexpr const char* kTagged = "The Destination is a Tagged Source File!";
   static constexpr const char* kOffLine = "The Printer is OffLine!";
   struct Case {
@@ -169,6 +170,8 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
       {"report.txt", nullptr, "", ""},
       {"LPT2", "MAIN.CLA", kTagged, "Please Choose Another Destination!"},
       {"LPT2", "printer.out", "", ""},
+      // A port is never created: a mapped name that is missing is a printer that is not there.
+      {"LPT2", "absent.out", kOffLine, "Please Correct the Situation!"},
       {"LPT2", "no/such/dir/printer.out", kOffLine, "Please Correct the Situation!"},
   };
   for (const Case& c : cases) {
@@ -185,6 +188,7 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
     EXPECT_EQ(r.message[2], c.last_line);
   }
   EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u) << "a refused source is left as it was";
+  EXPECT_FALSE(fs::exists(dir_ / "absent.out"));
 }
 
 TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {

@@ -169,6 +169,7 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
 
 TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   const fs::path device = dir / "lpt2.out";
+  std::ofstream(device) << "";  // a port is opened, never created
   const ScopedEnv lpt2("QUILLET_LPT2", device.string());
   Tag({Fixture("lines.cla")});
   ClickRadio(h.backend, 3, 16);  // LPT2

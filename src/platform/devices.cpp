@@ -94,20 +94,23 @@ bool IsParallelPortName(std::string_view name) {
   return PortDigit(name, "LPT") != 0;
 }
 
-bool DeviceReady(std::string_view name, ErrorState& error) {
-  std::string path = PortDevicePath(name);
-  if (path.empty()) {
-    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
-      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
-      return false;
-    }
-    path = std::string(Clipped(name));
-  }
+bool IsDefaultPrinterPort(std::string_view name) {
+  if (PortDigit(name, "LPT") != '1') return false;
+  if (!IsBlankName(EnvironmentVariable("QUILLET_LPT1"))) return false;
+  // Only a device node is a port; a plain file left at that name is not.
+  struct stat st;
+  return stat("/dev/lp0", &st) != 0 || !S_ISCHR(st.st_mode);
+}
+
+namespace {
+
+// The readiness of a device or file path; a file the output may create is ready when its
+// directory takes new files.
+bool PathReady(const std::string& path, bool may_create, ErrorState& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT && !path.starts_with("/dev/")) {
-      // A file the output would create: ready when its directory takes new files.
+    if (err == ENOENT && may_create && !path.starts_with("/dev/")) {
       const std::size_t slash = path.rfind('/');
       const std::string directory = slash == std::string::npos ? "."
                                     : slash == 0               ? "/"
@@ -137,6 +140,48 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
   close(fd);
   if (ready) error.Clear();
   return ready;
+}
+
+// Whether `lp` is an executable in a directory of PATH, as posix_spawnp would find it.
+bool SpoolerOnPath() {
+  const std::string path = EnvironmentVariable("PATH");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    std::string directory = path.substr(start, end == std::string::npos ? end : end - start);
+    if (directory.empty()) directory = ".";
+    if (access((directory + "/lp").c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+bool DefaultPrinterReady(ErrorState& error) {
+  const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
+  if (!IsBlankName(printer)) return PathReady(std::string(Clipped(printer)), true, error);
+  if (SpoolerOnPath()) {
+    error.Clear();
+    return true;
+  }
+  error.SetFromErrno(ENOENT, "lp");
+  return false;
+}
+
+bool DeviceReady(std::string_view name, ErrorState& error) {
+  if (IsDefaultPrinterPort(name)) return DefaultPrinterReady(error);
+  std::string path = PortDevicePath(name);
+  const bool port = !path.empty();
+  if (!port) {
+    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
+      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
+      return false;
+    }
+    path = std::string(Clipped(name));
+  }
+  // A port is opened, never created: a missing device makes it unusable.
+  return PathReady(path, !port, error);
 }
 
 bool PrinterStatusReady(int status) {
@@ -170,9 +215,10 @@ void OutputDevice::Release() {
   Close(ignored);
 }
 
-bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
+bool OutputDevice::OpenPath(const std::string& path, bool may_create, ErrorState& error) {
   Release();
-  // Devices and FIFOs open without blocking; regular files are created or emptied.
+  // Devices and FIFOs open without blocking; regular files are emptied, and created only when
+  // `may_create` (never a port: a name under /dev that is missing stays missing).
   int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
@@ -181,7 +227,7 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
       close(fd);
       return false;
     }
-  } else if (errno == ENOENT) {
+  } else if (errno == ENOENT && may_create) {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
@@ -196,8 +242,10 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
 
 bool OutputDevice::Open(std::string_view name, ErrorState& error) {
   used_default_printer_ = false;
+  if (IsDefaultPrinterPort(name)) return OpenDefaultPrinter(error);
   std::string path = PortDevicePath(name);
-  if (path.empty()) {
+  const bool port = !path.empty();
+  if (!port) {
     if (IsParallelPortName(name) || PortDigit(name, "COM") != 0) {
       Release();
       error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
@@ -205,7 +253,7 @@ bool OutputDevice::Open(std::string_view name, ErrorState& error) {
     }
     path = std::string(Clipped(name));
   }
-  return OpenPath(path, error);
+  return OpenPath(path, !port, error);
 }
 
 bool OutputDevice::StartSpooler(ErrorState& error) {
@@ -243,7 +291,7 @@ bool OutputDevice::StartSpooler(ErrorState& error) {
 
 bool OutputDevice::OpenDefaultPrinter(ErrorState& error) {
   const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
-  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), error);
+  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), true, error);
   return StartSpooler(error);
 }
 

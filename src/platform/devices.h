@@ -24,11 +24,20 @@ std::string PortDevicePath(std::string_view name);
 // Whether the first four characters of `name` are a parallel port name ("LPT" and a digit).
 bool IsParallelPortName(std::string_view name);
 
+// Whether `name` is LPT1 standing for the default printer: neither QUILLET_LPT1 nor the device
+// node /dev/lp0 exists, as PRN was LPT1 on the PC. Such an LPT1 opens and is checked as the default printer.
+bool IsDefaultPrinterPort(std::string_view name);
+
 // The readiness check, never blocking. `name` is a port name or a path. A device or file is
-// ready when it opens for writing without blocking (a file that does not exist yet: when its
-// directory takes new files); a real parallel printer (/dev/lp*) must also report itself
-// selected, with paper and without error. Not ready: false, with the reason in `error`.
+// ready when it opens for writing without blocking (a file, not a port, that does not exist
+// yet: when its directory takes new files); a port whose device is missing is not ready; a
+// real parallel printer (/dev/lp*) must also report itself selected, with paper and without
+// error. Not ready: false, with the reason in `error`.
 bool DeviceReady(std::string_view name, ErrorState& error);
+
+// The default printer's readiness: QUILLET_PRINTER checked as a file or device, otherwise
+// `lp` found on PATH.
+bool DefaultPrinterReady(ErrorState& error);
 
 // Whether a parallel printer's status byte (as the lp driver reports it) says selected, with
 // paper and without error.
@@ -51,8 +60,9 @@ class OutputDevice {
   OutputDevice& operator=(const OutputDevice&) = delete;
   ~OutputDevice();
 
-  // Opens `name`: a port name opens its device, anything else is a file, created or emptied.
-  // Devices and FIFOs are opened without blocking (a FIFO without a reader fails at once).
+  // Opens `name`: a port name opens its device, which is never created (a missing one fails
+  // with ENOENT); anything else is a file, created or emptied. Devices and FIFOs are opened
+  // without blocking (a FIFO without a reader fails at once).
   bool Open(std::string_view name, ErrorState& error);
 
   // Opens the default printer: QUILLET_PRINTER when set, otherwise a started `lp`. Fails with
@@ -84,7 +94,7 @@ class OutputDevice {
   int StallLimitMs() const { return stall_limit_ms_; }
 
  private:
-  bool OpenPath(const std::string& path, ErrorState& error);
+  bool OpenPath(const std::string& path, bool may_create, ErrorState& error);
   bool StartSpooler(ErrorState& error);
   void Release();
 

@@ -456,6 +456,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     SCOPED_TRACE(port);
     UseTerminalRows(25);
     const fs::path printer = printers_ / (std::string(port) + ".out");
+    std::ofstream(printer) << "";  // a port is opened, never created
     system_.SetEnvironment(std::string("QUILLET_") + port, printer.string());
     std::vector<std::string> statuses;
     backend().on_poll = [&](int) {  // what the user sees while it prints
@@ -500,6 +501,7 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const fs::path printer = printers_ / "printer.out";
+  std::ofstream(printer) << "";
   system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting(key::kEsc);
@@ -515,6 +517,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
 
 TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
   const fs::path printer = printers_ / "printer.out";
+  std::ofstream(printer) << "";
   system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting('q');

@@ -197,6 +197,7 @@ class CancelTest(ProgramTest):
 class FileReportTest(ProgramTest):
     def test_printer_port_mapped_to_a_file_gets_the_report_and_no_viewer(self):
         printer = os.path.join(self.out, "lpt2.out")
+        open(printer, "wb").close()  # a port is opened, never created
         tmux = self.report_to_lpt2(printer)
         with tmux:
             self.finish(tmux)

@@ -34,6 +34,7 @@ class ViewAndPrintTest(unittest.TestCase):
         self.report = os.path.join(self.dir, "report.txt")
         shutil.copyfile(REPORT, self.report)
         self.printer = os.path.join(self.dir, "printer.out")
+        open(self.printer, "wb").close()  # a port is opened, never created
 
     def start(self, rows):
         tmux = TmuxSession(shell_wrapped([DEMO, self.report]), rows=rows,
