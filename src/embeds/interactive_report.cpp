@@ -48,6 +48,14 @@ const WindowTable& ProgressWindowTable() {
   return table;
 }
 
+constexpr std::size_t kMessageWidth = 45;
+
+// A name in `width` columns: its end when it does not fit, "\xAF" marking the cut.
+std::string ShownName(std::string_view name, std::size_t width) {
+  if (name.size() <= width) return std::string(name);
+  return "\xAF" + std::string(name.substr(name.size() - (width - 1)));
+}
+
 // A number right-aligned in `width` columns, as the progress window shows it.
 std::string RightAligned(long number, std::size_t width) {
   std::string text = std::to_string(number);
@@ -163,6 +171,8 @@ class ReportFrame {
  private:
   void Tell(std::string_view line1, const ErrorState& error);
   void Show();
+  // The named device, or the default printer with the user told why; false when nothing opened.
+  bool OpenOutput(std::string_view device, OutputDevice& output);
   void DeleteTempReport();
   void DropTempCleanup() {
     if (temp_cleanup_ != 0) screen_.RemoveCleanup(std::exchange(temp_cleanup_, 0));
@@ -185,6 +195,33 @@ void ReportFrame::Tell(std::string_view line1, const ErrorState& error) {
   lines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
   lines[2] = error.file;
   Show();
+}
+
+bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
+  ErrorState error;
+  const bool named = !device.empty();
+  if (named && actions_.open_device(device, output, error)) return true;
+  ErrorState printer_error;
+  const bool reached = actions_.open_default_printer(output, printer_error);
+  if (named) {
+    // The user learns where the report goes before it goes there.
+    const std::string printer_error_code = ": Error " + std::to_string(printer_error.code);
+    parts_.Messages.MessageLines[0] =
+        std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
+    parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+    parts_.Messages.MessageLines[2] =
+        reached ? std::string(kGoesToDefaultPrinter)
+                : std::string(kNorThePrinter) +
+                      ShownName(printer_error.file, kMessageWidth - kNorThePrinter.size() -
+                                                        printer_error_code.size()) +
+                      printer_error_code;
+    Show();
+  } else if (!reached) {
+    Tell(kReportCannotBeOpened, printer_error);
+  }
+  // A file that could not be written is not the report: the viewer would show what it held.
+  if (reached) parts_.Destination.clear();
+  return reached;
 }
 
 void ReportFrame::Show() {
@@ -218,16 +255,7 @@ void ReportFrame::Run() {
   }
 
   OutputDevice output = std::move(resolved.output);
-  if (!output.IsOpen()) {
-    ErrorState error;
-    if (!actions_.open_output(resolved.ReportDevice, output, error)) {
-      if (error.file.empty()) error.file = resolved.ReportDevice;
-      Tell(kReportCannotBeOpened, error);
-      return;
-    }
-    // A file that could not be written is not the report: the viewer would show what it held.
-    if (output.UsedDefaultPrinter()) parts_.Destination.clear();
-  }
+  if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -248,7 +249,7 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   Tag({Fixture("lines.cla")});
   h.backend.Key(key::kEsc);
   int opened = 0;
-  actions.open_output = [&](std::string_view, OutputDevice&, ErrorState&) {
+  actions.open_device = [&](std::string_view, OutputDevice&, ErrorState&) {
     ++opened;
     return false;
   };
@@ -259,28 +260,74 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
 }
 
-TEST_F(EmbedReportTest, OutputThatNothingCanReachIsTold) {
+TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, "/no/such/dir/r.txt");
-  actions.open_output = [](std::string_view device, OutputDevice&, ErrorState& error) {
-    EXPECT_EQ(device, "/no/such/dir/r.txt");
+  actions.open_default_printer = [](OutputDevice&, ErrorState& error) {
     error.SetFromErrno(ENOENT, "lp");
     return false;
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportCannotBeOpened),
-                                                "Error 2: No such file or directory", "lp"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Open /no/such/dir/r.txt",
+                                                "Error 2: No such file or directory",
+                                                "Nor the Printer lp: Error 2"}));
 }
 
-TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) {
+// A destination that cannot be opened is named, with its error, before the report goes to the
+// default printer; the viewer then has nothing to show.
+TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrinterGetsIt) {
   const fs::path printer = dir / "printer.out";
   const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
-  Tag({Fixture("lines.cla")});
-  ChooseFile(h.backend, "/no/such/dir/r.txt");
-  EmbedReport(h.screen, globals.Parts(), actions);
-  EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
-  EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
+  const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());
+  const std::string long_name = "/no/such/directory/with/a/long/name/report.txt";
+  struct Case {
+    std::function<void(HeadlessBackend&)> choose;
+    std::vector<std::string> message;
+  } cases[] = {
+      {[](HeadlessBackend& b) { ChooseFile(b, "/no/such/dir/r.txt"); },
+       {"Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+      {[this](HeadlessBackend& b) { ChooseFile(b, dir.string()); },
+       {"Cannot Open " + dir.string(), "Error 21: Is a directory",
+        "The Report Goes to the Default Printer."}},
+      // The end of a long name says where it is.
+      {[&](HeadlessBackend& b) { ChooseFile(b, long_name); },
+       {"Cannot Open \xAF" + long_name.substr(long_name.size() - 32),
+        "Error 2: No such file or directory", "The Report Goes to the Default Printer."}},
+      // A port whose device is missing, named as chosen.
+      {[](HeadlessBackend& b) {
+         ClickRadio(b, 4, 36);  // COM4
+         b.Key(key::Alt('o'));
+       },
+       {"Cannot Open COM4", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message[0]);
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = Fixture("lines.cla");
+    g.TaggedFiles.Append();
+    fs::remove(printer);
+    c.choose(screen.backend);
+    ReportActions a = actions;
+    std::string shown = "not called";
+    a.view_file = [&] { shown = g.Destination; };
+    std::vector<std::string> told;
+    a.show_message = [&] {
+      for (auto& line : g.Messages.MessageLines) told.emplace_back(line.Clip());
+      // Before the run: nothing printed yet.
+      EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
+      for (auto& line : g.Messages.MessageLines) line.Clear();
+    };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(told, c.message);
+    EXPECT_EQ(shown, "");
+    EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir / "ttyS3"));
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {
