@@ -112,15 +112,18 @@ ResolvedDestination ResolveDestination(Screen& screen, std::string& Destination,
                                        const Queue<std::string>& tagged_files,
                                        MessageState& messages,
                                        const DestinationServices& services) {
-  SelectDestination(screen, Destination);
-  ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
-  Destination = resolved.Destination;
-  if (resolved.HasMessage()) {
-    for (std::size_t i = 0; i < resolved.message.size(); ++i)
-      messages.MessageLines[i] = resolved.message[i];
-    ShowMessage(screen, messages);
+  for (;;) {
+    SelectDestination(screen, Destination);
+    ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
+    Destination = resolved.Destination;
+    if (resolved.HasMessage()) {
+      for (std::size_t i = 0; i < resolved.message.size(); ++i)
+        messages.MessageLines[i] = resolved.message[i];
+      ShowMessage(screen, messages);
+    }
+    // A refused destination is asked for again: ending would lose the tagged files.
+    if (!resolved.choose_again) return resolved;
   }
-  return resolved;
 }
 
 }  // namespace quillet

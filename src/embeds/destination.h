@@ -21,8 +21,9 @@ enum : int { kDevice = 1, kFilename = 2, kOk = 3, kCancel = 4 };
 void SelectDestination(Screen& screen, std::string& Destination);
 
 // The dialog, then the rules: leaves `Destination` naming the file to view (or blank). When the
-// rules end the report (Cancel, a printer off line, a destination that is one of `tagged_files`,
-// no temporary file), their message has been shown through `messages` and `end_report` is set.
+// rules end the report (Cancel, a printer off line, no temporary file), their message has been
+// shown through `messages` and `end_report` is set. A destination that is one of `tagged_files`
+// is refused with a message and the dialog opens again.
 ResolvedDestination ResolveDestination(
     Screen& screen, std::string& Destination, const Queue<std::string>& tagged_files,
     MessageState& messages, const DestinationServices& services = DestinationServices::Platform());

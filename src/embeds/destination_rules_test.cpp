@@ -182,7 +182,9 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
     const bool port = std::string_view(c.chosen) == "LPT2";
     const std::string chosen = port ? c.chosen : (dir_ / c.chosen).string();
     const ResolvedDestination r = ResolveDestinationRules(chosen, sources_);
-    EXPECT_EQ(r.end_report, *c.first_line != '\0');
+    // A refused source asks for another destination; a printer off line ends the report.
+    EXPECT_EQ(r.choose_again, c.first_line == kTagged);
+    EXPECT_EQ(r.end_report, c.first_line == kOffLine);
     EXPECT_EQ(r.HasMessage(), *c.first_line != '\0');
     EXPECT_EQ(r.message[0], c.first_line);
     EXPECT_EQ(r.message[2], c.last_line);

@@ -342,7 +342,7 @@ TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
   }
 }
 
-TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {
+TEST_F(SelectDestinationTest, TaggedSourceAsTheDestinationIsRefusedAndAskedAgain) {
   const std::string source = std::string(QUILLET_EMBEDS_DIR) + "/testdata/lines.cla";
   globals.TaggedFiles.buffer = source;
   globals.TaggedFiles.Append();
@@ -352,8 +352,17 @@ TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {
   h.backend.Step(
       [&] { EXPECT_NE(h.backend.Find("The Destination is a Tagged Source File!").first, 0); });
   h.backend.Key(key::kEnter);
+  // Ok on the message asks again, so the tagged files are not lost.
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("Destination:").first, 0);
+    EXPECT_EQ(h.backend.Find("The Destination is a Tagged Source File!").first, 0);
+  });
+  TypeFileName(h.backend, "/tmp/other.txt");
   const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
-  EXPECT_TRUE(r.end_report);
+  EXPECT_FALSE(r.end_report);
+  EXPECT_EQ(r.ReportDevice, "/tmp/other.txt");
+  EXPECT_EQ(globals.Destination, "/tmp/other.txt");
+  EXPECT_TRUE(h.backend.ScriptDone());
 }
 
 }  // namespace
