@@ -185,6 +185,7 @@ class ReportFrame {
   std::unique_ptr<OutputSink> output_;  // outlives the run, which writes to it until it closes
   EmbedReportRun run_;
   bool report_open_ = false;
+  bool stopped_ = false;  // Esc stopped the run
   std::string TempReportPath;
   int temp_cleanup_ = 0;  // the clean-up that removes the temporary file on a signal
 };
@@ -265,7 +266,10 @@ void ReportFrame::Run() {
   progress_.Open();
 
   RunStatus status = run_.RunQueue(parts_.TaggedFiles);
-  if (status == RunStatus::kStopped) return;  // the report stays as far as it got
+  if (status == RunStatus::kStopped) {
+    stopped_ = true;  // a named file stays as far as it got
+    return;
+  }
   if (status == RunStatus::kDone) status = run_.EndReport();
   progress_.Refresh(true);
   report_open_ = false;
@@ -290,7 +294,8 @@ void ReportFrame::ExitReport() {
     }
   }
   progress_.Close();
-  // A stopped run keeps its temporary file; only a signal during the run removes it.
+  // Nothing will ever show the part of a screen report that a stopped run wrote.
+  if (stopped_ && !TempReportPath.empty()) DeleteTempReport();
   DropTempCleanup();
 }
 

@@ -53,10 +53,10 @@ struct ReportActions {
 };
 
 // Runs the report over the tagged-file queue with the skip-empty flag. Every way out closes
-// what the run opened; a failure to open, write or close the output is shown in the message
-// window, and so is a destination that cannot be opened, before its report goes to the
-// default printer. While the run lasts, a signal that ends the program removes the temporary
-// report file.
+// what the run opened. A failure to open, write or close the output is shown in the message
+// window, and so is a destination that cannot be opened, before its report goes to the default
+// printer. A run stopped with Esc deletes its temporary report file (a named file keeps what
+// was written); while the run lasts, a signal that ends the program removes it too.
 void EmbedReport(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions);
 
 }  // namespace quillet

@@ -202,23 +202,45 @@ TEST_F(EmbedReportTest, TemporaryFileThatCannotBeDeletedIsTold) {
                                                 (dir / "RPT00001.$$$").string().substr(0, 45)}));
 }
 
-TEST_F(EmbedReportTest, EscStopsTheRunAndKeepsTheFilledTemporaryFile) {
-  Tag({Fixture("pages.cla"), Fixture("lines.cla")});
-  ChooseScreen(h.backend);
-  h.backend.Keys("x");  // other keys are read and ignored
-  h.backend.Key(key::kEsc);
-  EmbedReport(h.screen, globals.Parts(), actions);
-  EXPECT_EQ(viewed, 0);
-  const fs::path temp = dir / "RPT00001.$$$";
-  ASSERT_TRUE(fs::exists(temp));
-  const std::string bytes = ReadWholeFile(temp);
-  EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
-  std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
-       at = bytes.find("\r\n", at + 2))
-    ++lines;
-  EXPECT_EQ(lines, 60u);  // the first page, filled
-  EXPECT_EQ(Shown("Generating Report"), 0);
+// A stopped screen report is never shown, so its partial temporary file is removed; a file
+// the user named stays as far as it got, its last page filled.
+TEST_F(EmbedReportTest, EscStopsTheRunDeletingATemporaryFileAndKeepingANamedOne) {
+  for (const bool to_screen : {true, false}) {
+    SCOPED_TRACE(to_screen ? "SCREEN" : "FILE");
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    for (const char* name : {"pages.cla", "lines.cla"}) {
+      g.TaggedFiles.buffer = Fixture(name);
+      g.TaggedFiles.Append();
+    }
+    const fs::path named = dir / "stopped.txt";
+    if (to_screen) {
+      ChooseScreen(screen.backend);
+    } else {
+      ChooseFile(screen.backend, named.string());
+    }
+    screen.backend.Keys("x");  // other keys are read and ignored
+    screen.backend.Key(key::kEsc);
+    ReportActions a = actions;
+    int shown = 0;
+    a.view_file = [&] { ++shown; };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
+    std::string progress_row;
+    for (int c = 30; c < 52; ++c) progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
+    EXPECT_EQ(progress_row.find("Generating Report"), std::string::npos);  // closed
+    if (to_screen) continue;
+    ASSERT_TRUE(fs::exists(named));
+    const std::string bytes = ReadWholeFile(named);
+    EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2))
+      ++lines;
+    EXPECT_EQ(lines, 60u);  // the first page, filled
+  }
 }
 
 TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {

@@ -293,19 +293,13 @@ class LongReportTest(ProgramTest):
         tmux.wait_for("Processing %s/ORDCUST.CLA" % self.src, row=25)
         return tmux
 
-    def test_esc_stops_the_report_and_keeps_its_filled_temporary_file(self):
+    def test_esc_stops_the_report_and_removes_its_temporary_file(self):
         tmux = self.start_long_screen_report()
         with tmux:
             tmux.send_keys("Escape")
             self.finish(tmux)
             self.assertNotIn("Viewing:", tmux.transcript())
-        self.assertEqual(self.outputs(), ["RPT00001.$$$"])
-        with open(os.path.join(self.out, "RPT00001.$$$"), "rb") as f:
-            written = f.read()
-        self.assertNotIn(b"End of Report", written)
-        self.assertTrue(written.endswith(b"\r\n"))
-        self.assertEqual(written.count(b"\r\n") % 60, 0, "the last page is filled")
-        self.assertGreater(written.count(b"\r\n"), 0)
+        self.assertEqual(self.outputs(), [])
 
     def test_termination_signal_during_the_run_removes_the_temporary_file(self):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
