@@ -263,6 +263,8 @@ void ReportFrame::Run() {
     return;
   }
   report_open_ = true;
+  progress_.PageNo = run_.PageNo();  // opening the report: page 0, line 1
+  progress_.LineNo = run_.LineNo();
   progress_.Open();
 
   RunStatus status = run_.RunQueue(parts_.TaggedFiles);

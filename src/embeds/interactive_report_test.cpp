@@ -261,7 +261,12 @@ TEST_F(EmbedReportTest, ProgressWindowIsShownBeforeTheRunFirstLooksForKeys) {
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, (dir / "r.txt").string());
   bool shown = false;
-  h.backend.Step([&] { shown = h.backend.Find("Generating Report").first != 0; });
+  h.backend.Step([&] {
+    shown = h.backend.Find("Generating Report").first != 0;
+    // As it was shown at its opening: the report opens on page 0, line 1.
+    EXPECT_EQ(h.backend.TextAt(22, 30, 22), "\xDB   Page:     0      \xDB");
+    EXPECT_EQ(h.backend.TextAt(23, 30, 22), "\xDB   Line:     1      \xDB");
+  });
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(h.backend.ScriptDone());
