@@ -84,6 +84,7 @@ class ProgressDisplay : public ReportProgress {
   void ShowStatus(std::string_view status_text) override {
     // The display's bottom row: row 25 of a 25-line display.
     screen_.WriteText(screen_.DisplayLines(), kStatusColumn, kStatusColour, Clipped(status_text));
+    window_.Display(kSpinnerField, kLineField);  // whatever is presented is current
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
@@ -107,10 +108,10 @@ class ProgressDisplay : public ReportProgress {
     }
     return false;
   }
-  // Redraws the page and line; without `force` only when the last redraw is old.
+  // Redraws the spinner, page and line; without `force` only when the last redraw is old.
   void Refresh(bool force) {
     if (!draw_.Due(force)) return;
-    window_.Display(kPageField, kLineField);
+    window_.Display(kSpinnerField, kLineField);
     screen_.RequestRedraw();
   }
 
@@ -122,12 +123,12 @@ class ProgressDisplay : public ReportProgress {
   // milliseconds between them are too short for a person to see. The first time always acts.
   class Pace {
    public:
-    explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+    // The clock is read on every `calls_per_look`th call only.
+    Pace(std::chrono::milliseconds interval, int calls_per_look)
+        : interval_(interval), calls_per_look_(calls_per_look) {}
     bool Due(bool force) {
-      // Reading the clock costs about as much as printing a line, so only every 64th call
-      // does; 64 lines take far less than an interval.
       if (!force && started_ && --calls_left_ > 0) return false;
-      calls_left_ = kCallsPerLook;
+      calls_left_ = calls_per_look_;
       const auto now = System().SteadyNow();
       if (!force && started_ && now - last_ < interval_) return false;
       started_ = true;
@@ -136,18 +137,23 @@ class ProgressDisplay : public ReportProgress {
     }
 
    private:
-    static constexpr int kCallsPerLook = 64;
     std::chrono::milliseconds interval_;
-    int calls_left_ = kCallsPerLook;
+    int calls_per_look_;
+    int calls_left_ = calls_per_look_;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_;
   };
 
   Screen& screen_;
   Window window_;
-  Pace look_{std::chrono::milliseconds(5)};
-  Pace draw_{std::chrono::milliseconds(10)};
-  Pace spin_{std::chrono::milliseconds(10)};
+  // Reading the clock costs about as much as printing a line, so the line-by-line paces look
+  // at it every 64th call; 64 lines take far less than an interval.
+  static constexpr int kLinesPerLook = 64;
+  Pace look_{std::chrono::milliseconds(5), kLinesPerLook};
+  Pace draw_{std::chrono::milliseconds(10), kLinesPerLook};
+  // The spinner hears only of its moves, a tenth of the lines. Its pace reads the clock at
+  // every move: counting moves would sample the four characters in step, always showing "-".
+  Pace spin_{std::chrono::milliseconds(10), 1};
 };
 
 // The procedure's frame: its variables, what it has opened, and its single exit path.

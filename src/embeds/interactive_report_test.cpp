@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,51 @@ TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(viewed, 1);
   EXPECT_EQ(Shown("Generating Report"), 0);
+}
+
+// Records, at every present, the spinner as shown and as it stands.
+class SpinnerWatch : public HeadlessBackend {
+ public:
+  explicit SpinnerWatch(const SpinnerState& spinner) : spinner_(spinner) {}
+  void Present(const CellGrid& grid, int cursor_row, int cursor_column) override {
+    HeadlessBackend::Present(grid, cursor_row, cursor_column);
+    if (Find("Generating Report").first == 0) return;
+    shown.insert(static_cast<char>(CharAt(21, 41)));
+    if (CharAt(21, 41) != static_cast<std::uint8_t>(spinner_.SpinnerChar.View()[0])) ++stale;
+  }
+  std::set<char> shown;
+  int stale = 0;
+
+ private:
+  const SpinnerState& spinner_;
+};
+
+// A long run on the real clock: the paced redraws must show the spinner turning, and the
+// character each one shows is the current one.
+TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
+  for (const bool embeds : {false, true}) {
+    SCOPED_TRACE(embeds ? "embed lines: page and line move too" : "no embeds: the spinner alone");
+    const fs::path source = dir / "long.cla";
+    {
+      std::ofstream out(source, std::ios::binary);
+      if (embeds) out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+      for (int i = 0; i < 400000; ++i) out << "  x = 1\r\n";
+    }
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = source.string();
+    g.TaggedFiles.Append();
+    SpinnerWatch backend(g.Spinner);
+    Screen screen(backend);  // the real clock, so that the pacing works as in use
+    screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+    ChooseFile(backend, (dir / "r.txt").string());
+    ReportActions a = actions;
+    a.view_file = [] {};
+    EmbedReport(screen, g.Parts(), a);
+    EXPECT_EQ(backend.stale, 0);
+    backend.shown.erase(' ');  // before the first turn
+    EXPECT_GE(backend.shown.size(), 2u) << "the spinner never turned";
+  }
 }
 
 TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
