@@ -82,14 +82,15 @@ class ProgressDisplay : public ReportProgress {
   void Close() { window_.Close(); }
 
   void ShowStatus(std::string_view status_text) override {
-    // The display's bottom row: row 25 of a 25-line display.
-    screen_.WriteText(screen_.DisplayLines(), kStatusColumn, kStatusColour, Clipped(status_text));
+    status_text_.assign(Clipped(status_text));
+    WriteStatus();
     window_.Display(kSpinnerField, kLineField);  // whatever is presented is current
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
     if (!spin_.Due(false)) return;
     window_.Display(kSpinnerField);
+    KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
   void LinePrinted(long page_no, long line_no) override {
@@ -106,12 +107,14 @@ class ProgressDisplay : public ReportProgress {
       screen_.SetLastKey(event.key);
       if (event.key == key::kEsc) return true;
     }
+    KeepStatusOnTheBottomRow();  // a resize has been handled on the way
     return false;
   }
   // Redraws the spinner, page and line; without `force` only when the last redraw is old.
   void Refresh(bool force) {
     if (!draw_.Due(force)) return;
     window_.Display(kSpinnerField, kLineField);
+    KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
 
@@ -144,8 +147,20 @@ class ProgressDisplay : public ReportProgress {
     std::chrono::steady_clock::time_point last_;
   };
 
+  // The display's bottom row: row 25 of a 25-line display.
+  void WriteStatus() {
+    status_row_ = screen_.DisplayLines();
+    screen_.WriteText(status_row_, kStatusColumn, kStatusColour, status_text_);
+  }
+  // A resize moves the bottom row; the status goes with it.
+  void KeepStatusOnTheBottomRow() {
+    if (status_row_ != 0 && status_row_ != screen_.DisplayLines()) WriteStatus();
+  }
+
   Screen& screen_;
   Window window_;
+  std::string status_text_;
+  int status_row_ = 0;  // where it was written; 0 before the first file
   // Reading the clock costs about as much as printing a line, so the line-by-line paces look
   // at it every 64th call; 64 lines take far less than an interval.
   static constexpr int kLinesPerLook = 64;

@@ -214,6 +214,23 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
   EXPECT_EQ(shown, status);
 }
 
+TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 2000; ++i) out << "  x = 1\r\n";
+  }
+  Tag({source.string()});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  h.backend.Resize(50);  // taken at the run's first look for keys, after the status is shown
+  EmbedReport(h.screen, globals.Parts(), actions);
+  ASSERT_TRUE(h.backend.ScriptDone());
+  ASSERT_EQ(h.screen.DisplayLines(), 50);
+  const std::string status = "Processing " + source.string();
+  EXPECT_EQ(GridText(50, 10, static_cast<int>(status.size())), status);
+}
+
 TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   const fs::path device = dir / "lpt2.out";
   std::ofstream(device) << "";  // a port is opened, never created
