@@ -100,14 +100,13 @@ class ProgressDisplay : public ReportProgress {
   }
   bool StopRequested() override {
     if (!look_.Due(false)) return false;
-    // Events are taken one by one: a mouse event waiting must not make a key read block.
-    while (screen_.KeyWaiting()) {
-      const InputEvent event = screen_.WaitInput();
-      if (event.kind != InputEvent::Kind::kKey) continue;
-      screen_.SetLastKey(event.key);
-      if (event.key == key::kEsc) return true;
-    }
-    KeepStatusOnTheBottomRow();  // a resize has been handled on the way
+    return EscTyped();
+  }
+  // Asked while the output takes nothing: Esc stops the run then too, and the screen keeps
+  // following the terminal.
+  bool EscWhileWaiting() {
+    if (EscTyped()) return true;
+    screen_.RequestRedraw();
     return false;
   }
   // Redraws the spinner, page and line; without `force` only when the last redraw is old.
@@ -146,6 +145,19 @@ class ProgressDisplay : public ReportProgress {
     bool started_ = false;
     std::chrono::steady_clock::time_point last_;
   };
+
+  // Reads the keys typed so far; other keys are dropped.
+  bool EscTyped() {
+    // Events are taken one by one: a mouse event waiting must not make a key read block.
+    while (screen_.KeyWaiting()) {
+      const InputEvent event = screen_.WaitInput();
+      if (event.kind != InputEvent::Kind::kKey) continue;
+      screen_.SetLastKey(event.key);
+      if (event.key == key::kEsc) return true;
+    }
+    KeepStatusOnTheBottomRow();  // a resize has been handled on the way
+    return false;
+  }
 
   // The display's bottom row: row 25 of a 25-line display.
   void WriteStatus() {
@@ -278,6 +290,7 @@ void ReportFrame::Run() {
 
   OutputDevice output = std::move(resolved.output);
   if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
+  output.SetStopCheck([this] { return progress_.EscWhileWaiting(); });
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());

@@ -420,6 +420,56 @@ TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrint
   EXPECT_FALSE(fs::exists(dir / "ttyS3"));
 }
 
+// Esc at every look for keys once the printer's pipe is full, so also while the run waits for
+// the printer (a flush that just fills the pipe lets the run see one Esc between lines first;
+// closing then waits).
+class EscWhenThePrinterIsFull : public HeadlessBackend {
+ public:
+  explicit EscWhenThePrinterIsFull(const StuckFifo& printer) : printer_(printer) {}
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    // One Esc per look: a look takes every event that is waiting.
+    if (timeout_ms == 0 && !given_this_look_ && printer_.Full()) {
+      pressed = true;
+      given_this_look_ = true;
+      event = InputEvent{};
+      event.key = key::kEsc;
+      return true;
+    }
+    given_this_look_ = false;
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  bool pressed = false;
+
+ private:
+  const StuckFifo& printer_;
+  bool given_this_look_ = false;
+};
+
+TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) {
+  const fs::path fifo = dir / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 20000; ++i) out << "  x = 1\r\n";  // far more than a pipe holds
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", fifo.string());
+  Tag({source.string()});
+  EscWhenThePrinterIsFull backend(printer);
+  ManualClock clock;
+  Screen screen(backend, clock);
+  screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  ClickRadio(backend, 3, 16);  // LPT2
+  backend.Key(key::Alt('o'));
+  EmbedReport(screen, globals.Parts(), actions);
+  EXPECT_TRUE(backend.pressed);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
+                                                "Error 125: Operation canceled", "LPT2"}));
+}
+
 TEST_F(EmbedReportTest, WriteFailureIsTold) {
   Tag({Fixture("pages.cla")});
   ChooseFile(h.backend, "/dev/full");

@@ -202,6 +202,8 @@ OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
     name_ = std::move(other.name_);
     used_default_printer_ = other.used_default_printer_;
     stall_limit_ms_ = other.stall_limit_ms_;
+    stop_check_ = std::move(other.stop_check_);
+    stopped_ = other.stopped_;
   }
   return *this;
 }
@@ -242,7 +244,11 @@ bool OutputDevice::OpenPath(const std::string& path, bool may_create, ErrorState
 
 bool OutputDevice::Open(std::string_view name, ErrorState& error) {
   used_default_printer_ = false;
-  if (IsDefaultPrinterPort(name)) return OpenDefaultPrinter(error);
+  if (IsDefaultPrinterPort(name)) {
+    if (!OpenDefaultPrinter(error)) return false;
+    name_ = std::string(Clipped(name));
+    return true;
+  }
   std::string path = PortDevicePath(name);
   const bool port = !path.empty();
   if (!port) {
@@ -253,7 +259,9 @@ bool OutputDevice::Open(std::string_view name, ErrorState& error) {
     }
     path = std::string(Clipped(name));
   }
-  return OpenPath(path, !port, error);
+  if (!OpenPath(path, !port, error)) return false;
+  if (port) name_ = std::string(Clipped(name));  // the user chose the port, not its path
+  return true;
 }
 
 bool OutputDevice::StartSpooler(ErrorState& error) {
@@ -314,6 +322,10 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
     error.SetFromErrno(EBADF, name_);
     return false;
   }
+  if (stopped_) {
+    error.SetFromErrno(ECANCELED, name_);
+    return false;
+  }
   SigpipeBlocked no_sigpipe;
   using Clock = std::chrono::steady_clock;
   auto last_progress = Clock::now();
@@ -329,6 +341,12 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
       return false;
     }
     if (error_number == EINTR) return true;
+    // Nor must it keep the user waiting who asks to stop.
+    if (stop_check_ && stop_check_()) {
+      stopped_ = true;
+      error.SetFromErrno(ECANCELED, name_);
+      return false;
+    }
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     if (waited >= stall_limit_ms_) {
@@ -346,6 +364,7 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
 
 bool OutputDevice::Close(ErrorState& error) {
   error.Clear();
+  stopped_ = false;
   if (descriptor_ >= 0) {
     if (close(descriptor_) != 0 && errno != EINTR) error.SetFromErrno(errno, name_);
     descriptor_ = -1;

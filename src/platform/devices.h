@@ -10,6 +10,7 @@
 // standard input; QUILLET_PRINTER, when set, names a device or file to use instead.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -77,15 +78,21 @@ class OutputDevice {
   void Adopt(int descriptor, std::string name);
 
   // Writes all of `bytes`, retrying after interruptions and waiting while a device or pipe is
-  // full. A device that takes nothing for `StallLimitMs()` fails with code EAGAIN.
+  // full. A device that takes nothing for `StallLimitMs()` fails with code EAGAIN; a
+  // termination signal ends the wait with EINTR, and the stop check with ECANCELED.
   bool Write(std::string_view bytes, ErrorState& error);
+
+  // Asked while the device takes nothing (every 100 ms at most): true stops the write at once,
+  // and every later write too, so that closing the output does not wait again.
+  void SetStopCheck(std::function<bool()> stop) { stop_check_ = std::move(stop); }
 
   // Closes the output; for `lp`, waits for it and fails when it did not end with status 0.
   bool Close(ErrorState& error);
 
   bool IsOpen() const { return descriptor_ >= 0; }
   int Descriptor() const { return descriptor_; }
-  // What was opened: the path, or "lp" for the spooler.
+  // What was opened, as errors name it: the port name as chosen ("LPT2"), the path, or "lp"
+  // for the spooler.
   const std::string& Name() const { return name_; }
   // Whether OpenReport had to use the default printer.
   bool UsedDefaultPrinter() const { return used_default_printer_; }
@@ -103,6 +110,8 @@ class OutputDevice {
   std::string name_;
   bool used_default_printer_ = false;
   int stall_limit_ms_ = 30000;
+  std::function<bool()> stop_check_;
+  bool stopped_ = false;  // the stop check said so
 };
 
 // The report service's output over an open device: Open only checks that it is open, Close

@@ -214,7 +214,7 @@ TEST_F(DevicesTest, PortMappedToAFileReceivesTheOutputAfterEmptyingIt) {
   OutputDevice device;
   ErrorState error;
   ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
-  EXPECT_EQ(device.Name(), out.string());
+  EXPECT_EQ(device.Name(), "LPT1");  // errors name the port the user chose
   ASSERT_TRUE(device.Write("line 1\r\n\x0cline 2\r\n", error));
   ASSERT_TRUE(device.Close(error));
   EXPECT_EQ(ReadWholeFile(out), "line 1\r\n\x0cline 2\r\n");
@@ -257,6 +257,22 @@ TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
   device.SetStallLimitMs(200);
   EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error.code, EAGAIN);
+  close(reader);
+}
+
+TEST_F(DevicesTest, StopCheckEndsAWaitForADeviceThatTakesNothingAndLaterWrites) {
+  OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
+  int asked = 0;
+  device.SetStopCheck([&] { return ++asked == 3; });
+  device.SetStallLimitMs(60000);
+  ErrorState error;
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, ECANCELED);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(device.Write("\r\n", error)) << "the filling of the last page does not wait";
+  EXPECT_EQ(asked, 3);
   close(reader);
 }
 

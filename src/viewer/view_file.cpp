@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -222,7 +223,10 @@ class ViewLineQueue : public ListSource {
 // opened (the report service's rule).
 class PrintDeviceSink : public OutputSink {
  public:
-  explicit PrintDeviceSink(std::string_view device) : device_name_(Clipped(device)) {}
+  PrintDeviceSink(std::string_view device, std::function<bool()> stop)
+      : device_name_(Clipped(device)) {
+    output_.SetStopCheck(std::move(stop));
+  }
   std::string Name() const override { return output_.IsOpen() ? output_.Name() : device_name_; }
   bool Open(ErrorState& error) override { return output_.OpenReport(device_name_, error); }
   bool Write(std::string_view bytes, ErrorState& error) override {
@@ -731,7 +735,7 @@ class Viewer {
   // Every line through the print layout, Esc stopping between lines.
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
-    PrintDeviceSink output(device);
+    PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
     ReportWriter ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
       PrintFailed(device, ViewPrint.Error(), "No printer could be reached.");
@@ -760,6 +764,24 @@ class Viewer {
     if (!ViewPrint.Close() || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
     }
+  }
+
+  // While the printer takes nothing: whether Esc was typed. Other input is kept for later.
+  bool EscWhilePrinterWaits() {
+    std::vector<InputEvent> kept;
+    bool esc = false;
+    while (!esc && screen_.KeyWaiting()) {
+      const InputEvent event = screen_.WaitInput();
+      esc = event.kind == InputEvent::Kind::kKey && event.key == key::kEsc;
+      if (!esc) kept.push_back(event);
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) screen_.PushBackInput(*it);
+    if (esc) {
+      screen_.SetLastKey(key::kEsc);
+      PrintDevice.Clear();
+    }
+    screen_.RequestRedraw();
+    return esc;
   }
 
   ReportLayout PrintLayout() {

@@ -540,6 +540,33 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
   EXPECT_EQ(reader.Finish(), lines);
 }
 
+TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTake) {
+  const fs::path fifo = printers_ / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  system_.SetEnvironment("QUILLET_LPT2", fifo.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(1800, "%077d\r\n"));  // 141 kB
+  bool pressed = false;
+  backend().on_poll = [&](int) {
+    // A full pipe: the printout waits for the printer (or will at its next write).
+    if (printer.Full()) {
+      pressed = true;
+      screen().PressKey(key::kEsc);
+    }
+  };
+  ChooseDevice(backend(), 1);
+  backend().Step([&] {
+    EXPECT_NE(backend().Find("The printout to LPT2 failed.").first, 0);
+    EXPECT_NE(backend().Find("Error: 125 Operation canceled").first, 0);
+  });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(backend().ScriptDone());
+}
+
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   system_.SetEnvironment("QUILLET_LPT1", "/dev/full");
