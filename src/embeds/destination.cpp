@@ -87,6 +87,8 @@ void SelectDestination(Screen& screen, std::string& Destination) {
       Destination = "CANCEL";
       break;
     }
+    // Enter also presses Ok, except on FILE, which asks for the name first.
+    const bool enter = result.key == key::kEnter;
     if (result.field == field::kDevice) {
       if (Clipped(ChosenDevice) == "FILE") {
         window.Enable(field::kFilename);
@@ -94,11 +96,13 @@ void SelectDestination(Screen& screen, std::string& Destination) {
       } else {
         window.Disable(field::kFilename);
         Destination = ChosenDevice;
+        if (enter) break;
       }
       window.Display();
     } else if (result.field == field::kFilename) {
       Destination = ChosenFile;
       file_typed = false;
+      if (enter) break;
     } else if (result.field == field::kOk) {
       // A name typed and left by pressing Ok counts as completed: it is what the user sees.
       if (file_typed && window.IsEnabled(field::kFilename)) Destination = ChosenFile;

@@ -27,8 +27,7 @@ void ClickRadio(HeadlessBackend& b, int r, int c) {
 void ChooseFile(HeadlessBackend& b, std::string_view name) {
   ClickRadio(b, 5, 6);
   b.Keys(name);
-  b.Key(key::kEnter);
-  b.Key(key::kEnter);
+  b.Key(key::kEnter);  // completes the name and presses Ok
 }
 void ChooseScreen(HeadlessBackend& b) {
   ClickRadio(b, 5, 16);

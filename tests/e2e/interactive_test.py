@@ -138,9 +138,8 @@ class ProgramTest(unittest.TestCase):
     def choose_file(self, tmux, path):
         self.pick(tmux, FILE_RADIO, "FILE")
         tmux.send_text(path)
-        tmux.send_keys("Enter")  # completes the name; Ok has the focus
-        tmux.wait_for("Filename: " + path[:32])  # its first 32 characters once left
-        tmux.send_keys("Enter")
+        tmux.wait_for(path[-31:])  # the entry shows the end of what was typed
+        tmux.send_keys("Enter")  # completes the name and presses Ok
 
     def choose_screen(self, tmux):
         self.pick(tmux, SCREEN_RADIO, "SCREEN")
