@@ -407,6 +407,52 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   }
 }
 
+TEST_F(ViewFileTest, ModeIsKeptWhenTheTerminalIsResizedUntilTheViewerIsLeft) {
+  UseTerminalRows(50);
+  const std::string path = WriteFile("report.txt", NumberedLines(100));
+  auto expect_lines = [&](int lines) {
+    EXPECT_EQ(backend().Shown().Rows(), lines);
+    EXPECT_EQ(Status(StatusRow(lines)), Viewing(path));
+  };
+  backend().Keys("m");  // 50 to 25
+  backend().Resize(45);
+  backend().Step([&] { expect_lines(25); });
+  backend().Keys("m");  // 50, as far as the terminal shows
+  backend().Step([&] { expect_lines(45); });
+  backend().Resize(50);
+  backend().Step([&] { expect_lines(50); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_EQ(screen().DisplayLines(), 50);
+  // Left, the display follows the terminal again.
+  backend().Resize(40);
+  backend().Keys("x");
+  screen().ReadKey();
+  EXPECT_EQ(screen().DisplayLines(), 40);
+}
+
+// Right stops where the longest line ends; Ctrl+Right and Ctrl+Left move by 10 columns.
+TEST_F(ViewFileTest, SidewaysScrollingEndsWithTheLongestLine) {
+  std::string longest;
+  for (int i = 0; i < 100; ++i) longest.push_back(static_cast<char>('0' + i % 10));
+  const std::string path = WriteFile("wide.txt", "short\r\n" + longest + "\r\nshort\r\n");
+  for (int i = 0; i < 30; ++i) backend().Key(key::kRight);
+  backend().Step([&] {
+    EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(21, 79));  // 100 - 79 columns
+    EXPECT_EQ(backend().CharAt(23 - 1, 79), 0x10);  // the scroll bar's right arrow
+  });
+  backend().Key(key::kCtrlLeft);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(11, 79)); });
+  backend().Key(key::kCtrlLeft);
+  backend().Key(key::kCtrlLeft);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(0, 79)); });
+  backend().Key(key::kCtrlRight);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(10, 79)); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_TRUE(backend().ScriptDone());
+}
+
 // Presses Print and picks the radio `index` (0 = LPT1 ... 5 = COM2) with the arrows and Enter.
 void ChooseDevice(PolledBackend& backend, int index) {
   backend.Keys("p");
