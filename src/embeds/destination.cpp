@@ -87,6 +87,8 @@ void SelectDestination(Screen& screen, std::string& Destination) {
       Destination = "CANCEL";
       break;
     }
+    // Enter also presses Ok, except on FILE, which asks for the name first.
+    const bool enter = result.key == key::kEnter;
     if (result.field == field::kDevice) {
       if (Clipped(ChosenDevice) == "FILE") {
         window.Enable(field::kFilename);
@@ -94,11 +96,13 @@ void SelectDestination(Screen& screen, std::string& Destination) {
       } else {
         window.Disable(field::kFilename);
         Destination = ChosenDevice;
+        if (enter) break;
       }
       window.Display();
     } else if (result.field == field::kFilename) {
       Destination = ChosenFile;
       file_typed = false;
+      if (enter) break;
     } else if (result.field == field::kOk) {
       // A name typed and left by pressing Ok counts as completed: it is what the user sees.
       if (file_typed && window.IsEnabled(field::kFilename)) Destination = ChosenFile;
@@ -112,15 +116,18 @@ ResolvedDestination ResolveDestination(Screen& screen, std::string& Destination,
                                        const Queue<std::string>& tagged_files,
                                        MessageState& messages,
                                        const DestinationServices& services) {
-  SelectDestination(screen, Destination);
-  ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
-  Destination = resolved.Destination;
-  if (resolved.HasMessage()) {
-    for (std::size_t i = 0; i < resolved.message.size(); ++i)
-      messages.MessageLines[i] = resolved.message[i];
-    ShowMessage(screen, messages);
+  for (;;) {
+    SelectDestination(screen, Destination);
+    ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
+    Destination = resolved.Destination;
+    if (resolved.HasMessage()) {
+      for (std::size_t i = 0; i < resolved.message.size(); ++i)
+        messages.MessageLines[i] = resolved.message[i];
+      ShowMessage(screen, messages);
+    }
+    // A refused destination is asked for again: ending would lose the tagged files.
+    if (!resolved.choose_again) return resolved;
   }
-  return resolved;
 }
 
 }  // namespace quillet

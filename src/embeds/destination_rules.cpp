@@ -91,7 +91,7 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
   if (!written.empty()) {
     for (long i = 1; i <= tagged_files.Count(); ++i) {
       if (services.same_file(written, tagged_files[i])) {
-        resolved.end_report = true;
+        resolved.choose_again = true;
         resolved.message = {MessageLine(kDestinationIsSource), "",
                             MessageLine(kChooseAnotherDestination)};
         return resolved;

@@ -34,7 +34,8 @@ inline constexpr std::string_view kNoTempReport = "Cannot Create the Temporary R
 
 // What ResolveDestination leaves for the report.
 struct ResolvedDestination {
-  bool end_report = false;             // the report ends now (Cancel, refusal, printer not ready)
+  bool end_report = false;             // the report ends now (Cancel, printer not ready, ...)
+  bool choose_again = false;           // refused: the dialog asks again after the message
   std::array<std::string, 3> message;  // shown in the message window first when not all blank
   std::string ReportDevice;            // port name, file path or blank (blank: default printer)
   std::string Destination;             // the file the viewer shows afterwards, or blank
@@ -59,8 +60,8 @@ struct DestinationServices {
 };
 
 // The steps of ResolveDestination after the dialog, for `destination` as the dialog left it.
-// A file destination (or a port mapped to a file) that is one of `tagged_files` is refused:
-// the report would empty a source file.
+// A file destination (or a port mapped to a file) that is one of `tagged_files` is refused
+// with `choose_again`: the report would empty a source file.
 ResolvedDestination ResolveDestinationRules(
     std::string_view destination, const Queue<std::string>& tagged_files,
     const DestinationServices& services = DestinationServices::Platform());

@@ -155,6 +155,7 @@ class DestinationOnDiskTest : public ::testing::Test {
 
 TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened) {
   fs::create_symlink(dir_ / "OTHER.CLA", dir_ / "link.txt");
+  std::ofstream(dir_ / "printer.out") << "";
   static constexpr const char* kTagged = "The Destination is a Tagged Source File!";
   static constexpr const char* kOffLine = "The Printer is OffLine!";
   struct Case {
@@ -169,6 +170,8 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
       {"report.txt", nullptr, "", ""},
       {"LPT2", "MAIN.CLA", kTagged, "Please Choose Another Destination!"},
       {"LPT2", "printer.out", "", ""},
+      // A port is never created: a mapped name that is missing is a printer that is not there.
+      {"LPT2", "absent.out", kOffLine, "Please Correct the Situation!"},
       {"LPT2", "no/such/dir/printer.out", kOffLine, "Please Correct the Situation!"},
   };
   for (const Case& c : cases) {
@@ -179,12 +182,15 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
     const bool port = std::string_view(c.chosen) == "LPT2";
     const std::string chosen = port ? c.chosen : (dir_ / c.chosen).string();
     const ResolvedDestination r = ResolveDestinationRules(chosen, sources_);
-    EXPECT_EQ(r.end_report, *c.first_line != '\0');
+    // A refused source asks for another destination; a printer off line ends the report.
+    EXPECT_EQ(r.choose_again, c.first_line == kTagged);
+    EXPECT_EQ(r.end_report, c.first_line == kOffLine);
     EXPECT_EQ(r.HasMessage(), *c.first_line != '\0');
     EXPECT_EQ(r.message[0], c.first_line);
     EXPECT_EQ(r.message[2], c.last_line);
   }
   EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u) << "a refused source is left as it was";
+  EXPECT_FALSE(fs::exists(dir_ / "absent.out"));
 }
 
 TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {

@@ -163,11 +163,18 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
          b.Key(key::Alt('o'));
        },
        "LPT3"},
-      {"a name completed with Enter, then Ok", "",
+      {"Enter in the filename completes it and presses Ok", "",
        [](HeadlessBackend& b) {
          ClickFile(b);
          b.Keys("/tmp/out.txt");
-         b.Key(key::kEnter);  // completes the entry; Ok has the focus
+         b.Key(key::kEnter);
+       },
+       "/tmp/out.txt"},
+      {"a name left with Tab, then Ok", "",
+       [](HeadlessBackend& b) {
+         ClickFile(b);
+         b.Keys("/tmp/out.txt");
+         b.Key(key::kTab);  // completes the entry; Ok has the focus
          b.Key(key::kEnter);
        },
        "/tmp/out.txt"},
@@ -176,9 +183,38 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
          b.Key(key::kTab);
          b.Keys("early.txt");
          b.Key(key::kEnter);
-         b.Key(key::kEnter);
        },
        "early.txt"},
+      {"Enter at once picks the highlighted LPT1 and presses Ok", "",
+       [](HeadlessBackend& b) { b.Key(key::kEnter); }, "LPT1"},
+      {"Enter on another radio picks it and presses Ok", "",
+       [](HeadlessBackend& b) {
+         b.Key(key::kRight);
+         b.Key(key::kRight);
+         b.Key(key::kEnter);
+       },
+       "LPT3"},
+      {"Enter on FILE moves to the filename, whose Enter presses Ok", "",
+       [](HeadlessBackend& b) {
+         for (int i = 0; i < 8; ++i) b.Key(key::kRight);  // LPT1 .. FILE
+         b.Key(key::kEnter);
+         b.Keys("f.txt");
+         b.Key(key::kEnter);
+       },
+       "f.txt"},
+      {"Enter on Cancel presses Cancel", "",
+       [](HeadlessBackend& b) {
+         for (int i = 0; i < 3; ++i) b.Key(key::kTab);  // filename, Ok, Cancel
+         b.Key(key::kEnter);
+       },
+       "CANCEL"},
+      {"Space on a radio only picks it", "",
+       [](HeadlessBackend& b) {
+         b.Key(key::kRight);
+         b.Key(' ');
+         b.Key(key::Alt('o'));
+       },
+       "LPT2"},
       {"a name typed and Ok clicked", "",
        [](HeadlessBackend& b) {
          ClickFile(b);
@@ -190,7 +226,7 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
        [](HeadlessBackend& b) {
          ClickFile(b);
          b.Keys("x.txt");
-         b.Key(key::kEnter);
+         b.Key(key::kTab);
          ClickScreen(b);
          b.Key(key::Alt('o'));
        },
@@ -199,7 +235,6 @@ TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
        [](HeadlessBackend& b) {
          ClickFile(b);
          b.Keys("screen");
-         b.Key(key::kEnter);
          b.Key(key::kEnter);
        },
        "screen"},
@@ -230,7 +265,7 @@ TEST_F(SelectDestinationTest, FilenameLongerThanItsColumnsScrollsAndIsKeptWhole)
     EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(0, 32));
     EXPECT_EQ(h.backend.CursorColumn(), Col(14));
   });
-  h.backend.Key(key::kEnter);
+  h.backend.Key(key::kTab);
   h.backend.Step([&] {  // left: shown from its start
     EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 32), path.substr(0, 32));
   });
@@ -260,7 +295,6 @@ struct FakeServices {
 void TypeFileName(HeadlessBackend& b, std::string_view name) {
   ClickFile(b);
   b.Keys(name);
-  b.Key(key::kEnter);
   b.Key(key::kEnter);
 }
 
@@ -342,7 +376,7 @@ TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
   }
 }
 
-TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {
+TEST_F(SelectDestinationTest, TaggedSourceAsTheDestinationIsRefusedAndAskedAgain) {
   const std::string source = std::string(QUILLET_EMBEDS_DIR) + "/testdata/lines.cla";
   globals.TaggedFiles.buffer = source;
   globals.TaggedFiles.Append();
@@ -352,8 +386,17 @@ TEST_F(SelectDestinationTest, RefusesATaggedSourceAsTheDestination) {
   h.backend.Step(
       [&] { EXPECT_NE(h.backend.Find("The Destination is a Tagged Source File!").first, 0); });
   h.backend.Key(key::kEnter);
+  // Ok on the message asks again, so the tagged files are not lost.
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("Destination:").first, 0);
+    EXPECT_EQ(h.backend.Find("The Destination is a Tagged Source File!").first, 0);
+  });
+  TypeFileName(h.backend, "/tmp/other.txt");
   const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
-  EXPECT_TRUE(r.end_report);
+  EXPECT_FALSE(r.end_report);
+  EXPECT_EQ(r.ReportDevice, "/tmp/other.txt");
+  EXPECT_EQ(globals.Destination, "/tmp/other.txt");
+  EXPECT_TRUE(h.backend.ScriptDone());
 }
 
 }  // namespace

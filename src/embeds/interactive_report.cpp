@@ -48,6 +48,14 @@ const WindowTable& ProgressWindowTable() {
   return table;
 }
 
+constexpr std::size_t kMessageWidth = 45;
+
+// A name in `width` columns: its end when it does not fit, "\xAF" marking the cut.
+std::string ShownName(std::string_view name, std::size_t width) {
+  if (name.size() <= width) return std::string(name);
+  return "\xAF" + std::string(name.substr(name.size() - (width - 1)));
+}
+
 // A number right-aligned in `width` columns, as the progress window shows it.
 std::string RightAligned(long number, std::size_t width) {
   std::string text = std::to_string(number);
@@ -74,13 +82,15 @@ class ProgressDisplay : public ReportProgress {
   void Close() { window_.Close(); }
 
   void ShowStatus(std::string_view status_text) override {
-    // The display's bottom row: row 25 of a 25-line display.
-    screen_.WriteText(screen_.DisplayLines(), kStatusColumn, kStatusColour, Clipped(status_text));
+    status_text_.assign(Clipped(status_text));
+    WriteStatus();
+    window_.Display(kSpinnerField, kLineField);  // whatever is presented is current
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
     if (!spin_.Due(false)) return;
     window_.Display(kSpinnerField);
+    KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
   void LinePrinted(long page_no, long line_no) override {
@@ -90,19 +100,20 @@ class ProgressDisplay : public ReportProgress {
   }
   bool StopRequested() override {
     if (!look_.Due(false)) return false;
-    // Events are taken one by one: a mouse event waiting must not make a key read block.
-    while (screen_.KeyWaiting()) {
-      const InputEvent event = screen_.WaitInput();
-      if (event.kind != InputEvent::Kind::kKey) continue;
-      screen_.SetLastKey(event.key);
-      if (event.key == key::kEsc) return true;
-    }
+    return EscTyped();
+  }
+  // Asked while the output takes nothing: Esc stops the run then too, and the screen keeps
+  // following the terminal.
+  bool EscWhileWaiting() {
+    if (EscTyped()) return true;
+    screen_.RequestRedraw();
     return false;
   }
-  // Redraws the page and line; without `force` only when the last redraw is old.
+  // Redraws the spinner, page and line; without `force` only when the last redraw is old.
   void Refresh(bool force) {
     if (!draw_.Due(force)) return;
-    window_.Display(kPageField, kLineField);
+    window_.Display(kSpinnerField, kLineField);
+    KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
 
@@ -114,12 +125,12 @@ class ProgressDisplay : public ReportProgress {
   // milliseconds between them are too short for a person to see. The first time always acts.
   class Pace {
    public:
-    explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+    // The clock is read on every `calls_per_look`th call only.
+    Pace(std::chrono::milliseconds interval, int calls_per_look)
+        : interval_(interval), calls_per_look_(calls_per_look) {}
     bool Due(bool force) {
-      // Reading the clock costs about as much as printing a line, so only every 64th call
-      // does; 64 lines take far less than an interval.
       if (!force && started_ && --calls_left_ > 0) return false;
-      calls_left_ = kCallsPerLook;
+      calls_left_ = calls_per_look_;
       const auto now = System().SteadyNow();
       if (!force && started_ && now - last_ < interval_) return false;
       started_ = true;
@@ -128,18 +139,48 @@ class ProgressDisplay : public ReportProgress {
     }
 
    private:
-    static constexpr int kCallsPerLook = 64;
     std::chrono::milliseconds interval_;
-    int calls_left_ = kCallsPerLook;
+    int calls_per_look_;
+    int calls_left_ = calls_per_look_;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_;
   };
 
+  // Reads the keys typed so far; other keys are dropped.
+  bool EscTyped() {
+    // Events are taken one by one: a mouse event waiting must not make a key read block.
+    while (screen_.KeyWaiting()) {
+      const InputEvent event = screen_.WaitInput();
+      if (event.kind != InputEvent::Kind::kKey) continue;
+      screen_.SetLastKey(event.key);
+      if (event.key == key::kEsc) return true;
+    }
+    KeepStatusOnTheBottomRow();  // a resize has been handled on the way
+    return false;
+  }
+
+  // The display's bottom row: row 25 of a 25-line display.
+  void WriteStatus() {
+    status_row_ = screen_.DisplayLines();
+    screen_.WriteText(status_row_, kStatusColumn, kStatusColour, status_text_);
+  }
+  // A resize moves the bottom row; the status goes with it.
+  void KeepStatusOnTheBottomRow() {
+    if (status_row_ != 0 && status_row_ != screen_.DisplayLines()) WriteStatus();
+  }
+
   Screen& screen_;
   Window window_;
-  Pace look_{std::chrono::milliseconds(5)};
-  Pace draw_{std::chrono::milliseconds(10)};
-  Pace spin_{std::chrono::milliseconds(10)};
+  std::string status_text_;
+  int status_row_ = 0;  // where it was written; 0 before the first file
+  // Reading the clock costs about as much as printing a line, so the line-by-line paces look
+  // at it every 64th call; 64 lines take far less than an interval.
+  static constexpr int kLinesPerLook = 64;
+  Pace look_{std::chrono::milliseconds(5), kLinesPerLook};
+  Pace draw_{std::chrono::milliseconds(10), kLinesPerLook};
+  // The spinner hears only of its moves, a tenth of the lines. Its pace reads the clock at
+  // every move: counting moves would sample the four characters in step, always showing "-".
+  Pace spin_{std::chrono::milliseconds(10), 1};
 };
 
 // The procedure's frame: its variables, what it has opened, and its single exit path.
@@ -163,6 +204,8 @@ class ReportFrame {
  private:
   void Tell(std::string_view line1, const ErrorState& error);
   void Show();
+  // The named device, or the default printer with the user told why; false when nothing opened.
+  bool OpenOutput(std::string_view device, OutputDevice& output);
   void DeleteTempReport();
   void DropTempCleanup() {
     if (temp_cleanup_ != 0) screen_.RemoveCleanup(std::exchange(temp_cleanup_, 0));
@@ -175,6 +218,7 @@ class ReportFrame {
   std::unique_ptr<OutputSink> output_;  // outlives the run, which writes to it until it closes
   EmbedReportRun run_;
   bool report_open_ = false;
+  bool stopped_ = false;  // Esc stopped the run
   std::string TempReportPath;
   int temp_cleanup_ = 0;  // the clean-up that removes the temporary file on a signal
 };
@@ -185,6 +229,33 @@ void ReportFrame::Tell(std::string_view line1, const ErrorState& error) {
   lines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
   lines[2] = error.file;
   Show();
+}
+
+bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
+  ErrorState error;
+  const bool named = !device.empty();
+  if (named && actions_.open_device(device, output, error)) return true;
+  ErrorState printer_error;
+  const bool reached = actions_.open_default_printer(output, printer_error);
+  if (named) {
+    // The user learns where the report goes before it goes there.
+    const std::string printer_error_code = ": Error " + std::to_string(printer_error.code);
+    parts_.Messages.MessageLines[0] =
+        std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
+    parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+    parts_.Messages.MessageLines[2] =
+        reached ? std::string(kGoesToDefaultPrinter)
+                : std::string(kNorThePrinter) +
+                      ShownName(printer_error.file, kMessageWidth - kNorThePrinter.size() -
+                                                        printer_error_code.size()) +
+                      printer_error_code;
+    Show();
+  } else if (!reached) {
+    Tell(kReportCannotBeOpened, printer_error);
+  }
+  // A file that could not be written is not the report: the viewer would show what it held.
+  if (reached) parts_.Destination.clear();
+  return reached;
 }
 
 void ReportFrame::Show() {
@@ -218,26 +289,23 @@ void ReportFrame::Run() {
   }
 
   OutputDevice output = std::move(resolved.output);
-  if (!output.IsOpen()) {
-    ErrorState error;
-    if (!actions_.open_output(resolved.ReportDevice, output, error)) {
-      if (error.file.empty()) error.file = resolved.ReportDevice;
-      Tell(kReportCannotBeOpened, error);
-      return;
-    }
-    // A file that could not be written is not the report: the viewer would show what it held.
-    if (output.UsedDefaultPrinter()) parts_.Destination.clear();
-  }
+  if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
+  output.SetStopCheck([this] { return progress_.EscWhileWaiting(); });
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());
     return;
   }
   report_open_ = true;
+  progress_.PageNo = run_.PageNo();  // opening the report: page 0, line 1
+  progress_.LineNo = run_.LineNo();
   progress_.Open();
 
   RunStatus status = run_.RunQueue(parts_.TaggedFiles);
-  if (status == RunStatus::kStopped) return;  // the report stays as far as it got
+  if (status == RunStatus::kStopped) {
+    stopped_ = true;  // a named file stays as far as it got
+    return;
+  }
   if (status == RunStatus::kDone) status = run_.EndReport();
   progress_.Refresh(true);
   report_open_ = false;
@@ -262,7 +330,8 @@ void ReportFrame::ExitReport() {
     }
   }
   progress_.Close();
-  // A stopped run keeps its temporary file; only a signal during the run removes it.
+  // Nothing will ever show the part of a screen report that a stopped run wrote.
+  if (stopped_ && !TempReportPath.empty()) DeleteTempReport();
   DropTempCleanup();
 }
 

@@ -21,6 +21,9 @@ namespace quillet {
 inline constexpr std::string_view kCouldNotDeleteTemp = "Could not delete temporary file";
 inline constexpr std::string_view kReportCannotBeOpened = "The Report Output Cannot Be Opened!";
 inline constexpr std::string_view kReportNotWritten = "The Report Could Not Be Written!";
+inline constexpr std::string_view kCannotOpen = "Cannot Open ";
+inline constexpr std::string_view kGoesToDefaultPrinter = "The Report Goes to the Default Printer.";
+inline constexpr std::string_view kNorThePrinter = "Nor the Printer ";
 
 // The shared parts EmbedReport reads and writes; the caller owns them.
 struct EmbedReportParts {
@@ -39,17 +42,21 @@ struct ReportActions {
   // Shows the MessageLines and blanks them; empty: the message window.
   std::function<void()> show_message;
   DestinationServices destination = DestinationServices::Platform();
-  // Opens the report output on a device name; a blank or unopenable one goes to the default
-  // printer. False when nothing can be reached.
+  // Opens the report output on a named device or file; false with `error` set when it cannot.
   std::function<bool(std::string_view device, OutputDevice& output, ErrorState& error)>
-      open_output = [](std::string_view device, OutputDevice& output, ErrorState& error) {
-        return output.OpenReport(device, error);
+      open_device = [](std::string_view device, OutputDevice& output, ErrorState& error) {
+        return output.Open(device, error);
       };
+  // Opens the default printer: for a blank destination, or one that cannot be opened.
+  std::function<bool(OutputDevice& output, ErrorState& error)> open_default_printer =
+      [](OutputDevice& output, ErrorState& error) { return output.OpenDefaultPrinter(error); };
 };
 
 // Runs the report over the tagged-file queue with the skip-empty flag. Every way out closes
-// what the run opened; a failure to open, write or close the output is shown in the message
-// window. While the run lasts, a signal that ends the program removes the temporary report file.
+// what the run opened. A failure to open, write or close the output is shown in the message
+// window, and so is a destination that cannot be opened, before its report goes to the default
+// printer. A run stopped with Esc deletes its temporary report file (a named file keeps what
+// was written); while the run lasts, a signal that ends the program removes it too.
 void EmbedReport(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions);
 
 }  // namespace quillet

@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,7 @@ void ClickRadio(HeadlessBackend& b, int r, int c) {
 void ChooseFile(HeadlessBackend& b, std::string_view name) {
   ClickRadio(b, 5, 6);
   b.Keys(name);
-  b.Key(key::kEnter);
-  b.Key(key::kEnter);
+  b.Key(key::kEnter);  // completes the name and presses Ok
 }
 void ChooseScreen(HeadlessBackend& b) {
   ClickRadio(b, 5, 16);
@@ -142,6 +143,51 @@ TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
   EXPECT_EQ(Shown("Generating Report"), 0);
 }
 
+// Records, at every present, the spinner as shown and as it stands.
+class SpinnerWatch : public HeadlessBackend {
+ public:
+  explicit SpinnerWatch(const SpinnerState& spinner) : spinner_(spinner) {}
+  void Present(const CellGrid& grid, int cursor_row, int cursor_column) override {
+    HeadlessBackend::Present(grid, cursor_row, cursor_column);
+    if (Find("Generating Report").first == 0) return;
+    shown.insert(static_cast<char>(CharAt(21, 41)));
+    if (CharAt(21, 41) != static_cast<std::uint8_t>(spinner_.SpinnerChar.View()[0])) ++stale;
+  }
+  std::set<char> shown;
+  int stale = 0;
+
+ private:
+  const SpinnerState& spinner_;
+};
+
+// A long run on the real clock: the paced redraws must show the spinner turning, and the
+// character each one shows is the current one.
+TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
+  for (const bool embeds : {false, true}) {
+    SCOPED_TRACE(embeds ? "embed lines: page and line move too" : "no embeds: the spinner alone");
+    const fs::path source = dir / "long.cla";
+    {
+      std::ofstream out(source, std::ios::binary);
+      if (embeds) out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+      for (int i = 0; i < 400000; ++i) out << "  x = 1\r\n";
+    }
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = source.string();
+    g.TaggedFiles.Append();
+    SpinnerWatch backend(g.Spinner);
+    Screen screen(backend);  // the real clock, so that the pacing works as in use
+    screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+    ChooseFile(backend, (dir / "r.txt").string());
+    ReportActions a = actions;
+    a.view_file = [] {};
+    EmbedReport(screen, g.Parts(), a);
+    EXPECT_EQ(backend.stale, 0);
+    backend.shown.erase(' ');  // before the first turn
+    EXPECT_GE(backend.shown.size(), 2u) << "the spinner never turned";
+  }
+}
+
 TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
   const fs::path long_name = dir / "a_much_longer_file_name.cla";
   fs::copy_file(Fixture("lines.cla"), long_name);
@@ -167,8 +213,26 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
   EXPECT_EQ(shown, status);
 }
 
+TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 2000; ++i) out << "  x = 1\r\n";
+  }
+  Tag({source.string()});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  h.backend.Resize(50);  // taken at the run's first look for keys, after the status is shown
+  EmbedReport(h.screen, globals.Parts(), actions);
+  ASSERT_TRUE(h.backend.ScriptDone());
+  ASSERT_EQ(h.screen.DisplayLines(), 50);
+  const std::string status = "Processing " + source.string();
+  EXPECT_EQ(GridText(50, 10, static_cast<int>(status.size())), status);
+}
+
 TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
   const fs::path device = dir / "lpt2.out";
+  std::ofstream(device) << "";  // a port is opened, never created
   const ScopedEnv lpt2("QUILLET_LPT2", device.string());
   Tag({Fixture("lines.cla")});
   ClickRadio(h.backend, 3, 16);  // LPT2
@@ -200,23 +264,45 @@ TEST_F(EmbedReportTest, TemporaryFileThatCannotBeDeletedIsTold) {
                                                 (dir / "RPT00001.$$$").string().substr(0, 45)}));
 }
 
-TEST_F(EmbedReportTest, EscStopsTheRunAndKeepsTheFilledTemporaryFile) {
-  Tag({Fixture("pages.cla"), Fixture("lines.cla")});
-  ChooseScreen(h.backend);
-  h.backend.Keys("x");  // other keys are read and ignored
-  h.backend.Key(key::kEsc);
-  EmbedReport(h.screen, globals.Parts(), actions);
-  EXPECT_EQ(viewed, 0);
-  const fs::path temp = dir / "RPT00001.$$$";
-  ASSERT_TRUE(fs::exists(temp));
-  const std::string bytes = ReadWholeFile(temp);
-  EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
-  std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
-       at = bytes.find("\r\n", at + 2))
-    ++lines;
-  EXPECT_EQ(lines, 60u);  // the first page, filled
-  EXPECT_EQ(Shown("Generating Report"), 0);
+// A stopped screen report is never shown, so its partial temporary file is removed; a file
+// the user named stays as far as it got, its last page filled.
+TEST_F(EmbedReportTest, EscStopsTheRunDeletingATemporaryFileAndKeepingANamedOne) {
+  for (const bool to_screen : {true, false}) {
+    SCOPED_TRACE(to_screen ? "SCREEN" : "FILE");
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    for (const char* name : {"pages.cla", "lines.cla"}) {
+      g.TaggedFiles.buffer = Fixture(name);
+      g.TaggedFiles.Append();
+    }
+    const fs::path named = dir / "stopped.txt";
+    if (to_screen) {
+      ChooseScreen(screen.backend);
+    } else {
+      ChooseFile(screen.backend, named.string());
+    }
+    screen.backend.Keys("x");  // other keys are read and ignored
+    screen.backend.Key(key::kEsc);
+    ReportActions a = actions;
+    int shown = 0;
+    a.view_file = [&] { ++shown; };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
+    std::string progress_row;
+    for (int c = 30; c < 52; ++c) progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
+    EXPECT_EQ(progress_row.find("Generating Report"), std::string::npos);  // closed
+    if (to_screen) continue;
+    ASSERT_TRUE(fs::exists(named));
+    const std::string bytes = ReadWholeFile(named);
+    EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2))
+      ++lines;
+    EXPECT_EQ(lines, 60u);  // the first page, filled
+  }
 }
 
 TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {
@@ -237,7 +323,12 @@ TEST_F(EmbedReportTest, ProgressWindowIsShownBeforeTheRunFirstLooksForKeys) {
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, (dir / "r.txt").string());
   bool shown = false;
-  h.backend.Step([&] { shown = h.backend.Find("Generating Report").first != 0; });
+  h.backend.Step([&] {
+    shown = h.backend.Find("Generating Report").first != 0;
+    // As it was shown at its opening: the report opens on page 0, line 1.
+    EXPECT_EQ(h.backend.TextAt(22, 30, 22), "\xDB   Page:     0      \xDB");
+    EXPECT_EQ(h.backend.TextAt(23, 30, 22), "\xDB   Line:     1      \xDB");
+  });
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(h.backend.ScriptDone());
@@ -247,7 +338,7 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   Tag({Fixture("lines.cla")});
   h.backend.Key(key::kEsc);
   int opened = 0;
-  actions.open_output = [&](std::string_view, OutputDevice&, ErrorState&) {
+  actions.open_device = [&](std::string_view, OutputDevice&, ErrorState&) {
     ++opened;
     return false;
   };
@@ -258,28 +349,124 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
 }
 
-TEST_F(EmbedReportTest, OutputThatNothingCanReachIsTold) {
+TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
   Tag({Fixture("lines.cla")});
   ChooseFile(h.backend, "/no/such/dir/r.txt");
-  actions.open_output = [](std::string_view device, OutputDevice&, ErrorState& error) {
-    EXPECT_EQ(device, "/no/such/dir/r.txt");
+  actions.open_default_printer = [](OutputDevice&, ErrorState& error) {
     error.SetFromErrno(ENOENT, "lp");
     return false;
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportCannotBeOpened),
-                                                "Error 2: No such file or directory", "lp"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Open /no/such/dir/r.txt",
+                                                "Error 2: No such file or directory",
+                                                "Nor the Printer lp: Error 2"}));
 }
 
-TEST_F(EmbedReportTest, FileThatCannotBeCreatedGoesToTheDefaultPrinterUnviewed) {
+// A destination that cannot be opened is named, with its error, before the report goes to the
+// default printer; the viewer then has nothing to show.
+TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrinterGetsIt) {
   const fs::path printer = dir / "printer.out";
   const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
-  Tag({Fixture("lines.cla")});
-  ChooseFile(h.backend, "/no/such/dir/r.txt");
-  EmbedReport(h.screen, globals.Parts(), actions);
-  EXPECT_EQ(viewed_destination, "");  // the viewer returns at once: the file holds no report
-  EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
+  const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());
+  const std::string long_name = "/no/such/directory/with/a/long/name/report.txt";
+  struct Case {
+    std::function<void(HeadlessBackend&)> choose;
+    std::vector<std::string> message;
+  } cases[] = {
+      {[](HeadlessBackend& b) { ChooseFile(b, "/no/such/dir/r.txt"); },
+       {"Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+      {[this](HeadlessBackend& b) { ChooseFile(b, dir.string()); },
+       {"Cannot Open " + dir.string(), "Error 21: Is a directory",
+        "The Report Goes to the Default Printer."}},
+      // The end of a long name says where it is.
+      {[&](HeadlessBackend& b) { ChooseFile(b, long_name); },
+       {"Cannot Open \xAF" + long_name.substr(long_name.size() - 32),
+        "Error 2: No such file or directory", "The Report Goes to the Default Printer."}},
+      // A port whose device is missing, named as chosen.
+      {[](HeadlessBackend& b) {
+         ClickRadio(b, 4, 36);  // COM4
+         b.Key(key::Alt('o'));
+       },
+       {"Cannot Open COM4", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message[0]);
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = Fixture("lines.cla");
+    g.TaggedFiles.Append();
+    fs::remove(printer);
+    c.choose(screen.backend);
+    ReportActions a = actions;
+    std::string shown = "not called";
+    a.view_file = [&] { shown = g.Destination; };
+    std::vector<std::string> told;
+    a.show_message = [&] {
+      for (auto& line : g.Messages.MessageLines) told.emplace_back(line.Clip());
+      // Before the run: nothing printed yet.
+      EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
+      for (auto& line : g.Messages.MessageLines) line.Clear();
+    };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(told, c.message);
+    EXPECT_EQ(shown, "");
+    EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir / "ttyS3"));
+}
+
+// Esc at every look for keys once the printer's pipe is full, so also while the run waits for
+// the printer (a flush that just fills the pipe lets the run see one Esc between lines first;
+// closing then waits).
+class EscWhenThePrinterIsFull : public HeadlessBackend {
+ public:
+  explicit EscWhenThePrinterIsFull(const StuckFifo& printer) : printer_(printer) {}
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    // One Esc per look: a look takes every event that is waiting.
+    if (timeout_ms == 0 && !given_this_look_ && printer_.Full()) {
+      pressed = true;
+      given_this_look_ = true;
+      event = InputEvent{};
+      event.key = key::kEsc;
+      return true;
+    }
+    given_this_look_ = false;
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  bool pressed = false;
+
+ private:
+  const StuckFifo& printer_;
+  bool given_this_look_ = false;
+};
+
+TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) {
+  const fs::path fifo = dir / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 20000; ++i) out << "  x = 1\r\n";  // far more than a pipe holds
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", fifo.string());
+  Tag({source.string()});
+  EscWhenThePrinterIsFull backend(printer);
+  ManualClock clock;
+  Screen screen(backend, clock);
+  screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  ClickRadio(backend, 3, 16);  // LPT2
+  backend.Key(key::Alt('o'));
+  EmbedReport(screen, globals.Parts(), actions);
+  EXPECT_TRUE(backend.pressed);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
+                                                "Error 125: Operation canceled", "LPT2"}));
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {

@@ -94,20 +94,23 @@ bool IsParallelPortName(std::string_view name) {
   return PortDigit(name, "LPT") != 0;
 }
 
-bool DeviceReady(std::string_view name, ErrorState& error) {
-  std::string path = PortDevicePath(name);
-  if (path.empty()) {
-    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
-      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
-      return false;
-    }
-    path = std::string(Clipped(name));
-  }
+bool IsDefaultPrinterPort(std::string_view name) {
+  if (PortDigit(name, "LPT") != '1') return false;
+  if (!IsBlankName(EnvironmentVariable("QUILLET_LPT1"))) return false;
+  // Only a device node is a port; a plain file left at that name is not.
+  struct stat st;
+  return stat("/dev/lp0", &st) != 0 || !S_ISCHR(st.st_mode);
+}
+
+namespace {
+
+// The readiness of a device or file path; a file the output may create is ready when its
+// directory takes new files.
+bool PathReady(const std::string& path, bool may_create, ErrorState& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT && !path.starts_with("/dev/")) {
-      // A file the output would create: ready when its directory takes new files.
+    if (err == ENOENT && may_create && !path.starts_with("/dev/")) {
       const std::size_t slash = path.rfind('/');
       const std::string directory = slash == std::string::npos ? "."
                                     : slash == 0               ? "/"
@@ -139,6 +142,48 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
   return ready;
 }
 
+// Whether `lp` is an executable in a directory of PATH, as posix_spawnp would find it.
+bool SpoolerOnPath() {
+  const std::string path = EnvironmentVariable("PATH");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    std::string directory = path.substr(start, end == std::string::npos ? end : end - start);
+    if (directory.empty()) directory = ".";
+    if (access((directory + "/lp").c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+bool DefaultPrinterReady(ErrorState& error) {
+  const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
+  if (!IsBlankName(printer)) return PathReady(std::string(Clipped(printer)), true, error);
+  if (SpoolerOnPath()) {
+    error.Clear();
+    return true;
+  }
+  error.SetFromErrno(ENOENT, "lp");
+  return false;
+}
+
+bool DeviceReady(std::string_view name, ErrorState& error) {
+  if (IsDefaultPrinterPort(name)) return DefaultPrinterReady(error);
+  std::string path = PortDevicePath(name);
+  const bool port = !path.empty();
+  if (!port) {
+    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
+      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
+      return false;
+    }
+    path = std::string(Clipped(name));
+  }
+  // A port is opened, never created: a missing device makes it unusable.
+  return PathReady(path, !port, error);
+}
+
 bool PrinterStatusReady(int status) {
   // LP_PERRORP is active low: set means no error.
   return (status & LP_PSELECD) && !(status & LP_POUTPA) && (status & LP_PERRORP);
@@ -157,6 +202,8 @@ OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
     name_ = std::move(other.name_);
     used_default_printer_ = other.used_default_printer_;
     stall_limit_ms_ = other.stall_limit_ms_;
+    stop_check_ = std::move(other.stop_check_);
+    stopped_ = other.stopped_;
   }
   return *this;
 }
@@ -170,9 +217,10 @@ void OutputDevice::Release() {
   Close(ignored);
 }
 
-bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
+bool OutputDevice::OpenPath(const std::string& path, bool may_create, ErrorState& error) {
   Release();
-  // Devices and FIFOs open without blocking; regular files are created or emptied.
+  // Devices and FIFOs open without blocking; regular files are emptied, and created only when
+  // `may_create` (never a port: a name under /dev that is missing stays missing).
   int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
@@ -181,7 +229,7 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
       close(fd);
       return false;
     }
-  } else if (errno == ENOENT) {
+  } else if (errno == ENOENT && may_create) {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
@@ -196,8 +244,14 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
 
 bool OutputDevice::Open(std::string_view name, ErrorState& error) {
   used_default_printer_ = false;
+  if (IsDefaultPrinterPort(name)) {
+    if (!OpenDefaultPrinter(error)) return false;
+    name_ = std::string(Clipped(name));
+    return true;
+  }
   std::string path = PortDevicePath(name);
-  if (path.empty()) {
+  const bool port = !path.empty();
+  if (!port) {
     if (IsParallelPortName(name) || PortDigit(name, "COM") != 0) {
       Release();
       error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
@@ -205,7 +259,9 @@ bool OutputDevice::Open(std::string_view name, ErrorState& error) {
     }
     path = std::string(Clipped(name));
   }
-  return OpenPath(path, error);
+  if (!OpenPath(path, !port, error)) return false;
+  if (port) name_ = std::string(Clipped(name));  // the user chose the port, not its path
+  return true;
 }
 
 bool OutputDevice::StartSpooler(ErrorState& error) {
@@ -243,7 +299,7 @@ bool OutputDevice::StartSpooler(ErrorState& error) {
 
 bool OutputDevice::OpenDefaultPrinter(ErrorState& error) {
   const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
-  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), error);
+  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), true, error);
   return StartSpooler(error);
 }
 
@@ -266,6 +322,10 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
     error.SetFromErrno(EBADF, name_);
     return false;
   }
+  if (stopped_) {
+    error.SetFromErrno(ECANCELED, name_);
+    return false;
+  }
   SigpipeBlocked no_sigpipe;
   using Clock = std::chrono::steady_clock;
   auto last_progress = Clock::now();
@@ -281,6 +341,12 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
       return false;
     }
     if (error_number == EINTR) return true;
+    // Nor must it keep the user waiting who asks to stop.
+    if (stop_check_ && stop_check_()) {
+      stopped_ = true;
+      error.SetFromErrno(ECANCELED, name_);
+      return false;
+    }
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     if (waited >= stall_limit_ms_) {
@@ -298,6 +364,7 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
 
 bool OutputDevice::Close(ErrorState& error) {
   error.Clear();
+  stopped_ = false;
   if (descriptor_ >= 0) {
     if (close(descriptor_) != 0 && errno != EINTR) error.SetFromErrno(errno, name_);
     descriptor_ = -1;

@@ -10,6 +10,7 @@
 // standard input; QUILLET_PRINTER, when set, names a device or file to use instead.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,20 @@ std::string PortDevicePath(std::string_view name);
 // Whether the first four characters of `name` are a parallel port name ("LPT" and a digit).
 bool IsParallelPortName(std::string_view name);
 
+// Whether `name` is LPT1 standing for the default printer: neither QUILLET_LPT1 nor the device
+// node /dev/lp0 exists, as PRN was LPT1 on the PC. Such an LPT1 opens and is checked as the default printer.
+bool IsDefaultPrinterPort(std::string_view name);
+
 // The readiness check, never blocking. `name` is a port name or a path. A device or file is
-// ready when it opens for writing without blocking (a file that does not exist yet: when its
-// directory takes new files); a real parallel printer (/dev/lp*) must also report itself
-// selected, with paper and without error. Not ready: false, with the reason in `error`.
+// ready when it opens for writing without blocking (a file, not a port, that does not exist
+// yet: when its directory takes new files); a port whose device is missing is not ready; a
+// real parallel printer (/dev/lp*) must also report itself selected, with paper and without
+// error. Not ready: false, with the reason in `error`.
 bool DeviceReady(std::string_view name, ErrorState& error);
+
+// The default printer's readiness: QUILLET_PRINTER checked as a file or device, otherwise
+// `lp` found on PATH.
+bool DefaultPrinterReady(ErrorState& error);
 
 // Whether a parallel printer's status byte (as the lp driver reports it) says selected, with
 // paper and without error.
@@ -51,8 +61,9 @@ class OutputDevice {
   OutputDevice& operator=(const OutputDevice&) = delete;
   ~OutputDevice();
 
-  // Opens `name`: a port name opens its device, anything else is a file, created or emptied.
-  // Devices and FIFOs are opened without blocking (a FIFO without a reader fails at once).
+  // Opens `name`: a port name opens its device, which is never created (a missing one fails
+  // with ENOENT); anything else is a file, created or emptied. Devices and FIFOs are opened
+  // without blocking (a FIFO without a reader fails at once).
   bool Open(std::string_view name, ErrorState& error);
 
   // Opens the default printer: QUILLET_PRINTER when set, otherwise a started `lp`. Fails with
@@ -67,15 +78,21 @@ class OutputDevice {
   void Adopt(int descriptor, std::string name);
 
   // Writes all of `bytes`, retrying after interruptions and waiting while a device or pipe is
-  // full. A device that takes nothing for `StallLimitMs()` fails with code EAGAIN.
+  // full. A device that takes nothing for `StallLimitMs()` fails with code EAGAIN; a
+  // termination signal ends the wait with EINTR, and the stop check with ECANCELED.
   bool Write(std::string_view bytes, ErrorState& error);
+
+  // Asked while the device takes nothing (every 100 ms at most): true stops the write at once,
+  // and every later write too, so that closing the output does not wait again.
+  void SetStopCheck(std::function<bool()> stop) { stop_check_ = std::move(stop); }
 
   // Closes the output; for `lp`, waits for it and fails when it did not end with status 0.
   bool Close(ErrorState& error);
 
   bool IsOpen() const { return descriptor_ >= 0; }
   int Descriptor() const { return descriptor_; }
-  // What was opened: the path, or "lp" for the spooler.
+  // What was opened, as errors name it: the port name as chosen ("LPT2"), the path, or "lp"
+  // for the spooler.
   const std::string& Name() const { return name_; }
   // Whether OpenReport had to use the default printer.
   bool UsedDefaultPrinter() const { return used_default_printer_; }
@@ -84,7 +101,7 @@ class OutputDevice {
   int StallLimitMs() const { return stall_limit_ms_; }
 
  private:
-  bool OpenPath(const std::string& path, ErrorState& error);
+  bool OpenPath(const std::string& path, bool may_create, ErrorState& error);
   bool StartSpooler(ErrorState& error);
   void Release();
 
@@ -93,6 +110,8 @@ class OutputDevice {
   std::string name_;
   bool used_default_printer_ = false;
   int stall_limit_ms_ = 30000;
+  std::function<bool()> stop_check_;
+  bool stopped_ = false;  // the stop check said so
 };
 
 // The report service's output over an open device: Open only checks that it is open, Close

@@ -112,7 +112,7 @@ TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
     const char* after;  // the file's contents afterwards; nullptr = it does not exist
   } cases[] = {
       {"LPT1", "printer.out", 0, "kept"},
-      {"LPT4", "new.out", 0, nullptr},
+      {"LPT4", "new.out", ENOENT, nullptr},  // a port is opened, never created
       {"COM1", "no/such/dir/out", ENOENT, nullptr},
   };
   for (const Case& c : cases) {
@@ -126,6 +126,62 @@ TEST_F(DevicesTest, MappedFileIsReadyWithoutBeingCreatedOrChanged) {
     if (c.after != nullptr) {
       EXPECT_EQ(ReadWholeFile(file), c.after);
     }
+  }
+}
+
+TEST_F(DevicesTest, PortIsOpenedNeverCreated) {
+  const fs::path missing = dir_ / "ttyS3";
+  ScopedEnv com4("QUILLET_COM4", missing.string());
+  OutputDevice device;
+  ErrorState error;
+  EXPECT_FALSE(device.Open("COM4", error));
+  EXPECT_EQ(error.code, ENOENT);
+  EXPECT_FALSE(fs::exists(missing));
+  // The report service's open then goes to the default printer.
+  const fs::path printer = dir_ / "printer.out";
+  ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
+  ASSERT_TRUE(device.OpenReport("COM4", error)) << error.message;
+  EXPECT_TRUE(device.UsedDefaultPrinter());
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(DevicesTest, UnmappedLpt1WithoutItsDeviceIsTheDefaultPrinter) {
+  if (fs::is_character_file("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  ScopedEnv lpt1("QUILLET_LPT1", std::nullopt);
+  ScopedEnv printer("QUILLET_PRINTER", std::nullopt);
+  const fs::path out = dir_ / "spooled";
+  FakeSpooler("cat > '" + out.string() + "'");
+  {
+    ScopedEnv path("PATH", SpoolerPath());
+    EXPECT_TRUE(IsDefaultPrinterPort("lpt1"));
+    EXPECT_FALSE(IsDefaultPrinterPort("LPT2"));
+    ErrorState error;
+    EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
+    OutputDevice device;
+    ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
+    EXPECT_FALSE(device.UsedDefaultPrinter()) << "chosen, not fallen back on";
+    ASSERT_TRUE(device.Write("to lp\r\n", error));
+    ASSERT_TRUE(device.Close(error)) << error.message;
+    EXPECT_EQ(ReadWholeFile(out), "to lp\r\n");
+  }
+  {
+    ScopedEnv path("PATH", (dir_ / "empty").string());
+    ErrorState error;
+    EXPECT_FALSE(DeviceReady("LPT1", error)) << "no spooler to reach";
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.file, "lp");
+  }
+  {
+    const fs::path named = dir_ / "named.out";
+    ScopedEnv named_printer("QUILLET_PRINTER", named.string());
+    ScopedEnv path("PATH", (dir_ / "empty").string());
+    ErrorState error;
+    EXPECT_TRUE(DeviceReady("LPT1", error)) << error.message;
+    OutputDevice device;
+    ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
+    device.Write("named\r\n", error);
+    ASSERT_TRUE(device.Close(error));
+    EXPECT_EQ(ReadWholeFile(named), "named\r\n");
   }
 }
 
@@ -158,7 +214,7 @@ TEST_F(DevicesTest, PortMappedToAFileReceivesTheOutputAfterEmptyingIt) {
   OutputDevice device;
   ErrorState error;
   ASSERT_TRUE(device.Open("LPT1", error)) << error.message;
-  EXPECT_EQ(device.Name(), out.string());
+  EXPECT_EQ(device.Name(), "LPT1");  // errors name the port the user chose
   ASSERT_TRUE(device.Write("line 1\r\n\x0cline 2\r\n", error));
   ASSERT_TRUE(device.Close(error));
   EXPECT_EQ(ReadWholeFile(out), "line 1\r\n\x0cline 2\r\n");
@@ -201,6 +257,22 @@ TEST_F(DevicesTest, DeviceThatTakesNothingFailsInsteadOfHanging) {
   device.SetStallLimitMs(200);
   EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error.code, EAGAIN);
+  close(reader);
+}
+
+TEST_F(DevicesTest, StopCheckEndsAWaitForADeviceThatTakesNothingAndLaterWrites) {
+  OutputDevice device;
+  int reader = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenStuckDevice(device, reader));
+  int asked = 0;
+  device.SetStopCheck([&] { return ++asked == 3; });
+  device.SetStallLimitMs(60000);
+  ErrorState error;
+  EXPECT_FALSE(device.Write(std::string(1 << 20, 'x'), error));
+  EXPECT_EQ(error.code, ECANCELED);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(device.Write("\r\n", error)) << "the filling of the last page does not wait";
+  EXPECT_EQ(asked, 3);
   close(reader);
 }
 

@@ -32,6 +32,8 @@ constexpr KeyCode kEnd = 0x20B;
 constexpr KeyCode kBackspace = 0x20C;
 constexpr KeyCode kDelete = 0x20D;
 constexpr KeyCode kInsert = 0x20E;
+constexpr KeyCode kCtrlLeft = 0x20F;
+constexpr KeyCode kCtrlRight = 0x210;
 constexpr KeyCode kF1 = 0x221;       // kF1 + n - 1 for Fn, n = 1..12
 constexpr KeyCode kShiftF1 = 0x22D;  // kShiftF1 + n - 1 for Shift+Fn, n = 1..12
 

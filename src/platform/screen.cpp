@@ -134,7 +134,8 @@ bool Screen::HandleEvent(InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::kResize:
       // While the terminal is too small the back end shows its notice; the layout waits.
-      if (backend_.AvailableRows() > 0) Relayout(ClampLines(backend_.AvailableRows()));
+      if (backend_.AvailableRows() > 0)
+        Relayout(ClampLines(kept_lines_ > 0 ? kept_lines_ : backend_.AvailableRows()));
       dirty_ = true;
       return false;
     case InputEvent::Kind::kSignal:

@@ -54,6 +54,9 @@ class Screen {
   // 25 gives 25 lines; more gives min(lines, 50, the terminal's rows). Open windows are laid
   // out again.
   void SetDisplayLines(int lines);
+  // While `lines` > 0 the display keeps that many lines when the terminal is resized, as far
+  // as the terminal shows them; 0 follows the terminal's rows again.
+  void KeepDisplayLines(int lines) { kept_lines_ = lines; }
   void ResizeScreenArea(int rows, int columns);
   void ResetFont() {}
   bool TextMode() const { return true; }
@@ -131,6 +134,7 @@ class Screen {
 
   DisplayBackend& backend_;
   ScreenClock& clock_;
+  int kept_lines_ = 0;  // KeepDisplayLines
   CellGrid grid_;
   bool dirty_ = true;
   int cursor_row_ = 0, cursor_column_ = 0;

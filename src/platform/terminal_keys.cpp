@@ -54,8 +54,10 @@ bool IsCharacter(const std::optional<TerminalInput>& input) {
 }
 
 // Keys whose extended curses names end in a modifier number (kUP5 is Ctrl+Up); the runtime
-// knows no modifiers on them, so they act as the plain key.
+// knows Ctrl with Left and Right, and no other modifiers: those act as the plain key.
 KeyCode KeyForExtendedName(std::string_view name) {
+  if (name == "kLFT5") return key::kCtrlLeft;
+  if (name == "kRIT5") return key::kCtrlRight;
   static constexpr std::array<std::pair<std::string_view, KeyCode>, 10> kNames = {{
       {"kUP", key::kUp},
       {"kDN", key::kDown},

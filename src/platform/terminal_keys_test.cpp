@@ -161,6 +161,10 @@ TEST(KeyDecoder, KnowsExtendedKeysByName) {
   EXPECT_EQ(KeyForFunctionKey(571, "kUP3"), key::kUp);
   EXPECT_EQ(KeyForFunctionKey(600, "kDN5"), key::kDown);
   EXPECT_EQ(KeyForFunctionKey(600, "kRIT3"), key::kRight);
+  // Ctrl (modifier 5) with Left or Right is a key of its own.
+  EXPECT_EQ(KeyForFunctionKey(600, "kLFT5"), key::kCtrlLeft);
+  EXPECT_EQ(KeyForFunctionKey(600, "kRIT5"), key::kCtrlRight);
+  EXPECT_EQ(KeyForFunctionKey(600, "kLFT3"), key::kLeft);
   EXPECT_EQ(KeyForFunctionKey(600, "kDC5"), key::kDelete);
   EXPECT_EQ(KeyForFunctionKey(600, "kNXT"), key::kNone);  // no modifier number: unknown
   EXPECT_EQ(KeyForFunctionKey(600, "kUPX"), key::kNone);

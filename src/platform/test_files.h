@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,31 @@ class FifoReader {
   std::atomic<bool> writer_done_{false};
   std::string received_;
   std::thread reading_;
+};
+
+// A FIFO made at `path` whose reader never reads: a printer that takes nothing once its pipe
+// is full.
+class StuckFifo {
+ public:
+  explicit StuckFifo(const std::filesystem::path& path) {
+    if (mkfifo(path.c_str(), 0600) == 0) reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~StuckFifo() {
+    if (reader_ >= 0) close(reader_);
+  }
+  StuckFifo(const StuckFifo&) = delete;
+  StuckFifo& operator=(const StuckFifo&) = delete;
+
+  bool Ready() const { return reader_ >= 0; }
+  // Whether the pipe holds all it can: a writer now waits.
+  bool Full() const {
+    int queued = 0;
+    const int capacity = fcntl(reader_, F_GETPIPE_SZ);
+    return capacity > 0 && ioctl(reader_, FIONREAD, &queued) == 0 && queued >= capacity;
+  }
+
+ private:
+  int reader_ = -1;
 };
 
 }  // namespace quillet

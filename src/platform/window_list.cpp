@@ -12,6 +12,7 @@ namespace {
 // Code page 437 glyphs of the scroll bars.
 constexpr std::uint8_t kArrowUp = 0x1E, kArrowDown = 0x1F, kArrowLeft = 0x11, kArrowRight = 0x10;
 constexpr std::uint8_t kTrack = 0xB0, kThumb = 0xDB;
+constexpr int kCtrlSideways = 10;  // columns that Ctrl+Left and Ctrl+Right scroll
 
 // A click at `at` on a bar `length` long: its arrows step one, its track a page that way.
 long BarStep(int at, int length) {
@@ -117,7 +118,11 @@ Outcome ListField::Key(KeyCode code) {
     return Outcome::Completed(code);
   if (TypeAhead(code)) return Moved(code);
   const long delta = StepOf(code);
-  const int sideways = code == key::kLeft ? -1 : code == key::kRight ? 1 : 0;
+  const int sideways = code == key::kLeft        ? -1
+                       : code == key::kRight     ? 1
+                       : code == key::kCtrlLeft  ? -kCtrlSideways
+                       : code == key::kCtrlRight ? kCtrlSideways
+                                                 : 0;
   if (delta == 0 && (sideways == 0 || !item_.horizontal_bar)) return Outcome::Ignored();
   if (delta != 0) MoveHighlight(delta);
   if (sideways != 0) ScrollSideways(sideways);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ bool CompletesField(KeyCode code, bool list_focused) {
     case key::kEnd:
     case key::kLeft:
     case key::kRight:
+    case key::kCtrlLeft:
+    case key::kCtrlRight:
     case key::kMouseAccept:
       return list_focused;
     case key::kEnter:
@@ -175,6 +178,7 @@ class ViewLineQueue : public ListSource {
       return false;
     }
     pages_.Note(ends_.Count(), line);
+    widest_ = std::max(widest_, static_cast<int>(Clipped(line).size()));
     error_.Clear();
     return true;
   }
@@ -197,6 +201,7 @@ class ViewLineQueue : public ListSource {
     ends_.Free();
     std::string().swap(text_);
     pages_.Clear();
+    widest_ = 0;
   }
 
   const ErrorState& Error() const { return error_; }
@@ -205,6 +210,8 @@ class ViewLineQueue : public ListSource {
   std::string_view Row(long position, std::string& /*scratch*/) const override {
     return Text(position);
   }
+  // The longest line loaded, without its trailing blanks: sideways scrolling ends there.
+  int Width() const override { return widest_; }
 
  private:
   std::string_view Text(long position) const {
@@ -216,13 +223,17 @@ class ViewLineQueue : public ListSource {
   std::string text_;
   PageIndex pages_;
   ErrorState error_;
+  int widest_ = 0;
 };
 
 // The print layout's output: the chosen port, or the default printer when the port cannot be
 // opened (the report service's rule).
 class PrintDeviceSink : public OutputSink {
  public:
-  explicit PrintDeviceSink(std::string_view device) : device_name_(Clipped(device)) {}
+  PrintDeviceSink(std::string_view device, std::function<bool()> stop)
+      : device_name_(Clipped(device)) {
+    output_.SetStopCheck(std::move(stop));
+  }
   std::string Name() const override { return output_.IsOpen() ? output_.Name() : device_name_; }
   bool Open(ErrorState& error) override { return output_.OpenReport(device_name_, error); }
   bool Write(std::string_view bytes, ErrorState& error) override {
@@ -510,16 +521,21 @@ class Viewer {
     }
   }
 
-  // The window scrolls the list sideways one column per Left or Right; the viewer keeps count
-  // so that it knows which columns are shown.
+  // The window scrolls the list sideways one column per Left or Right and ten per Ctrl+Left
+  // or Ctrl+Right, as far as the longest line; the viewer keeps count so that it knows which
+  // columns are shown.
   void TrackSideways(KeyCode code) {
-    const int widest = kViewerWidth - ListTextColumns();
-    if (code == key::kLeft) column_offset_ = std::max(0, column_offset_ - 1);
-    if (code == key::kRight) column_offset_ = std::min(widest, column_offset_ + 1);
+    const int step = code == key::kLeft        ? -1
+                     : code == key::kRight     ? 1
+                     : code == key::kCtrlLeft  ? -10
+                     : code == key::kCtrlRight ? 10
+                                               : 0;
+    column_offset_ = std::clamp(column_offset_ + step, 0, SidewaysRange());
   }
+  int SidewaysRange() const { return std::max(0, ViewLines.Width() - ListTextColumns()); }
 
   void ScrollSidewaysTo(int offset) {
-    offset = std::clamp(offset, 0, kViewerWidth - ListTextColumns());
+    offset = std::clamp(offset, 0, SidewaysRange());
     while (column_offset_ < offset) ForwardKey(key::kRight);
     while (column_offset_ > offset) ForwardKey(key::kLeft);
   }
@@ -688,6 +704,8 @@ class Viewer {
   void SwitchLineCount() {
     const bool on_25_lines = screen_.WindowRows() == 25;
     window_.Close();
+    // The choice holds, as far as the terminal shows it, until the viewer is left.
+    screen_.KeepDisplayLines(on_25_lines ? 50 : 25);
     if (on_25_lines) {
       screen_.SetDisplayLines(50);
     } else {
@@ -731,7 +749,7 @@ class Viewer {
   // Every line through the print layout, Esc stopping between lines.
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
-    PrintDeviceSink output(device);
+    PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
     ReportWriter ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
       PrintFailed(device, ViewPrint.Error(), "No printer could be reached.");
@@ -760,6 +778,24 @@ class Viewer {
     if (!ViewPrint.Close() || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
     }
+  }
+
+  // While the printer takes nothing: whether Esc was typed. Other input is kept for later.
+  bool EscWhilePrinterWaits() {
+    std::vector<InputEvent> kept;
+    bool esc = false;
+    while (!esc && screen_.KeyWaiting()) {
+      const InputEvent event = screen_.WaitInput();
+      esc = event.kind == InputEvent::Kind::kKey && event.key == key::kEsc;
+      if (!esc) kept.push_back(event);
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) screen_.PushBackInput(*it);
+    if (esc) {
+      screen_.SetLastKey(key::kEsc);
+      PrintDevice.Clear();
+    }
+    screen_.RequestRedraw();
+    return esc;
   }
 
   ReportLayout PrintLayout() {
@@ -796,6 +832,7 @@ class Viewer {
   void Leave() {
     ViewLines.Free();
     ViewedFile.Close();
+    screen_.KeepDisplayLines(0);  // the display follows the terminal again
     if (EntryRows != 0 &&
         (screen_.WindowRows() != EntryRows || screen_.WindowColumns() != EntryCols)) {
       screen_.SetDisplayLines(EntryRows);

@@ -407,6 +407,52 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   }
 }
 
+TEST_F(ViewFileTest, ModeIsKeptWhenTheTerminalIsResizedUntilTheViewerIsLeft) {
+  UseTerminalRows(50);
+  const std::string path = WriteFile("report.txt", NumberedLines(100));
+  auto expect_lines = [&](int lines) {
+    EXPECT_EQ(backend().Shown().Rows(), lines);
+    EXPECT_EQ(Status(StatusRow(lines)), Viewing(path));
+  };
+  backend().Keys("m");  // 50 to 25
+  backend().Resize(45);
+  backend().Step([&] { expect_lines(25); });
+  backend().Keys("m");  // 50, as far as the terminal shows
+  backend().Step([&] { expect_lines(45); });
+  backend().Resize(50);
+  backend().Step([&] { expect_lines(50); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_EQ(screen().DisplayLines(), 50);
+  // Left, the display follows the terminal again.
+  backend().Resize(40);
+  backend().Keys("x");
+  screen().ReadKey();
+  EXPECT_EQ(screen().DisplayLines(), 40);
+}
+
+// Right stops where the longest line ends; Ctrl+Right and Ctrl+Left move by 10 columns.
+TEST_F(ViewFileTest, SidewaysScrollingEndsWithTheLongestLine) {
+  std::string longest;
+  for (int i = 0; i < 100; ++i) longest.push_back(static_cast<char>('0' + i % 10));
+  const std::string path = WriteFile("wide.txt", "short\r\n" + longest + "\r\nshort\r\n");
+  for (int i = 0; i < 30; ++i) backend().Key(key::kRight);
+  backend().Step([&] {
+    EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(21, 79));  // 100 - 79 columns
+    EXPECT_EQ(backend().CharAt(23 - 1, 79), 0x10);  // the scroll bar's right arrow
+  });
+  backend().Key(key::kCtrlLeft);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(11, 79)); });
+  backend().Key(key::kCtrlLeft);
+  backend().Key(key::kCtrlLeft);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(0, 79)); });
+  backend().Key(key::kCtrlRight);
+  backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(10, 79)); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_TRUE(backend().ScriptDone());
+}
+
 // Presses Print and picks the radio `index` (0 = LPT1 ... 5 = COM2) with the arrows and Enter.
 void ChooseDevice(PolledBackend& backend, int index) {
   backend.Keys("p");
@@ -456,6 +502,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     SCOPED_TRACE(port);
     UseTerminalRows(25);
     const fs::path printer = printers_ / (std::string(port) + ".out");
+    std::ofstream(printer) << "";  // a port is opened, never created
     system_.SetEnvironment(std::string("QUILLET_") + port, printer.string());
     std::vector<std::string> statuses;
     backend().on_poll = [&](int) {  // what the user sees while it prints
@@ -500,6 +547,7 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const fs::path printer = printers_ / "printer.out";
+  std::ofstream(printer) << "";
   system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting(key::kEsc);
@@ -515,6 +563,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
 
 TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
   const fs::path printer = printers_ / "printer.out";
+  std::ofstream(printer) << "";
   system_.SetEnvironment("QUILLET_LPT1", printer.string());
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting('q');
@@ -535,6 +584,33 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
   backend().Key(key::kEsc);
   View(path);
   EXPECT_EQ(reader.Finish(), lines);
+}
+
+TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTake) {
+  const fs::path fifo = printers_ / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  system_.SetEnvironment("QUILLET_LPT2", fifo.string());
+  const std::string path = WriteFile("report.txt", NumberedLines(1800, "%077d\r\n"));  // 141 kB
+  bool pressed = false;
+  backend().on_poll = [&](int) {
+    // A full pipe: the printout waits for the printer (or will at its next write).
+    if (printer.Full()) {
+      pressed = true;
+      screen().PressKey(key::kEsc);
+    }
+  };
+  ChooseDevice(backend(), 1);
+  backend().Step([&] {
+    EXPECT_NE(backend().Find("The printout to LPT2 failed.").first, 0);
+    EXPECT_NE(backend().Find("Error: 125 Operation canceled").first, 0);
+  });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Key(key::kEsc);
+  View(path);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(backend().ScriptDone());
 }
 
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {

@@ -138,9 +138,8 @@ class ProgramTest(unittest.TestCase):
     def choose_file(self, tmux, path):
         self.pick(tmux, FILE_RADIO, "FILE")
         tmux.send_text(path)
-        tmux.send_keys("Enter")  # completes the name; Ok has the focus
-        tmux.wait_for("Filename: " + path[:32])  # its first 32 characters once left
-        tmux.send_keys("Enter")
+        tmux.wait_for(path[-31:])  # the entry shows the end of what was typed
+        tmux.send_keys("Enter")  # completes the name and presses Ok
 
     def choose_screen(self, tmux):
         self.pick(tmux, SCREEN_RADIO, "SCREEN")
@@ -197,6 +196,7 @@ class CancelTest(ProgramTest):
 class FileReportTest(ProgramTest):
     def test_printer_port_mapped_to_a_file_gets_the_report_and_no_viewer(self):
         printer = os.path.join(self.out, "lpt2.out")
+        open(printer, "wb").close()  # a port is opened, never created
         tmux = self.report_to_lpt2(printer)
         with tmux:
             self.finish(tmux)
@@ -292,19 +292,13 @@ class LongReportTest(ProgramTest):
         tmux.wait_for("Processing %s/ORDCUST.CLA" % self.src, row=25)
         return tmux
 
-    def test_esc_stops_the_report_and_keeps_its_filled_temporary_file(self):
+    def test_esc_stops_the_report_and_removes_its_temporary_file(self):
         tmux = self.start_long_screen_report()
         with tmux:
             tmux.send_keys("Escape")
             self.finish(tmux)
             self.assertNotIn("Viewing:", tmux.transcript())
-        self.assertEqual(self.outputs(), ["RPT00001.$$$"])
-        with open(os.path.join(self.out, "RPT00001.$$$"), "rb") as f:
-            written = f.read()
-        self.assertNotIn(b"End of Report", written)
-        self.assertTrue(written.endswith(b"\r\n"))
-        self.assertEqual(written.count(b"\r\n") % 60, 0, "the last page is filled")
-        self.assertGreater(written.count(b"\r\n"), 0)
+        self.assertEqual(self.outputs(), [])
 
     def test_termination_signal_during_the_run_removes_the_temporary_file(self):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):

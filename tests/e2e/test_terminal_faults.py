@@ -318,11 +318,18 @@ class TempDirAndDestinationTest(FaultTest):
                 self.assertEqual(os.listdir(locked), [])
                 self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
 
-    def test_file_in_a_missing_directory_goes_to_the_default_printer(self):
+    def test_file_in_a_missing_directory_goes_to_the_default_printer_once_told(self):
         printer = os.path.join(self.out, "printer.out")
+        typed = os.path.join(self.work, "none", "r.txt")
         with self.start(env={"QUILLET_PRINTER": printer}) as tmux:
             self.to_destination(tmux)
-            self.choose_file(tmux, os.path.join(self.work, "none", "r.txt"))
+            self.choose_file(tmux, typed)
+            self.wait_for_message(tmux, "Cannot Open " + typed,
+                                  "Error 2: No such file or directory",
+                                  "The Report Goes to the Default Printer.")
+            self.assertFalse(os.path.exists(printer) and os.path.getsize(printer) > 0,
+                             "told before the report goes there")
+            tmux.send_keys("Enter")
             transcript = self.finish(tmux)
             self.assertNotIn("Viewing:", transcript)
         files = [os.path.join(self.src, "ORDCUST.CLA")]
@@ -336,6 +343,7 @@ class TempDirAndDestinationTest(FaultTest):
         os.mkdir(bare_path)
         os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
         unreachable = os.path.join(self.work, "none", "lp")
+        typed = os.path.join(self.work, "none", "r.txt")
         cases = (
             ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (), unreachable),
             ("no spooler", {}, bare_path, ("QUILLET_PRINTER",), "lp"),
@@ -344,9 +352,14 @@ class TempDirAndDestinationTest(FaultTest):
             with self.subTest(name):
                 with self.start(env=env, path=path, unset=unset) as tmux:
                     self.to_destination(tmux)
-                    self.choose_file(tmux, os.path.join(self.work, "none", "r.txt"))
-                    self.wait_for_message(tmux, "The Report Output Cannot Be Opened!",
-                                          "Error 2: No such file or directory", device)
+                    self.choose_file(tmux, typed)
+                    # Both are named: what was typed, and the printer.
+                    suffix = ": Error 2"
+                    room = 45 - len("Nor the Printer ") - len(suffix)
+                    shown = device if len(device) <= room else "\u00bb" + device[1 - room:]
+                    self.wait_for_message(tmux, "Cannot Open " + typed,
+                                          "Error 2: No such file or directory",
+                                          "Nor the Printer " + shown + suffix)
                     tmux.send_keys("Enter")
                     transcript = self.finish(tmux)
                     self.assertNotIn("Generating Report", transcript)

@@ -34,6 +34,7 @@ class ViewAndPrintTest(unittest.TestCase):
         self.report = os.path.join(self.dir, "report.txt")
         shutil.copyfile(REPORT, self.report)
         self.printer = os.path.join(self.dir, "printer.out")
+        open(self.printer, "wb").close()  # a port is opened, never created
 
     def start(self, rows):
         tmux = TmuxSession(shell_wrapped([DEMO, self.report]), rows=rows,
@@ -88,6 +89,33 @@ class ViewAndPrintTest(unittest.TestCase):
         self.assert_laid_out(tmux, 25)
         tmux.send_keys("Escape")
         tmux.wait_for("Viewer left on 50 lines", row=1)  # as it was entered
+        tmux.send_keys("q")
+        self.assertTrue(ends_cleanly(tmux))
+
+
+class SidewaysKeysTest(unittest.TestCase):
+    """Ctrl+Left and Ctrl+Right as the terminal sends them; the scrolling ends with the
+    longest line."""
+
+    def test_ctrl_arrows_scroll_ten_columns_up_to_the_longest_line(self):
+        directory = tempfile.mkdtemp(prefix="qv-e2e-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        wide = os.path.join(directory, "wide.txt")
+        longest = "".join(chr(ord("a") + i % 26) for i in range(100))
+        with open(wide, "wb") as stream:
+            stream.write(b"short\r\n" + longest.encode() + b"\r\n")
+        tmux = TmuxSession(shell_wrapped([DEMO, wide]), rows=25)
+        self.addCleanup(tmux.close)
+        tmux.wait_for("Viewing: " + wide, row=23)
+        tmux.send_keys("C-Right")
+        tmux.wait_until(lambda: tmux.line(2).startswith(longest[10:89]), what="10 columns on")
+        tmux.send_keys("C-Right", "C-Right", "C-Right")
+        tmux.wait_until(lambda: tmux.line(2).startswith(longest[21:100]),
+                        what="the end of the longest line")
+        tmux.send_keys("C-Left")
+        tmux.wait_until(lambda: tmux.line(2).startswith(longest[11:90]), what="10 columns back")
+        tmux.send_keys("Escape")
+        tmux.wait_for("Viewer left on 25 lines", row=1)
         tmux.send_keys("q")
         self.assertTrue(ends_cleanly(tmux))
 
