@@ -1,8 +1,8 @@
 #include "embeds/block_list.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "embeds/json_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
@@ -52,24 +52,6 @@ std::string TsvField(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string JsonNumber(long n) {

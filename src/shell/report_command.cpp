@@ -13,6 +13,7 @@
 #include "embeds/block_list.h"
 #include "embeds/embed_report.h"
 #include "embeds/html_writer.h"
+#include "embeds/silent_writer.h"
 #include "embeds/utf8_text.h"
 #include "platform/command_options.h"
 #include "platform/file_system.h"
@@ -268,41 +269,6 @@ class RepeatNotes : public ScanEvents {
   std::vector<std::pair<std::string, std::vector<long>>> notes_;
 };
 
-// A writer for runs that print nothing: the list hears only the scanner's events.
-class NoReportWriter : public EmbedReportWriter {
- public:
-  bool Open(OutputSink&) override {
-    open_ = true;
-    return true;
-  }
-  bool IsOpen() const override { return open_; }
-  void StartFile(std::string_view) override {}
-  void FileFailed(std::string_view, const ErrorState&) override {}
-  void StartProcedure(std::string_view) override {}
-  void EmbedLine(std::string_view) override {}
-  void BlankLine() override {}
-  void EmbedTotal(long) override {}
-  void EndOfReport() override {}
-  bool Close() override {
-    open_ = false;
-    return true;
-  }
-  const ErrorState& Error() const override { return error_; }
-
- private:
-  bool open_ = false;
-  ErrorState error_;
-};
-
-// A sink that opens nothing and takes every write, for NoReportWriter's run.
-class NoOutput : public OutputSink {
- public:
-  std::string Name() const override { return "no output"; }
-  bool Open(ErrorState&) override { return true; }
-  bool Write(std::string_view, ErrorState&) override { return true; }
-  bool Close(ErrorState&) override { return true; }
-};
-
 // The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
 // is set, so that build jobs can make the same page twice.
 std::string RunDate() {
@@ -462,7 +428,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     held += FormatBlockRow(row, format);
     if (held.size() >= 64 * 1024) write_held();
   });
-  NoReportWriter writer;
+  SilentReportWriter writer;  // the list hears only the scanner's events
   NoOutput nothing;
   ReportProgress progress;
   EmbedReportRun run(globals->ForReportRun(), progress, writer);
