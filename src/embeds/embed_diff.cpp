@@ -128,8 +128,7 @@ std::vector<std::string_view> FileBlocks::Lines(const EmbedBlock& block) const {
 FileBlocks ReadFileBlocks(const std::string& path, bool repeats) {
   FileBlocks file;
   file.path = path;
-  auto globals = std::make_unique<GlobalState>();
-  InitialiseGlobals(*globals);
+  auto globals = std::make_unique<GlobalState>();  // its own, so pairs can run at once
   BlockReader reader(file);
   ReportProgress progress;
   EmbedReportRun run(*globals, progress, reader);
@@ -227,7 +226,14 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
       pair.changes.push_back(std::move(change));
     }
   };
+  // A removed block shows before the next block that came after it in the old file and has a
+  // partner in the new one, so it stands where it stood.
+  std::vector<std::size_t> anchor(news.size() + 1, olds.size());
+  for (std::size_t j = news.size(); j-- > 0;) {
+    anchor[j] = new_partner[j] != kNoBlock ? static_cast<std::size_t>(new_partner[j]) : anchor[j + 1];
+  }
   for (std::size_t j = 0; j < news.size(); ++j) {
+    removed_before(anchor[j]);
     BlockChange change;
     change.new_block = static_cast<int>(j);
     change.old_block = new_partner[j];
@@ -238,8 +244,6 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
       change.state = ChangeState::kMoved;
     } else {
       const std::size_t i = static_cast<std::size_t>(new_partner[j]);
-      removed_before(i);
-      next_old = std::max(next_old, i + 1);
       if (SameLines(pair.old_file, olds[i], pair.new_file, news[j])) {
         change.state = ChangeState::kUnchanged;
       } else {
