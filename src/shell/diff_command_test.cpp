@@ -10,25 +10,12 @@
 
 #include "platform/test_files.h"
 #include "shell/command_line.h"
+#include "shell/command_testing.h"
 
 namespace quillet {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunDiff(const std::vector<std::string>& args) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = RunDiffCommand(args);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-  return o;
-}
+Outcome RunDiff(const std::vector<std::string>& args) { return RunCapturing(RunDiffCommand, args); }
 
 constexpr const char* kNew = "src/shell/testdata/diff/new";
 
