@@ -217,7 +217,9 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   const bool old_directory = IsDirectory(options.old_path);
   const bool new_directory = IsDirectory(options.new_path);
   if (!old_directory && !new_directory) {
-    pairs.push_back({options.old_path, options.new_path});
+    // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
+    const auto file = [](const std::string& path) { return path == "/dev/null" ? std::string() : path; };
+    pairs.push_back({file(options.old_path), file(options.new_path)});
     return true;
   }
   bool readable = true;

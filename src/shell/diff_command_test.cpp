@@ -52,6 +52,8 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
       {{"examples", "examples/"}, 0, ""},
       {{"examples/ORDERS.CLA", std::string(kNew) + "/orders.cla"}, 1, ""},
       {{"examples/ORDERS.CLA", kNew}, 1, ""},  // a file against a directory: its namesake
+      {{"/dev/null", "examples/ORDERS.CLA"}, 1, ""},  // no file: as git difftool passes it
+      {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
       {{"examples"}, 2, "OLD and NEW are needed"},
       {{"-U", "x", "examples", kNew}, 2, "invalid context length 'x'"},
