@@ -16,6 +16,7 @@ import tempfile
 import unittest
 
 from cdp_pipe import Browser
+import html_report_test
 from html_report_test import FOLLOW_LINKS, TOP, find_browser
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -134,12 +135,7 @@ class DiffPageInBrowserTest(unittest.TestCase):
     def test_screenshot(self):
         self.save_screenshot("diff-screenshot.png")
 
-    def save_screenshot(self, name):
-        png = base64.b64decode(self.page.command("Page.captureScreenshot", format="png")["data"])
-        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
-        with open(os.path.join(self.out, name), "wb") as f:
-            f.write(png)
-
+    save_screenshot = html_report_test.HtmlReportInBrowserTest.save_screenshot
 
 if __name__ == "__main__":
     if not find_browser():
