@@ -47,8 +47,8 @@ std::string Procedure(std::string_view title) {
   return title.empty() ? std::string("(before the first procedure)") : Html(title);
 }
 
-std::string Place(const FileBlocks& file, const EmbedBlock& block) {
-  return "<span class=\"path\">" + HtmlName(file.path) + "</span>:" + std::to_string(block.line);
+std::string Place(std::string_view path, const EmbedBlock& block) {
+  return "<span class=\"path\">" + HtmlName(path) + "</span>:" + std::to_string(block.line);
 }
 
 // A line's words, spaces and other characters, one token each, for marking changed words.
@@ -164,6 +164,8 @@ ins { background: var(--new-word); text-decoration: none; }
 
 struct ContentsEntry {
   ChangeState state;
+  int candidate;
+  std::string id;
   std::string link;  // the entry's <li>
 };
 
@@ -177,17 +179,33 @@ class HtmlDiffWriter : public DiffWriter {
     for (const BlockChange& change : pair.changes) {
       if (change.state == ChangeState::kUnchanged) continue;
       if (!file_shown) {
-        body_ += "<section class=\"file\">\n<h2>" + SideName(pair.old_file) + " \xE2\x86\x92 " +
-                 SideName(pair.new_file) + "</h2>\n";
+        Hold(Piece::kFileStart, "<section class=\"file\">\n<h2>" + SideName(pair.old_file.path) +
+                                    " \xE2\x86\x92 " + SideName(pair.new_file.path) + "</h2>\n");
         file_shown = true;
       }
+      body_.clear();
       WriteBlock(pair, change);
+      Hold(Piece::kBlock, body_, change.candidate);
     }
-    if (file_shown) body_ += "</section>\n";
+    if (file_shown) Hold(Piece::kFileEnd, "</section>\n");
+    body_.clear();
   }
 
  protected:
-  void WriteEnd(const DiffTotals& totals) override {
+  std::string MovedBlock(int candidate, const FileMoves::Move& move) override {
+    body_.clear();
+    const auto entry = std::find_if(contents_.begin(), contents_.end(),
+                                    [&](const ContentsEntry& e) { return e.candidate == candidate; });
+    OpenBlock(entry->id, ChangeState::kMoved, move.from.path, &move.from.block, move.to.path,
+              &move.to.block);
+    body_ += "<p>Its lines are the same; it moved from another file.</p>\n";
+    CloseBlock();
+    return std::move(body_);
+  }
+
+  void WriteEnd(const DiffTotals&) override { Put("</main>\n</body>\n</html>\n"); }
+
+  void WriteStart(const DiffTotals& totals, const FileMoves& moves) override {
     Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" "
         "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
@@ -207,19 +225,47 @@ class HtmlDiffWriter : public DiffWriter {
       Put("<h3 id=\"contents-" + std::string(StateName(state)) + "\">" + title +
           " <span class=\"count\">" + std::to_string(totals[state]) + "</span></h3>\n<ol>\n");
       for (const ContentsEntry& entry : contents_) {
+        if (moves.Departed(entry.candidate)) continue;
+        if (const FileMoves::Move* move = moves.Arrived(entry.candidate)) {
+          if (state == ChangeState::kMoved) Put(ContentsLink(entry.id, move->to.block, move->to.path));
+          continue;
+        }
         if (entry.state == state) Put(entry.link);
       }
       Put("</ol>\n");
     }
     Put("</nav>\n<main>\n");
-    Put(body_);
-    Put("</main>\n</body>\n</html>\n");
   }
 
  private:
-  static std::string SideName(const FileBlocks& file) {
-    return file.path.empty() ? std::string("(none)") : "<span class=\"path\">" + HtmlName(file.path) + "</span>";
+  static std::string SideName(const std::string& path) {
+    return path.empty() ? std::string("(none)") : "<span class=\"path\">" + HtmlName(path) + "</span>";
   }
+
+  static std::string ContentsLink(const std::string& id, const EmbedBlock& shown, const std::string& path) {
+    return "<li><a href=\"#" + id + "\"><span class=\"name\">" + Html(shown.name) +
+           "</span></a> <span class=\"count\">in " + Procedure(shown.title) + ", " + HtmlName(path) +
+           ":" + std::to_string(shown.line) + "</span></li>\n";
+  }
+
+  void OpenBlock(const std::string& id, ChangeState state, const std::string& old_path,
+                 const EmbedBlock* old_block, const std::string& new_path, const EmbedBlock* new_block) {
+    const EmbedBlock& shown = new_block != nullptr ? *new_block : *old_block;
+    const std::string name(StateName(state));
+    body_ += "<section class=\"block " + name + "\" id=\"" + id + "\">\n<h3><span class=\"state\">" +
+             name + "</span> <span class=\"name\">" + Html(shown.name) + "</span> in " +
+             Procedure(shown.title) + "</h3>\n<p class=\"source\">";
+    if (old_block != nullptr) {
+      body_ += "Old: " + Place(old_path, *old_block) + " in " + Procedure(old_block->title);
+    }
+    if (old_block != nullptr && new_block != nullptr) body_ += "<br>";
+    if (new_block != nullptr) {
+      body_ += "New: " + Place(new_path, *new_block) + " in " + Procedure(new_block->title);
+    }
+    body_ += "</p>\n";
+  }
+
+  void CloseBlock() { body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n"; }
 
   void WriteBlock(const PairDiff& pair, const BlockChange& change) {
     const EmbedBlock* old_block = pair.OldBlock(change);
@@ -227,18 +273,8 @@ class HtmlDiffWriter : public DiffWriter {
     const EmbedBlock& shown = new_block != nullptr ? *new_block : *old_block;
     const FileBlocks& shown_file = new_block != nullptr ? pair.new_file : pair.old_file;
     const std::string id = "d-" + std::to_string(++blocks_);
-    const std::string state(StateName(change.state));
-    contents_.push_back({change.state, "<li><a href=\"#" + id + "\"><span class=\"name\">" +
-                                           Html(shown.name) + "</span></a> <span class=\"count\">in " +
-                                           Procedure(shown.title) + ", " + HtmlName(shown_file.path) +
-                                           ":" + std::to_string(shown.line) + "</span></li>\n"});
-    body_ += "<section class=\"block " + state + "\" id=\"" + id + "\">\n<h3><span class=\"state\">" +
-             state + "</span> <span class=\"name\">" + Html(shown.name) + "</span> in " +
-             Procedure(shown.title) + "</h3>\n<p class=\"source\">";
-    if (old_block != nullptr) body_ += "Old: " + Place(pair.old_file, *old_block) + " in " + Procedure(old_block->title);
-    if (old_block != nullptr && new_block != nullptr) body_ += "<br>";
-    if (new_block != nullptr) body_ += "New: " + Place(pair.new_file, *new_block) + " in " + Procedure(new_block->title);
-    body_ += "</p>\n";
+    contents_.push_back({change.state, change.candidate, id, ContentsLink(id, shown, shown_file.path)});
+    OpenBlock(id, change.state, pair.old_file.path, old_block, pair.new_file.path, new_block);
     if (change.state == ChangeState::kChanged) {
       WriteSideBySide(pair, change, *old_block, *new_block);
     } else if (change.state == ChangeState::kAdded || change.state == ChangeState::kRemoved) {
@@ -246,7 +282,7 @@ class HtmlDiffWriter : public DiffWriter {
     } else {
       body_ += "<p>Its lines are the same.</p>\n";
     }
-    body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n";
+    CloseBlock();
   }
 
   void WriteWhole(const FileBlocks& file, const EmbedBlock& block, const char* side) {
@@ -313,7 +349,7 @@ class HtmlDiffWriter : public DiffWriter {
 
   std::string old_name_;
   std::string new_name_;
-  std::string body_;
+  std::string body_;  // the block being written
   std::vector<ContentsEntry> contents_;
   long blocks_ = 0;
 };

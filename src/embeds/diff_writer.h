@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "embeds/embed_diff.h"
 #include "platform/error_state.h"
@@ -28,27 +31,50 @@ std::string SummaryText(const DiffTotals& totals);
 class DiffWriter {
  public:
   explicit DiffWriter(OutputSink& output) : output_(output) {}
-  virtual ~DiffWriter() = default;
+  virtual ~DiffWriter();
   DiffWriter(const DiffWriter&) = delete;
   DiffWriter& operator=(const DiffWriter&) = delete;
 
   // Opens the output; false with Error() set.
   bool Open();
+  // The pair's part of the output, held until Finish.
   virtual void WritePair(const PairDiff& pair) = 0;
-  // The end of the output (the summary, the page's contents), then Close. False on an error.
-  bool Finish(const DiffTotals& totals);
+  // Writes the start, the pairs' parts as the moves between files have them and the end, then
+  // closes the output. False on an error.
+  bool Finish(const DiffTotals& totals, const FileMoves& moves);
   const ErrorState& Error() const { return error_; }
 
  protected:
+  enum class Piece : std::uint8_t { kFileStart, kProcedureStart, kBlock, kFileEnd };
+  // Holds a piece of a pair's part, in a scratch file once there is much. A start is written
+  // only when a block after it is; a candidate block that departed to another file is left
+  // out, one that arrived from another file is replaced by MovedBlock.
+  void Hold(Piece piece, std::string_view bytes, int candidate = kNoBlock);
+  virtual void WriteStart(const DiffTotals& /*totals*/, const FileMoves& /*moves*/) {}
+  virtual std::string MovedBlock(int candidate, const FileMoves::Move& move) = 0;
   virtual void WriteEnd(const DiffTotals& totals) = 0;
-  // Held and written in pieces of some size.
+  // Straight to the output, in writes of some size.
   void Put(std::string_view bytes);
-  bool Flush();
   ErrorState error_;
 
  private:
+  struct HeldPiece {
+    Piece piece;
+    int candidate;
+    std::size_t size;
+  };
+  bool Flush();
+  void HoldInScratch();
+  bool WriteHeld(const FileMoves& moves);
+  std::string NextHeld(std::size_t size);
+
   OutputSink& output_;
-  std::string held_;
+  std::string held_;  // for the output
+  std::vector<HeldPiece> pieces_;
+  std::string pieces_text_;  // the pieces' bytes not yet in the scratch file
+  std::FILE* scratch_ = nullptr;
+  std::size_t scratch_size_ = 0;
+  std::size_t read_ = 0;  // of the pieces' bytes, while they are written
 };
 
 struct TextDiffStyle {

@@ -295,4 +295,56 @@ std::vector<FilePair> PairFiles(const std::vector<std::string>& old_relative,
   return pairs;
 }
 
+void FileMoves::Note(PairDiff& pair) {
+  for (BlockChange& change : pair.changes) {
+    if (change.state != ChangeState::kAdded && change.state != ChangeState::kRemoved) continue;
+    const bool added = change.state == ChangeState::kAdded;
+    const FileBlocks& file = added ? pair.new_file : pair.old_file;
+    const EmbedBlock& block = *(added ? pair.NewBlock(change) : pair.OldBlock(change));
+    change.candidate = static_cast<int>(candidates_.size());
+    candidates_.push_back({added, pairs_, {file.path, block}});
+  }
+  ++pairs_;
+}
+
+long FileMoves::Resolve() {
+  moves_.clear();
+  move_of_.assign(candidates_.size(), kNoBlock);
+  std::unordered_multimap<std::string, int> removed;
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    if (!candidates_[i].added) removed.emplace(NameKey(candidates_[i].place.block), static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    const Candidate& arriving = candidates_[i];
+    if (!arriving.added) continue;
+    auto [from, to] = removed.equal_range(NameKey(arriving.place.block));
+    auto best = to;
+    for (auto it = from; it != to; ++it) {
+      const Candidate& leaving = candidates_[static_cast<std::size_t>(it->second)];
+      if (leaving.pair == arriving.pair || leaving.place.block.count != arriving.place.block.count)
+        continue;
+      if (best == to || it->second < best->second) best = it;
+    }
+    if (best == to) continue;
+    const int leaving = best->second;
+    removed.erase(best);
+    move_of_[i] = move_of_[static_cast<std::size_t>(leaving)] = static_cast<int>(moves_.size());
+    moves_.push_back({candidates_[static_cast<std::size_t>(leaving)].place, arriving.place});
+  }
+  return static_cast<long>(moves_.size());
+}
+
+bool FileMoves::Departed(int candidate) const {
+  if (candidate == kNoBlock || static_cast<std::size_t>(candidate) >= move_of_.size()) return false;
+  return !candidates_[static_cast<std::size_t>(candidate)].added &&
+         move_of_[static_cast<std::size_t>(candidate)] != kNoBlock;
+}
+
+const FileMoves::Move* FileMoves::Arrived(int candidate) const {
+  if (candidate == kNoBlock || static_cast<std::size_t>(candidate) >= move_of_.size()) return nullptr;
+  const int move = move_of_[static_cast<std::size_t>(candidate)];
+  if (!candidates_[static_cast<std::size_t>(candidate)].added || move == kNoBlock) return nullptr;
+  return &moves_[static_cast<std::size_t>(move)];
+}
+
 }  // namespace quillet

@@ -59,6 +59,9 @@ struct BlockChange {
   int old_block = kNoBlock;  // index into the old file's blocks; none for an added block
   int new_block = kNoBlock;  // none for a removed block
   std::vector<Hunk> hunks;
+  // For an added or removed block, its number among those of the run that may turn out to have
+  // moved between files (see FileMoves); kNoBlock for the others.
+  int candidate = kNoBlock;
 };
 
 struct DiffSettings {
@@ -84,6 +87,44 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
 // Reads and compares one pair; an empty path is a side without a file.
 PairDiff DiffFilePair(const std::string& old_path, const std::string& new_path,
                       const DiffSettings& settings);
+
+// Blocks that moved from one file pair to another: a block removed from one pair and a block of
+// the same name and the same lines (by a 64-bit hash of them) added in another. It keeps only
+// the places of the added and removed blocks of the run, not their lines.
+class FileMoves {
+ public:
+  // A side of a block, as much as is needed to show where it stands.
+  struct Place {
+    std::string path;
+    EmbedBlock block;  // its first and count are those of its own pair's lines
+  };
+  struct Move {
+    Place from;  // the removed block
+    Place to;    // the added one
+  };
+
+  // Numbers the added and removed blocks of `pair` (BlockChange::candidate) and notes them.
+  void Note(PairDiff& pair);
+  // Pairs each added block with the first removed block of another file pair that has its name
+  // and lines and is not paired yet. Returns the number of moves.
+  long Resolve();
+  // For a candidate: whether it is the removed side of a move (it shows where it went, not
+  // where it was) and the move that an added candidate completes, or null.
+  bool Departed(int candidate) const;
+  const Move* Arrived(int candidate) const;
+
+ private:
+  struct Candidate {
+    bool added;
+    int pair;  // its file pair's number in the run
+    Place place;
+    int partner = kNoBlock;
+  };
+  std::vector<Candidate> candidates_;
+  std::vector<Move> moves_;          // filled by Resolve
+  std::vector<int> move_of_;         // per candidate: its move's index, or kNoBlock
+  int pairs_ = 0;
+};
 
 // Two lists of files under two directories, paired by their path below the directory without
 // regard to ASCII letter case. `relative` paths are below the directory; each pair names the

@@ -299,9 +299,10 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   settings.repeats = options.repeats;
   settings.context = options.context;
   DiffTotals totals;
+  FileMoves moves;
   ProgressLine progress_line;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const PairDiff pair = DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
+    PairDiff pair = DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
     bool readable = true;
     for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
       if (!side->error.Failed()) continue;
@@ -314,11 +315,16 @@ int RunDiffCommand(const std::vector<std::string>& args) {
       continue;
     }
     totals.Add(pair);
+    moves.Note(pair);
     writer->WritePair(pair);
     progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs.size()) + " file pairs");
   }
   progress_line.Clear();
-  if (!writer->Finish(totals)) {
+  const long moved = moves.Resolve();
+  totals[ChangeState::kAdded] -= moved;
+  totals[ChangeState::kRemoved] -= moved;
+  totals[ChangeState::kMoved] += moved;
+  if (!writer->Finish(totals, moves)) {
     Say("cannot write " + ShownOutput(options) + ": " + writer->Error().message);
     return kTrouble;
   }

@@ -95,6 +95,42 @@ TEST_F(DiffCommandTest, AFileThatCannotBeReadIsNamedAndTheOthersAreCompared) {
   EXPECT_NE(pair.out.find("removed: Sum The Lines"), std::string::npos);  // ORDFUNC.CLA is gone
 }
 
+TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
+  const std::filesystem::path old_dir = dir_ / "old";
+  const std::filesystem::path new_dir = dir_ / "new";
+  std::filesystem::create_directories(old_dir);
+  std::filesystem::create_directories(new_dir);
+  const auto write = [](const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  const std::string moving = "Moving               PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Work~~~~)\r\n  X = 1\r\n  ENDEMBED\r\n";
+  const std::string staying = "Staying              PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Stay~~~~)\r\n  Y = 1\r\n  ENDEMBED\r\n";
+  write(old_dir / "A.CLA", staying + moving);
+  write(new_dir / "A.CLA", staying);
+  write(new_dir / "B.CLA", moving);
+  const struct {
+    const char* format;
+    const char* removed;
+    const char* moved;
+    const char* file_a;  // how a section for A.CLA would start
+  } formats[] = {
+      {"--format=text", "removed:", "moved:", "A.CLA\n+++"},
+      {"--format=json", "\"removed\"", "\"moved\"", "\"state\":\"removed\""},
+      {"--format=html", "block removed", "block moved", "A.CLA</span> \xE2\x86\x92"},
+  };
+  for (const auto& f : formats) {
+    const Outcome o = RunDiff({f.format, old_dir.string(), new_dir.string()});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out.find(f.removed), std::string::npos) << f.format << o.out;
+    EXPECT_NE(o.out.find(f.moved), std::string::npos) << f.format << o.out;
+    EXPECT_EQ(o.out.find(f.file_a), std::string::npos) << f.format;  // nothing left to show in A
+  }
+  EXPECT_EQ(RunDiff({old_dir.string(), new_dir.string()}).out,
+            "--- /dev/null\n+++ " + (new_dir / "B.CLA").string() + "\nprocedure Moving\nmoved: Work (" +
+                (old_dir / "A.CLA").string() + ":8 -> " + (new_dir / "B.CLA").string() +
+                ":3), from procedure Moving\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
+}
+
 TEST_F(DiffCommandTest, TheHtmlPageIsWrittenToAFile) {
   const std::string page = (dir_ / "diff.html").string();
   const Outcome o = RunDiff({"--format=html", "-o", page, "examples", kNew});

@@ -34,11 +34,15 @@ class JsonLinesTest(unittest.TestCase):
         records = self.records()
         self.assertEqual(sorted((r["state"], r["name"]) for r in records), [
             ("added", "Before Display"), ("added", "Invoice Footer"), ("changed", "Fill Table"),
-            ("changed", "Menu Choice"), ("moved", "Label Layout"), ("removed", "Sum The Lines")])
-        moved = next(r for r in records if r["state"] == "moved")
+            ("changed", "Menu Choice"), ("moved", "Format Number"), ("moved", "Label Layout"),
+            ("removed", "Sum The Lines")])
+        moved = next(r for r in records if r["name"] == "Label Layout")
         self.assertEqual((moved["old"]["procedure"], moved["old"]["line"]), ("PrintLabels", 34))
         self.assertEqual((moved["new"]["label"], moved["new"]["line"]), ("PRINTADDRESSLABELS", 39))
         self.assertEqual(moved["hunks"], [])
+        between_files = next(r for r in records if r["name"] == "Format Number")
+        self.assertEqual((between_files["old"]["file"], between_files["new"]["file"]),
+                         ("examples/ORDFUNC.CLA", NEW + "/ORDPRINT.CLA"))
         removed = next(r for r in records if r["state"] == "removed")
         self.assertIsNone(removed["new"])
         self.assertEqual(removed["old"]["end_line"], 13)
@@ -65,12 +69,11 @@ class JsonLinesTest(unittest.TestCase):
 
     def test_all_adds_the_unchanged_blocks(self):
         unchanged = [r for r in self.records("--all") if r["state"] == "unchanged"]
-        self.assertEqual(sorted(r["name"] for r in unchanged),
-                         ["Before Lookup", "Format Number", "Program Setup"])
-        phone = next(r for r in unchanged if r["name"] == "Format Number")
+        self.assertEqual(sorted(r["name"] for r in unchanged), ["Before Lookup", "Program Setup"])
+        lookup = next(r for r in unchanged if r["name"] == "Before Lookup")
         # A new parameter list leaves the procedure the same.
-        self.assertEqual(phone["old"]["procedure"], "FormatPhone(Phone)")
-        self.assertEqual(phone["new"]["procedure"], "FormatPhone(Phone,Style)")
+        self.assertEqual(lookup["old"]["procedure"], "BrowseCustomers")
+        self.assertEqual(lookup["new"]["procedure"], "BrowseCustomers(Filter)")
 
     def test_repeats_compares_the_repeated_names_too(self):
         names = [(r["state"], r["name"]) for r in self.records("--repeats")]

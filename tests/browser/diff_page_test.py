@@ -54,8 +54,8 @@ class DiffPageInBrowserTest(unittest.TestCase):
 
     def test_contents_links_land_on_their_blocks(self):
         landed = self.page.evaluate(FOLLOW_LINKS)
-        # 3 changed (two of the examples and MARKUP.CLA), 2 added, 1 removed, 1 moved.
-        self.assertEqual(len(landed), 7)
+        # 3 changed (two of the examples and MARKUP.CLA), 2 added, 1 removed, 2 moved.
+        self.assertEqual(len(landed), 8)
         for spot in landed:
             with self.subTest(spot["href"]):
                 self.assertTrue(spot["found"], spot)
@@ -67,7 +67,7 @@ class DiffPageInBrowserTest(unittest.TestCase):
                     self.assertLess(abs(spot["top"]), 1.5, spot)
         headings = self.page.evaluate(
             "[...document.querySelectorAll('nav.toc h3')].map(h => h.textContent)")
-        self.assertEqual(headings, ["Changed 3", "Added 2", "Removed 1", "Moved 1"])
+        self.assertEqual(headings, ["Changed 3", "Added 2", "Removed 1", "Moved 2"])
 
     def test_the_two_sides_line_up_row_by_row(self):
         rows = self.page.evaluate("""
