@@ -128,16 +128,18 @@ std::vector<std::string_view> FileBlocks::Lines(const EmbedBlock& block) const {
 FileBlocks ReadFileBlocks(const std::string& path, bool repeats) {
   FileBlocks file;
   file.path = path;
-  auto globals = std::make_unique<GlobalState>();  // its own, so pairs can run at once
+  // Its own state, so that pairs can be read at once.
+  auto scan = std::make_unique<ScanState>();
+  SpinnerState spinner;
   BlockReader reader(file);
   ReportProgress progress;
-  EmbedReportRun run(*globals, progress, reader);
+  EmbedReportRun run(ReportParts{*scan, spinner}, progress, reader);
   reader.SetRun(run);
   run.ReportRepeats(repeats);
   NoOutput nothing;
   run.Open(nothing);
   if (run.ReportFile(path) == ScanResult::kOpenFailed) {
-    file.error = globals->SourceFile.Error();
+    file.error = scan->SourceFile.Error();
     if (file.error.file.empty()) file.error.file = path;
   }
   run.Close();
