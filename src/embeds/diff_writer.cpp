@@ -16,9 +16,13 @@ std::string Utf8(std::string_view cp437) {
   return out;
 }
 
-// A file name as typed: UTF-8 names stay, others are shown as code page 437.
+// A file name as typed when it is UTF-8 without control bytes (which could steer a terminal);
+// others are shown as code page 437, control bytes as their pictures.
 std::string ShownPath(std::string_view path) {
-  return IsUtf8(path) ? std::string(path) : Utf8(path);
+  const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return plain && IsUtf8(path) ? std::string(path) : Utf8(path);
 }
 
 std::string HunkHeader(const Hunk& hunk, const EmbedBlock* old_block, const EmbedBlock* new_block) {

@@ -131,6 +131,15 @@ TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
                 ":3), from procedure Moving\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
 }
 
+TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
+  const std::filesystem::path named = dir_ / "A\x1b[31mB.CLA";
+  std::filesystem::copy_file("examples/ORDERS.CLA", named);
+  const Outcome o = RunDiff({"/dev/null", named.string()});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(o.out.find("A\xE2\x86\x90[31mB.CLA:22)"), std::string::npos) << o.out;  // ESC as its picture
+}
+
 TEST_F(DiffCommandTest, TheHtmlPageIsWrittenToAFile) {
   const std::string page = (dir_ / "diff.html").string();
   const Outcome o = RunDiff({"--format=html", "-o", page, "examples", kNew});
