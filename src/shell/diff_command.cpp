@@ -13,6 +13,7 @@
 #include "platform/report_service.h"
 #include "platform/text_file.h"
 #include "shell/command_line.h"
+#include "shell/command_messages.h"
 
 namespace quillet {
 namespace {
@@ -47,15 +48,9 @@ constexpr const char* kDiffUsage =
     "Exit status: 0 no differences; 1 differences; 2 trouble (a file that cannot be\n"
     "read, named on standard error, or a usage error).\n";
 
-void Say(const std::string& text) {
-  std::fputs(("quillet diff: " + text + "\n").c_str(), stderr);
-}
+void Say(const std::string& text) { SayFor("diff", text); }
 
-int UsageError(const std::string& text) {
-  Say(text);
-  std::fputs("Try 'quillet diff --help' for more information.\n", stderr);
-  return kTrouble;
-}
+int UsageError(const std::string& text) { return UsageErrorFor("diff", text); }
 
 enum class Format { kText, kHtml, kJson };
 enum class Colour { kAuto, kAlways, kNever };
@@ -72,11 +67,6 @@ struct Options {
   std::string old_path;
   std::string new_path;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 enum OptionId { kHelp, kVersion, kFormat, kAll, kUnified, kColour, kRepeats, kRecursive, kMask,
                 kOutput };
@@ -145,7 +135,7 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         break;
       }
       case kColour: {
-        const std::string when = Lower(value);
+        const std::string when = LowerAscii(value);
         if (when == "auto") {
           options.colour = Colour::kAuto;
         } else if (when == "always" || when == "yes") {
@@ -158,7 +148,7 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         break;
       }
       case kFormat: {
-        const std::string format = Lower(value);
+        const std::string format = LowerAscii(value);
         if (format == "text") {
           options.format = Format::kText;
         } else if (format == "html") {
@@ -250,10 +240,6 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   return readable;
 }
 
-std::string ShownOutput(const Options& options) {
-  return options.output == "-" ? std::string("standard output") : QuotedName(options.output, true);
-}
-
 }  // namespace
 
 int RunDiffCommand(const std::vector<std::string>& args) {
@@ -291,7 +277,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
       break;
   }
   if (!writer->Open()) {
-    Say("cannot create " + ShownOutput(options) + ": " + writer->Error().message);
+    Say("cannot create " + ShownOutput(options.output) + ": " + writer->Error().message);
     return kTrouble;
   }
 
@@ -325,7 +311,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   totals[ChangeState::kRemoved] -= moved;
   totals[ChangeState::kMoved] += moved;
   if (!writer->Finish(totals, moves)) {
-    Say("cannot write " + ShownOutput(options) + ": " + writer->Error().message);
+    Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
     return kTrouble;
   }
   if (trouble) return kTrouble;

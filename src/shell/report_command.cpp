@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "platform/system.h"
 #include "shell/command_line.h"
+#include "shell/command_messages.h"
 #include "shell/globals.h"
 
 namespace quillet {
@@ -80,18 +81,10 @@ std::string_view CommandName(Command command) {
   return command == Command::kReport ? "report" : "list";
 }
 
-void Say(Command command, const std::string& text) {
-  std::fputs(("quillet " + std::string(CommandName(command)) + ": " + text + "\n").c_str(),
-             stderr);
-}
+void Say(Command command, const std::string& text) { SayFor(CommandName(command), text); }
 
 int UsageError(Command command, const std::string& text) {
-  Say(command, text);
-  std::fputs(("Try 'quillet " + std::string(CommandName(command)) +
-              " --help' for more information.\n")
-                 .c_str(),
-             stderr);
-  return kUsageOrOutputError;
+  return UsageErrorFor(CommandName(command), text);
 }
 
 enum class Format { kText, kHtml, kTsv, kJson };
@@ -107,11 +100,6 @@ struct Options {
   std::string output = "-";
   std::vector<std::string> paths;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
                 kRecursive, kMask };
@@ -137,10 +125,6 @@ constexpr OptionForm kListOptions[] = {
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
 };
-
-std::string ShownOutput(const Options& options) {
-  return options.output == "-" ? std::string("standard output") : QuotedName(options.output, true);
-}
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
@@ -175,7 +159,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         options.output = value;
         break;
       case kFormat: {
-        const std::string format = Lower(value);
+        const std::string format = LowerAscii(value);
         if (command == Command::kReport && format == "text") {
           options.format = Format::kText;
         } else if (command == Command::kReport && format == "html") {
@@ -195,7 +179,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         break;
       }
       case kEncoding: {
-        const std::string encoding = Lower(value);
+        const std::string encoding = LowerAscii(value);
         if (encoding == "cp437") {
           options.encoding = Encoding::kCp437;
         } else if (encoding == "utf-8" || encoding == "utf8") {
@@ -380,14 +364,14 @@ int RunReportCommand(const std::vector<std::string>& args) {
   run.AddEvents(notes);
   if (!run.Open(*output)) {
     Say(Command::kReport,
-        "cannot create " + ShownOutput(options) + ": " + run.OutputError().message);
+        "cannot create " + ShownOutput(options.output) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
   RunStatus result = RunFiles(Command::kReport, run, *globals, status);
   if (result == RunStatus::kDone) result = run.EndReport();
   if (!run.Close() || result == RunStatus::kOutputFailed) {
     Say(Command::kReport,
-        "cannot write " + ShownOutput(options) + ": " + run.OutputError().message);
+        "cannot write " + ShownOutput(options.output) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
   notes.Say();
@@ -414,7 +398,7 @@ int RunListCommand(const std::vector<std::string>& args) {
       options.output == "-" ? MakeStandardOutputSink() : MakeFileSink(options.output);
   ErrorState error;
   if (!output->Open(error)) {
-    Say(Command::kList, "cannot create " + ShownOutput(options) + ": " + error.message);
+    Say(Command::kList, "cannot create " + ShownOutput(options.output) + ": " + error.message);
     return kUsageOrOutputError;
   }
   // Rows are gathered into writes of some size: one write per row would cost more than the scan.
@@ -444,7 +428,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     written = false;
   }
   if (!written) {
-    Say(Command::kList, "cannot write " + ShownOutput(options) + ": " + error.message);
+    Say(Command::kList, "cannot write " + ShownOutput(options.output) + ": " + error.message);
     return kUsageOrOutputError;
   }
   return status;
