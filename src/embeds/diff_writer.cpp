@@ -10,19 +10,13 @@
 namespace quillet {
 namespace {
 
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  AppendUtf8(out, cp437, ControlBytes::kAllShown);
-  return out;
-}
-
 // A file name as typed when it is UTF-8 without control bytes (which could steer a terminal);
 // others are shown as code page 437, control bytes as their pictures.
 std::string ShownPath(std::string_view path) {
   const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
-  return plain && IsUtf8(path) ? std::string(path) : Utf8(path);
+  return plain && IsUtf8(path) ? std::string(path) : ShownUtf8(path);
 }
 
 std::string HunkHeader(const Hunk& hunk, const EmbedBlock* old_block, const EmbedBlock* new_block) {
@@ -53,14 +47,14 @@ const EmbedBlock& ShownBlock(const PairDiff& pair, const BlockChange& change) {
 }
 
 std::string ProcedureText(std::string_view title) {
-  return title.empty() ? std::string("(before the first procedure)") : Utf8(title);
+  return title.empty() ? std::string("(before the first procedure)") : ShownUtf8(title);
 }
 
 // The line that names a block: its state, its name and its places.
 std::string BlockLine(ChangeState state, std::string_view name, std::string_view old_path,
                       const EmbedBlock* old_block, std::string_view new_path,
                       const EmbedBlock* new_block) {
-  std::string line = std::string(StateName(state)) + ": " + Utf8(name) + " (";
+  std::string line = std::string(StateName(state)) + ": " + ShownUtf8(name) + " (";
   if (old_block != nullptr) line += ShownPath(old_path) + ":" + std::to_string(old_block->line);
   if (old_block != nullptr && new_block != nullptr) line += " -> ";
   if (new_block != nullptr) line += ShownPath(new_path) + ":" + std::to_string(new_block->line);
@@ -129,7 +123,7 @@ class TextDiffWriter : public DiffWriter {
       text += Painted(kFragment, HunkHeader(hunk, old_block, new_block));
       for (const Edit& edit : hunk.edits) {
         std::string line(1, EditMark(edit.kind));
-        line += Utf8(EditLine(pair, change, edit));
+        line += ShownUtf8(EditLine(pair, change, edit));
         text += Painted(edit.kind == EditKind::kSame      ? kPlain
                         : edit.kind == EditKind::kRemoved ? kOld
                                                           : kNew,
@@ -147,8 +141,8 @@ std::string JsonSide(std::string_view path, const EmbedBlock* block) {
   return "{\"file\":" + JsonString(ShownPath(path)) + ",\"line\":" + std::to_string(block->line) +
          ",\"end_line\":" + (block->end_line == 0 ? std::string("null") : std::to_string(block->end_line)) +
          ",\"lines\":" + std::to_string(block->count) +
-         ",\"procedure\":" + JsonString(Utf8(block->title)) +
-         ",\"label\":" + JsonString(Utf8(block->label)) +
+         ",\"procedure\":" + JsonString(ShownUtf8(block->title)) +
+         ",\"label\":" + JsonString(ShownUtf8(block->label)) +
          ",\"procedure_line\":" +
          (block->procedure_line == 0 ? std::string("null") : std::to_string(block->procedure_line)) + "}";
 }
@@ -156,7 +150,7 @@ std::string JsonSide(std::string_view path, const EmbedBlock* block) {
 std::string JsonRecord(ChangeState state, std::string_view name, std::string_view old_path,
                        const EmbedBlock* old_block, std::string_view new_path,
                        const EmbedBlock* new_block, std::string_view hunks) {
-  return "{\"state\":\"" + std::string(StateName(state)) + "\",\"name\":" + JsonString(Utf8(name)) +
+  return "{\"state\":\"" + std::string(StateName(state)) + "\",\"name\":" + JsonString(ShownUtf8(name)) +
          ",\"old\":" + JsonSide(old_path, old_block) + ",\"new\":" + JsonSide(new_path, new_block) +
          ",\"hunks\":[" + std::string(hunks) + "]}\n";
 }
@@ -184,7 +178,7 @@ class JsonDiffWriter : public DiffWriter {
         for (std::size_t e = 0; e < hunk.edits.size(); ++e) {
           const Edit& edit = hunk.edits[e];
           hunks += (e == 0 ? "" : ",") +
-                   JsonString(std::string(1, EditMark(edit.kind)) + Utf8(EditLine(pair, change, edit)));
+                   JsonString(std::string(1, EditMark(edit.kind)) + ShownUtf8(EditLine(pair, change, edit)));
         }
         hunks += "]}";
       }
