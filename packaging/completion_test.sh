@@ -26,7 +26,7 @@ check() {
   fi
 }
 
-check "quillet " "list old report src"
+check "quillet " "diff list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
 check "quillet report --" "-- --encoding= --format= --help --include-empty --mask= --output= --recursive --repeats --version"
@@ -45,6 +45,10 @@ check "quillet report --output=r" "--output=readme.txt"
 check "quillet report " "Orders.Cla old src"
 check "quillet report src/" "src/MAIN.CLA src/util.cla"
 check "quillet report -- -" ""
+check "quillet diff --c" "--color="
+check "quillet diff --color=a" "--color=always --color=auto"
+check "quillet diff --format " "html json text"
+check "quillet diff old " "Orders.Cla old src"
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
 

@@ -4,7 +4,7 @@
 # what its other words are. A new command is added by adding its lines, nothing else.
 # Names are declared global (-g) because bash-completion sources this file inside a function.
 
-declare -ga _quillet_commands=(report list)
+declare -ga _quillet_commands=(report list diff)
 
 # The options of `quillet` itself (the first word) and of each command. An option written with
 # a trailing "=" takes a value in the same word or the next.
@@ -12,6 +12,7 @@ declare -gA _quillet_options=(
   [quillet]="-h --help --version"
   [report]="--include-empty --repeats --format= --encoding= -o --output= -r --recursive --mask= -h --help --version --"
   [list]="--format= --repeats -o --output= -r --recursive --mask= -h --help --version --"
+  [diff]="--format= --all -U --unified= --color= --repeats -o --output= -r --recursive --mask= -h --help --version --"
 )
 
 # The value of an option: a list of words, or @file for any file name.
@@ -23,6 +24,10 @@ declare -gA _quillet_option_values=(
   [list --format]="text tsv json"
   [list -o]="@file"
   [list --output]="@file"
+  [diff --format]="text html json"
+  [diff --color]="auto always never"
+  [diff -o]="@file"
+  [diff --output]="@file"
 )
 
 # The words that are not options: @sources are directories and *.cla files (any case),
@@ -31,6 +36,7 @@ declare -gA _quillet_arguments=(
   [quillet]="@directory"
   [report]="@sources"
   [list]="@sources"
+  [diff]="@sources"
 )
 
 # Adds to COMPREPLY the words of KIND (a word list, @file, @sources or @directory) that start

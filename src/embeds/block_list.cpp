@@ -1,18 +1,12 @@
 #include "embeds/block_list.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "embeds/json_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
 namespace {
-
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  AppendUtf8(out, cp437, ControlBytes::kAllShown);
-  return out;
-}
 
 std::string_view StateWord(BlockState state) {
   switch (state) {
@@ -54,24 +48,6 @@ std::string TsvField(std::string_view text) {
   return out;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonNumber(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -79,8 +55,8 @@ std::string JsonNumber(long n) {
 std::string TextLine(const BlockRow& row) {
   std::string line =
       std::string(row.file) + ":" + std::to_string(row.line) + ": " +
-      (row.procedure.empty() ? std::string("(before the first procedure)") : Utf8(row.procedure)) +
-      ": " + Utf8(row.name) + " (" + std::to_string(row.lines) +
+      (row.procedure.empty() ? std::string("(before the first procedure)") : ShownUtf8(row.procedure)) +
+      ": " + ShownUtf8(row.name) + " (" + std::to_string(row.lines) +
       (row.lines == 1 ? " line" : " lines");
   switch (row.state) {
     case BlockState::kReported:
@@ -156,15 +132,15 @@ std::string FormatBlockRow(const BlockRow& row, ListFormat format) {
       return TextLine(row);
     case ListFormat::kTsv:
       return TsvField(row.file) + "\t" + std::to_string(row.line) + "\t" + Number(row.end_line) +
-             "\t" + TsvField(Utf8(row.procedure)) + "\t" + Number(row.procedure_line) + "\t" +
-             TsvField(Utf8(row.name)) + "\t" + std::to_string(row.lines) + "\t" +
+             "\t" + TsvField(ShownUtf8(row.procedure)) + "\t" + Number(row.procedure_line) + "\t" +
+             TsvField(ShownUtf8(row.name)) + "\t" + std::to_string(row.lines) + "\t" +
              std::string(StateWord(row.state)) + "\t" + std::to_string(row.name_line) + "\n";
     case ListFormat::kJson:
-      return "{\"file\":" + JsonString(IsUtf8(row.file) ? std::string(row.file) : Utf8(row.file)) +
+      return "{\"file\":" + JsonString(IsUtf8(row.file) ? std::string(row.file) : ShownUtf8(row.file)) +
              ",\"line\":" + std::to_string(row.line) + ",\"end_line\":" + JsonNumber(row.end_line) +
-             ",\"procedure\":" + JsonString(Utf8(row.procedure)) +
+             ",\"procedure\":" + JsonString(ShownUtf8(row.procedure)) +
              ",\"procedure_line\":" + JsonNumber(row.procedure_line) +
-             ",\"name\":" + JsonString(Utf8(row.name)) + ",\"lines\":" + std::to_string(row.lines) +
+             ",\"name\":" + JsonString(ShownUtf8(row.name)) + ",\"lines\":" + std::to_string(row.lines) +
              ",\"state\":\"" + std::string(StateWord(row.state)) +
              "\",\"name_line\":" + std::to_string(row.name_line) + "}\n";
   }

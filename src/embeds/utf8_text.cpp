@@ -85,6 +85,12 @@ std::string_view Utf8For(std::uint8_t byte, ControlBytes controls) {
   return TableFor(controls).For(byte);
 }
 
+std::string ShownUtf8(std::string_view text) {
+  std::string out;
+  AppendUtf8(out, text, ControlBytes::kAllShown);
+  return out;
+}
+
 void AppendUtf8(std::string& out, std::string_view text, ControlBytes controls) {
   TableFor(controls).Append(out, text);
 }

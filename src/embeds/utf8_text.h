@@ -45,6 +45,9 @@ std::string_view Utf8For(std::uint8_t byte, ControlBytes controls);
 
 // Appends the code page 437 text `text` to `out` in UTF-8.
 void AppendUtf8(std::string& out, std::string_view text, ControlBytes controls);
+// The code page 437 text `text` in UTF-8, every control byte its picture: for texts from the
+// sources in line-based outputs.
+std::string ShownUtf8(std::string_view text);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsUtf8(std::string_view text);

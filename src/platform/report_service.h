@@ -44,6 +44,8 @@ std::unique_ptr<OutputSink> MakeStandardOutputSink();
 // Whether standard output is a terminal and the user's locale (LC_ALL, LC_CTYPE, LANG) has the
 // codeset UTF-8.
 bool StandardOutputIsUtf8Terminal();
+// Whether standard output is a terminal that shows colours (TERM is set and not "dumb").
+bool StandardOutputIsColourTerminal();
 
 // The value of a field when its section is printed.
 struct FieldValue {

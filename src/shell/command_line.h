@@ -23,6 +23,10 @@ int RunReportCommand(const std::vector<std::string>& args);
 // `quillet list [OPTIONS] PATH...`: one row per embed block. Exit statuses as the report's.
 int RunListCommand(const std::vector<std::string>& args);
 
+// `quillet diff [OPTIONS] OLD NEW`: what happened to the embed blocks between two versions.
+// Returns 0 no differences, 1 differences, 2 trouble.
+int RunDiffCommand(const std::vector<std::string>& args);
+
 // Prints the version text with its copyright line on standard output.
 void PrintVersion();
 

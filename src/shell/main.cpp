@@ -13,6 +13,7 @@ constexpr const char* kUsage =
     "Usage: quillet [DIR]\n"
     "       quillet report [OPTION]... [--] PATH...\n"
     "       quillet list [OPTION]... [--] PATH...\n"
+    "       quillet diff [OPTION]... [--] OLD NEW\n"
     "       quillet -h | --help | --version\n"
     "Collect the embed blocks of Clarion source files (*.CLA) into a paged report.\n"
     "\n"
@@ -26,6 +27,9 @@ constexpr const char* kUsage =
     "  list     one line per embed block: file, line, procedure, name, lines, state;\n"
     "           its options: [-o FILE] [--format=text|tsv|json] [--repeats] [-r]\n"
     "           [--mask=GLOB]\n"
+    "  diff     what happened to each block between two versions, OLD and NEW;\n"
+    "           its options: [-o FILE] [--format=text|html|json] [--all] [-U N]\n"
+    "           [--color[=WHEN]] [--repeats] [-r] [--mask=GLOB]\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
@@ -33,7 +37,7 @@ constexpr const char* kUsage =
     "\n"
     "An embed name is reported once per file: a later block of the same name in that\n"
     "file is left out (report says so; --repeats includes it).\n"
-    "'quillet report --help' and 'quillet list --help' say more.\n";
+    "'quillet COMMAND --help' says more of each command.\n";
 
 enum TopOption { kHelp, kVersion };
 
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
     if (first == "report" || first == "list") {
       args.erase(args.begin());
       return first == "report" ? quillet::RunReportCommand(args) : quillet::RunListCommand(args);
+    }
+    if (first == "diff") {
+      args.erase(args.begin());
+      return quillet::RunDiffCommand(args);
     }
   }
   const quillet::ParsedOptions parsed = quillet::ParseOptions(args, kTopOptions, true);

@@ -13,6 +13,7 @@
 #include "embeds/block_list.h"
 #include "embeds/embed_report.h"
 #include "embeds/html_writer.h"
+#include "embeds/silent_writer.h"
 #include "embeds/utf8_text.h"
 #include "platform/command_options.h"
 #include "platform/file_system.h"
@@ -22,6 +23,7 @@
 #include "platform/system.h"
 #include "platform/system.h"
 #include "shell/command_line.h"
+#include "shell/command_messages.h"
 #include "shell/globals.h"
 
 namespace quillet {
@@ -79,18 +81,10 @@ std::string_view CommandName(Command command) {
   return command == Command::kReport ? "report" : "list";
 }
 
-void Say(Command command, const std::string& text) {
-  std::fputs(("quillet " + std::string(CommandName(command)) + ": " + text + "\n").c_str(),
-             stderr);
-}
+void Say(Command command, const std::string& text) { SayFor(CommandName(command), text); }
 
 int UsageError(Command command, const std::string& text) {
-  Say(command, text);
-  std::fputs(("Try 'quillet " + std::string(CommandName(command)) +
-              " --help' for more information.\n")
-                 .c_str(),
-             stderr);
-  return kUsageOrOutputError;
+  return UsageErrorFor(CommandName(command), text);
 }
 
 enum class Format { kText, kHtml, kTsv, kJson };
@@ -106,11 +100,6 @@ struct Options {
   std::string output = "-";
   std::vector<std::string> paths;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
                 kRecursive, kMask };
@@ -136,10 +125,6 @@ constexpr OptionForm kListOptions[] = {
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
 };
-
-std::string ShownOutput(const Options& options) {
-  return options.output == "-" ? std::string("standard output") : QuotedName(options.output, true);
-}
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
@@ -174,7 +159,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         options.output = value;
         break;
       case kFormat: {
-        const std::string format = Lower(value);
+        const std::string format = LowerAscii(value);
         if (command == Command::kReport && format == "text") {
           options.format = Format::kText;
         } else if (command == Command::kReport && format == "html") {
@@ -194,7 +179,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         break;
       }
       case kEncoding: {
-        const std::string encoding = Lower(value);
+        const std::string encoding = LowerAscii(value);
         if (encoding == "cp437") {
           options.encoding = Encoding::kCp437;
         } else if (encoding == "utf-8" || encoding == "utf8") {
@@ -266,41 +251,6 @@ class RepeatNotes : public ScanEvents {
  private:
   std::string_view file_;  // the run's SourceName, valid while the file is scanned
   std::vector<std::pair<std::string, std::vector<long>>> notes_;
-};
-
-// A writer for runs that print nothing: the list hears only the scanner's events.
-class NoReportWriter : public EmbedReportWriter {
- public:
-  bool Open(OutputSink&) override {
-    open_ = true;
-    return true;
-  }
-  bool IsOpen() const override { return open_; }
-  void StartFile(std::string_view) override {}
-  void FileFailed(std::string_view, const ErrorState&) override {}
-  void StartProcedure(std::string_view) override {}
-  void EmbedLine(std::string_view) override {}
-  void BlankLine() override {}
-  void EmbedTotal(long) override {}
-  void EndOfReport() override {}
-  bool Close() override {
-    open_ = false;
-    return true;
-  }
-  const ErrorState& Error() const override { return error_; }
-
- private:
-  bool open_ = false;
-  ErrorState error_;
-};
-
-// A sink that opens nothing and takes every write, for NoReportWriter's run.
-class NoOutput : public OutputSink {
- public:
-  std::string Name() const override { return "no output"; }
-  bool Open(ErrorState&) override { return true; }
-  bool Write(std::string_view, ErrorState&) override { return true; }
-  bool Close(ErrorState&) override { return true; }
 };
 
 // The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
@@ -414,14 +364,14 @@ int RunReportCommand(const std::vector<std::string>& args) {
   run.AddEvents(notes);
   if (!run.Open(*output)) {
     Say(Command::kReport,
-        "cannot create " + ShownOutput(options) + ": " + run.OutputError().message);
+        "cannot create " + ShownOutput(options.output) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
   RunStatus result = RunFiles(Command::kReport, run, *globals, status);
   if (result == RunStatus::kDone) result = run.EndReport();
   if (!run.Close() || result == RunStatus::kOutputFailed) {
     Say(Command::kReport,
-        "cannot write " + ShownOutput(options) + ": " + run.OutputError().message);
+        "cannot write " + ShownOutput(options.output) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
   notes.Say();
@@ -448,7 +398,7 @@ int RunListCommand(const std::vector<std::string>& args) {
       options.output == "-" ? MakeStandardOutputSink() : MakeFileSink(options.output);
   ErrorState error;
   if (!output->Open(error)) {
-    Say(Command::kList, "cannot create " + ShownOutput(options) + ": " + error.message);
+    Say(Command::kList, "cannot create " + ShownOutput(options.output) + ": " + error.message);
     return kUsageOrOutputError;
   }
   // Rows are gathered into writes of some size: one write per row would cost more than the scan.
@@ -462,7 +412,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     held += FormatBlockRow(row, format);
     if (held.size() >= 64 * 1024) write_held();
   });
-  NoReportWriter writer;
+  SilentReportWriter writer;  // the list hears only the scanner's events
   NoOutput nothing;
   ReportProgress progress;
   EmbedReportRun run(globals->ForReportRun(), progress, writer);
@@ -478,7 +428,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     written = false;
   }
   if (!written) {
-    Say(Command::kList, "cannot write " + ShownOutput(options) + ": " + error.message);
+    Say(Command::kList, "cannot write " + ShownOutput(options.output) + ": " + error.message);
     return kUsageOrOutputError;
   }
   return status;

@@ -9,25 +9,12 @@
 #include "platform/scoped_environment.h"
 #include "platform/test_files.h"
 #include "shell/command_line.h"
+#include "shell/command_testing.h"
 
 namespace quillet {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunReport(const std::vector<std::string>& args) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = RunReportCommand(args);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-  return o;
-}
+Outcome RunReport(const std::vector<std::string>& args) { return RunCapturing(RunReportCommand, args); }
 
 class ReportCommandTest : public ::testing::Test {
  protected:

@@ -1,0 +1,18 @@
+// What the batch commands say, worded as GNU tools word it, and the small texts they share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// "quillet COMMAND: TEXT" on standard error.
+void SayFor(std::string_view command, const std::string& text);
+// The same, then the hint "Try 'quillet COMMAND --help'..."; returns 2, the usage status.
+int UsageErrorFor(std::string_view command, const std::string& text);
+// `text` with ASCII capitals made small, for option values given in any case.
+std::string LowerAscii(std::string text);
+// "standard output" for "-", else the file name quoted for a sentence.
+std::string ShownOutput(const std::string& output);
+
+}  // namespace quillet
