@@ -2,7 +2,8 @@
 # Runs one fuzz target for SECONDS, then minimises what it found, with the kept corpus, back
 # into fuzz/corpus/TARGET. The log is build/fuzz/logs/TARGET.log, a crashing input
 # build/fuzz/logs/TARGET-crash-*; once fixed, such an input belongs in fuzz/regressions/TARGET.
-#   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file, embed_report, view_file
+#   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file, embed_report, view_file,
+#                                     scanner_differential
 # JOBS (default 1) runs that many fuzzing processes in fork mode.
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -25,7 +26,7 @@ mkdir -p "$work" "$logs" "$kept"
 flags=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$logs/$target-")
 [ -f "$top/fuzz/$target.dict" ] && flags+=(-dict="$top/fuzz/$target.dict")
 case $target in
-  embed_report) flags+=(-max_len=16384 -rss_limit_mb=4096) ;;
+  embed_report | scanner_differential) flags+=(-max_len=16384 -rss_limit_mb=4096) ;;
   text_file) flags+=(-max_len=4096) ;;
   text_functions) flags+=(-max_len=512) ;;
 esac

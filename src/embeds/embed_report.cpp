@@ -39,7 +39,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   scan_.SourceName = std::string(path);
   open_failed_ = false;
   writer_.StartFile(scan_.SourceName);
-  return scanner_.ScanFile();
+  return scan_with_ ? scan_with_(*this) : scanner_.ScanFile();
 }
 
 RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,

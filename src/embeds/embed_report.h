@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "embeds/report_writer.h"
 #include "embeds/scanner.h"
@@ -80,6 +81,9 @@ class EmbedReportRun : private ScanHost {
   void AddEvents(ScanEvents& events) { events_.Add(events); }
   // Reports a block whose name repeats in its file as any other block.
   void ReportRepeats(bool on) { scanner_.ReportRepeats = on ? 1 : 0; }
+  // Scans each file with `scan` in place of the program's scanner; the tests check a plain twin
+  // of the scanner against it through the same report this way.
+  void ScanWith(std::function<ScanResult(ScanHost&)> scan) { scan_with_ = std::move(scan); }
 
  private:
   // ScanHost
@@ -97,6 +101,7 @@ class EmbedReportRun : private ScanHost {
   std::unique_ptr<EmbedReportWriter> own_writer_;  // the text writer, when none was given
   EmbedReportWriter& writer_;
   ScanEventStream events_;
+  std::function<ScanResult(ScanHost&)> scan_with_;  // empty: the program's scanner
   bool open_failed_ = false;  // the next line is the error line of a file that did not open
 };
 

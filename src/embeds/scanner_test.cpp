@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "embeds/plain_scanner.h"
 #include "platform/in_memory_system.h"
 
 namespace quillet {
@@ -63,6 +68,13 @@ class ScannerTest : public ::testing::Test {
     scanner.SetEvents(events_);
     scanner.ReportRepeats = report_repeats_;
     result_ = scanner.ScanFile();
+    return host_.events;
+  }
+  // The same with the scanner's plain twin.
+  std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty = 0) {
+    system_.AddFile(path_, bytes);
+    scan_->SourceName = path_;
+    result_ = PlainScanner(*scan_, spinner_, skip_empty).ScanFile(host_);
     return host_.events;
   }
   std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
@@ -192,8 +204,9 @@ TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
       // The cut leaves "EMBED"; the block prints from column 60, where the cut fell.
       {" 'EMBED" + std::string(55, ' ') + "x' (~~~~Q~\r\n  ENDEMBED\r\n",
        {"page ", "line    x' (~~~~Q~", "total 1"}},
-      {" 'OMIT" + std::string(28, ' ') + "zz' ('END')\r\n  EMBED(~~~~Om~~~~)\r\nEND\r\n"
-       "  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
+      {" 'OMIT" + std::string(28, ' ') +
+           "zz' ('END')\r\n  EMBED(~~~~Om~~~~)\r\nEND\r\n"
+           "  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
        {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
       {" 'OMIT ('END')\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
        {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
@@ -201,6 +214,8 @@ TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
   for (const auto& c : cases) {
     host_.events.clear();
     EXPECT_EQ(Scan(c.source), c.events) << c.source;
+    host_.events.clear();
+    EXPECT_EQ(ScanPlain(c.source), c.events) << "plain: " << c.source;
   }
 }
 
@@ -213,6 +228,35 @@ TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
   };
   EXPECT_EQ(turns("  '!\r\n  x\r\n"), turns("  !\r\n  x\r\n"));
   EXPECT_EQ(turns("  '!'\r\n  x\r\n"), turns("  !\r\n  x\r\n") + 1);
+}
+
+TEST_F(ScannerTest, ThePlainTwinAgreesOnTheFixtures) {
+  // Every fixture and example, with both settings, gives the same calls and leaves the same
+  // line and spinner behind.
+  std::vector<std::filesystem::path> files;
+  for (const char* dir : {QUILLET_EMBEDS_DIR "/testdata", QUILLET_EMBEDS_DIR "/../../examples"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".cla" || entry.path().extension() == ".CLA")
+        files.push_back(entry.path());
+    }
+  }
+  ASSERT_GE(files.size(), 8u);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    for (std::uint8_t skip_empty : {0, 1}) {
+      host_.events.clear();
+      spinner_.SpinnerCount = 0;
+      const Events fast = Scan(bytes, skip_empty);
+      const std::string fast_line(scan_->SourceLine.Clip());
+      const std::int32_t fast_turns = spinner_.SpinnerCount;
+      host_.events.clear();
+      spinner_.SpinnerCount = 0;
+      EXPECT_EQ(ScanPlain(bytes, skip_empty), fast) << file;
+      EXPECT_EQ(scan_->SourceLine.Clip(), fast_line) << file;
+      EXPECT_EQ(spinner_.SpinnerCount, fast_turns) << file;
+    }
+  }
 }
 
 TEST_F(ScannerTest, OmitTerminators) {
