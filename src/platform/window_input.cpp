@@ -32,17 +32,25 @@ KeyCode GreyKeyOf(KeyCode code) {
 AcceptResult Window::Accept() {
   AcceptResult result;
   if (TakeFromPass(result) || !open_) return result;
-  EnsureFocus();
   for (;;) {
-    const InputEvent event = screen_.WaitInput();
-    if (event.kind == InputEvent::Kind::kKey) {
-      screen_.SetLastKey(event.key);
-      if (HandleKey(event.key, result)) return result;
-    } else if (event.kind == InputEvent::Kind::kMouse) {
-      if (HandleMouse(event, result)) return result;
-    }
-    UpdateCursor();
+    if (std::optional<AcceptResult> done = AcceptEvent(screen_.WaitInput())) return *done;
   }
+}
+
+std::optional<AcceptResult> Window::AcceptEvent(const InputEvent& event) {
+  if (!open_) return std::nullopt;
+  EnsureFocus();
+  AcceptResult result;
+  bool completed = false;
+  if (event.kind == InputEvent::Kind::kKey) {
+    screen_.SetLastKey(event.key);
+    completed = HandleKey(event.key, result);
+  } else if (event.kind == InputEvent::Kind::kMouse) {
+    completed = HandleMouse(event, result);
+  }
+  if (completed) return result;
+  UpdateCursor();
+  return std::nullopt;
 }
 
 bool Window::TakeFromPass(AcceptResult& result) {

@@ -267,6 +267,15 @@ long Window::ListTop(int field) const {
   return FieldById(field, "ListTop").Top();
 }
 
+int Window::ListColumnOffset(int field) const {
+  return FieldById(field, "ListColumnOffset").ColumnOffset();
+}
+
+void Window::ScrollListTo(int field, long top, int column) {
+  FieldUnit& f = FieldById(field, "ScrollListTo");
+  if (!f.ScrollTo(top, column)) KindFault("ScrollListTo", f, "is no list");
+}
+
 int Window::FieldRow(int field) const {
   return FieldById(field, "FieldRow").Item().row;
 }

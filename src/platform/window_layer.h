@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,21 @@ class Window {
 
   // Handles keys and mouse until a field completes; sets the screen's last key code.
   AcceptResult Accept();
+  // Handles one key or mouse event as Accept does and never waits for another: the completed
+  // field, or none when the event completed none (other kinds of event do nothing). A
+  // completion pass is handed out by Accept only.
+  std::optional<AcceptResult> AcceptEvent(const InputEvent& event);
   // Highlighted entry of a list; 0 when the list is empty or `field` is no list.
   long Choice(int field) const;
   // First visible entry of a list; 0 when `field` is no list.
   long ListTop(int field) const;
+  // Columns a list is scrolled sideways (0 = its entries' first column shown); 0 when `field`
+  // is no list.
+  int ListColumnOffset(int field) const;
+  // Scrolls a list to show entry `top` first and its entries from column offset `column`, each
+  // as far as the list's length and widest entry allow; a highlight left out of view moves to
+  // the nearest shown entry. A field that is no list ends the program.
+  void ScrollListTo(int field, long top, int column);
   // Makes every value field (entry, check box, radio group) complete once more, in order,
   // through the next calls of Accept, without reading keys. Selected() turns false once the
   // pass has handed out its last field.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/screen_testing.h"
 
@@ -11,6 +13,21 @@ namespace {
 
 constexpr FieldColours kButton{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr FieldColours kCheck{0x71, 0x7E, 0x78, 0x7E, 0x7F};
+
+InputEvent KeyEvent(KeyCode code) {
+  InputEvent event;
+  event.key = code;
+  return event;
+}
+
+InputEvent MouseEvent(MouseAction action, int row, int column) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kMouse;
+  event.mouse = action;
+  event.row = row;
+  event.column = column;
+  return event;
+}
 
 // 10 x 40 at row 3, column 5: a check box, an entry with its prompt, two buttons.
 WindowTable SmallForm() {
@@ -194,6 +211,40 @@ TEST_F(FormTest, CompletionPassHandsOutValueFieldsWithoutReadingKeys) {
   EXPECT_FALSE(h.backend.ScriptDone());
 }
 
+// An event that completes no field must come back empty without reading the next one, which
+// its caller may want to see first.
+TEST_F(FormTest, AcceptEventHandlesOneEventAndReadsNoOther) {
+  window.Open();
+  h.backend.Key(key::kEnter);  // stays unread
+  struct Case {
+    const char* name;
+    InputEvent event;
+    int field;  // 0 = none completed
+    KeyCode last_key;
+    int focus;
+  } cases[] = {
+      {"a letter that is no hot key", KeyEvent('z'), 0, 'z', 1},
+      {"Tab moves the focus", KeyEvent(key::kTab), 0, key::kTab, 2},
+      {"a letter typed into the entry", KeyEvent('q'), 0, 'q', 2},
+      {"Tab away from the edited entry", KeyEvent(key::kTab), 2, key::kTab, 3},
+      {"a release", MouseEvent(MouseAction::kRelease, 10, 7), 0, key::kTab, 3},
+      {"a click outside the window", MouseEvent(MouseAction::kClick, 20, 70), 0, key::kTab, 3},
+      {"a click on Cancel", MouseEvent(MouseAction::kClick, 10, 17), 4, key::kMouseClick, 4},
+      {"the check box's hot key", KeyEvent(key::Alt('S')), 1, key::Alt('S'), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<AcceptResult> done = window.AcceptEvent(c.event);
+    EXPECT_EQ(done ? done->field : 0, c.field);
+    EXPECT_EQ(h.screen.LastKey(), c.last_key);
+    EXPECT_EQ(window.Focus(), c.focus);
+  }
+  EXPECT_EQ(name, "qabc");
+  EXPECT_EQ(flag, 0);
+  EXPECT_FALSE(h.backend.ScriptDone());
+  EXPECT_EQ(window.Accept().field, 3);  // Enter on the check box: the Ok button
+}
+
 TEST_F(FormTest, OpenEnablesEveryFieldAndClearsTheLastKey) {
   window.Open();
   window.Disable(1, 2);
@@ -367,6 +418,61 @@ TEST_F(BigListTest, ScrollsSidewaysToTheEndOfTheWidestEntry) {
   window->Accept();
   h.screen.Present();
   EXPECT_EQ(h.backend.TextAt(1, 76, 4), "<END");
+}
+
+// Each step starts where the one before left the list: 46 rows of text, 79 columns of the
+// 255-wide entries (offsets 0 to 176).
+TEST_F(BigListTest, ScrollBarsAndSidewaysKeysMoveTheListWithoutCompletingIt) {
+  struct Step {
+    const char* name;
+    InputEvent event;
+    long choice, top;
+    int column_offset;
+  } steps[] = {
+      {"the down arrow", MouseEvent(MouseAction::kClick, 46, 80), 2, 1, 0},
+      {"the track below the thumb", MouseEvent(MouseAction::kClick, 40, 80), 48, 3, 0},
+      {"the up arrow", MouseEvent(MouseAction::kClick, 1, 80), 47, 3, 0},
+      {"the right arrow", MouseEvent(MouseAction::kClick, 47, 79), 47, 3, 1},
+      {"the track right of the thumb", MouseEvent(MouseAction::kClick, 47, 60), 47, 3, 80},
+      {"Ctrl+Right", KeyEvent(key::kCtrlRight), 47, 3, 90},
+      {"Left", KeyEvent(key::kLeft), 47, 3, 89},
+      {"the track left of the thumb", MouseEvent(MouseAction::kClick, 47, 10), 47, 3, 10},
+      {"the left arrow", MouseEvent(MouseAction::kClick, 47, 1), 47, 3, 9},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    EXPECT_FALSE(window->AcceptEvent(s.event));
+    EXPECT_EQ(window->Choice(1), s.choice);
+    EXPECT_EQ(window->ListTop(1), s.top);
+    EXPECT_EQ(window->ListColumnOffset(1), s.column_offset);
+  }
+}
+
+TEST_F(BigListTest, ScrollListToShowsAnEntryFirstAndKeepsTheHighlightInView) {
+  struct Step {
+    const char* name;
+    long top;
+    int column;
+    long shown_top;
+    int shown_column;
+    long choice;
+    int text_column;  // where row 1 shows `text`
+    const char* text;
+  } steps[] = {
+      {"a highlight above the view goes to its first row", 1000, 1, 1000, 1, 1000, 1, "000."},
+      {"as far as the last entry and the widest", 70000, 300, 65490, 176, 65490, 75, "<END>"},
+      {"a highlight below the view goes to its last row", 0, -5, 1, 0, 46, 1, "1..."},
+      {"a highlight in view stays", 20, 0, 20, 0, 46, 1, "20.."},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    window->ScrollListTo(1, s.top, s.column);
+    EXPECT_EQ(window->ListTop(1), s.shown_top);
+    EXPECT_EQ(window->ListColumnOffset(1), s.shown_column);
+    EXPECT_EQ(window->Choice(1), s.choice);
+    h.screen.Present();
+    EXPECT_EQ(h.backend.TextAt(1, s.text_column, static_cast<int>(std::strlen(s.text))), s.text);
+  }
 }
 
 TEST_F(BigListTest, ClickHighlightsAndDoubleClickIsTheMouseAcceptKey) {
@@ -717,6 +823,10 @@ TEST(WindowFieldIdsDeathTest, AWrongIdEndsTheProgramNamingTheCallAndTheId) {
       {"IsEnabled: no field 5 in this window", [](Window& w) { (void)w.IsEnabled(5); }},
       {"Choice: no field 6 in this window", [](Window& w) { (void)w.Choice(6); }},
       {"FieldRow: no field 8 in this window", [](Window& w) { (void)w.FieldRow(8); }},
+      {"ListColumnOffset: no field 9 in this window",
+       [](Window& w) { (void)w.ListColumnOffset(9); }},
+      {"ScrollListTo: field 1 \\(check box\\) is no list",
+       [](Window& w) { w.ScrollListTo(1, 1, 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -71,6 +71,17 @@ void ListField::SelectEntry(long entry) {
   Redraw();
 }
 
+bool ListField::ScrollTo(long top, int column) {
+  const long rows = TextRows();
+  top_ = std::clamp(top, 1L, std::max(1L, Count() - rows + 1));
+  highlight_ = std::clamp(highlight_, top_, top_ + rows - 1);
+  KeepHighlightVisible();
+  column_offset_ = column;
+  ScrollSideways(0);
+  Redraw();
+  return true;
+}
+
 long ListField::Choice() const {
   const long count = Count();
   return count == 0 ? 0 : std::clamp(highlight_, 1L, count);

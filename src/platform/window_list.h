@@ -27,6 +27,8 @@ class ListField : public FieldUnit {
   void SelectEntry(long entry) override;
   long Choice() const override;
   long Top() const override { return top_; }
+  int ColumnOffset() const override { return column_offset_; }
+  bool ScrollTo(long top, int column) override;
 
  protected:
   void Draw() override;

@@ -121,10 +121,14 @@ class FieldUnit : public ItemUnit {
   }
   virtual Outcome Wheel(int /*steps*/, KeyCode /*code*/) { return Outcome::Ignored(); }
 
-  // A list's highlighted entry (0 when empty) and first shown entry; 0 for other kinds.
+  // A list's highlighted entry (0 when empty), first shown entry and sideways scroll; 0 for
+  // other kinds.
   virtual void SelectEntry(long /*entry*/) {}
   virtual long Choice() const { return 0; }
   virtual long Top() const { return 0; }
+  virtual int ColumnOffset() const { return 0; }
+  // A list scrolls to show entry `top` first, from column offset `column`; false for other kinds.
+  virtual bool ScrollTo(long /*top*/, int /*column*/) { return false; }
   virtual std::optional<CellPlace> Cursor() const { return std::nullopt; }
 
  protected:

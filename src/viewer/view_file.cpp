@@ -69,34 +69,6 @@ bool IsViewerKey(KeyCode code) {
   }
 }
 
-// Keys that make the window complete a field: the list's moves (each completes it, so the
-// viewer sees every one), Enter and space, Esc, and the buttons' hot keys.
-bool CompletesField(KeyCode code, bool list_focused) {
-  switch (code) {
-    case key::kUp:
-    case key::kDown:
-    case key::kPageUp:
-    case key::kPageDown:
-    case key::kHome:
-    case key::kEnd:
-    case key::kLeft:
-    case key::kRight:
-    case key::kCtrlLeft:
-    case key::kCtrlRight:
-    case key::kMouseAccept:
-      return list_focused;
-    case key::kEnter:
-    case ' ':
-    case key::kEsc:
-      return true;
-    default:
-      break;
-  }
-  if (key::IsAlt(code)) code = code - key::kAltBase;
-  const char letter = code > 0 && code < 0x80 ? UpperAscii(static_cast<char>(code)) : 0;
-  return letter == 'M' || letter == 'P' || letter == 'X';
-}
-
 const WindowTable& BackdropTable() {
   static const WindowTable table{
       .rows = 25,
@@ -320,7 +292,7 @@ class Viewer {
         window_.Display(kList);
         screen_.Present();
       }
-      while (screen_.KeyWaiting()) TakeLoadingInput();
+      while (screen_.KeyWaiting() && screen_.LastKey() != key::kEsc) TakeLoadingInput();
       if (screen_.LastKey() == key::kEsc) break;
     }
     return true;
@@ -382,8 +354,8 @@ class Viewer {
   }
 
   // The next completed field of the viewing state. The viewer reads each key first: its own
-  // keys find and go, and only keys that complete a field go on to the window, so that the
-  // window never waits past a key the viewer should have seen.
+  // keys find and go, and the window takes the others one at a time, so that it never waits
+  // past a key the viewer should have seen.
   AcceptResult NextCompleted() {
     for (;;) {
       if (window_.IsEnabled(kPrintDevice)) return window_.Accept();  // choosing a device
@@ -399,7 +371,8 @@ class Viewer {
         ViewerKey(event.key);
         continue;
       }
-      if (std::optional<AcceptResult> done = Forward(event)) return *done;
+      if (std::optional<AcceptResult> done = window_.AcceptEvent(event)) return *done;
+      ShowWhereYouAre();  // a click on a scroll bar moves the list without completing it
     }
   }
 
@@ -417,127 +390,7 @@ class Viewer {
       return;
     }
     window_.Select(kList);
-    if (Forward(event)) MarkMatches();
-  }
-
-  // Hands `event` to the window when it completes a field there, and acts out the few that
-  // change the window without completing a field (Tab, clicks on the scroll bars). Others
-  // mean nothing in this window and are dropped.
-  std::optional<AcceptResult> Forward(const InputEvent& event) {
-    const bool list_focused = window_.Focus() == kList;
-    if (event.kind == InputEvent::Kind::kKey) {
-      if (event.key == key::kTab || event.key == key::kShiftTab) {
-        MoveFocus(event.key == key::kTab ? 1 : -1);
-        return std::nullopt;
-      }
-      if (!CompletesField(event.key, list_focused)) return std::nullopt;
-      if (list_focused) TrackSideways(event.key);
-      screen_.PushBackInput(event);
-      return window_.Accept();
-    }
-    return ForwardMouse(event, list_focused);
-  }
-
-  std::optional<AcceptResult> ForwardMouse(const InputEvent& event, bool list_focused) {
-    if (event.mouse == MouseAction::kRelease) return std::nullopt;
-    const int row = event.row - window_.Top() + 1, column = event.column - window_.Left() + 1;
-    const int list_rows = ListTextRows() + 1;  // with the horizontal scroll bar
-    const bool on_list = row >= 1 && row <= list_rows && column >= 1 && column <= 80;
-    if (event.mouse == MouseAction::kWheelUp || event.mouse == MouseAction::kWheelDown) {
-      if (!on_list && !list_focused) return std::nullopt;
-      screen_.PushBackInput(event);
-      return window_.Accept();
-    }
-    if (on_list) {
-      const int r = row - 1, c = column - 1, rows = ListTextRows(), columns = ListTextColumns();
-      if (c == columns && r < rows) {  // the vertical scroll bar, as the window steps it
-        window_.Select(kList);
-        return ForwardKey(r == 0          ? key::kUp
-                          : r == rows - 1 ? key::kDown
-                          : r < rows / 2  ? key::kPageUp
-                                          : key::kPageDown);
-      }
-      if (r == rows) {  // the horizontal one
-        window_.Select(kList);
-        const int steps = (c == 0 || c == columns - 1) ? 1 : columns;
-        const KeyCode toward =
-            (c == 0 || (c != columns - 1 && c < columns / 2)) ? key::kLeft : key::kRight;
-        std::optional<AcceptResult> done;
-        for (int i = 0; i < steps; ++i) done = ForwardKey(toward);
-        return done;
-      }
-      if (window_.ListTop(kList) + r > ViewLines.Count()) {
-        window_.Select(kList);
-        return std::nullopt;
-      }
-      screen_.PushBackInput(event);
-      return window_.Accept();
-    }
-    for (const int button : {kMode, kPrint, kExit}) {
-      const int width = static_cast<int>(CaptionText(ButtonCaption(button)).size());
-      if (row == window_.FieldRow(button) && column >= window_.FieldColumn(button) &&
-          column < window_.FieldColumn(button) + width && window_.IsEnabled(button)) {
-        screen_.PushBackInput(event);
-        return window_.Accept();
-      }
-    }
-    return std::nullopt;
-  }
-
-  // A key of the viewer's own making, read before anything typed.
-  AcceptResult ForwardKey(KeyCode code) {
-    TrackSideways(code);
-    InputEvent event;
-    event.key = code;
-    screen_.PushBackInput(event);
-    return window_.Accept();
-  }
-
-  static std::string_view ButtonCaption(int button) {
-    static const std::vector<WindowItem>& items = ViewerTable().items;
-    for (const WindowItem& it : items) {
-      if (it.kind != ItemKind::kButton) continue;
-      if ((button == kMode && HotKey(it.text) == 'M') ||
-          (button == kPrint && HotKey(it.text) == 'P') ||
-          (button == kExit && HotKey(it.text) == 'X'))
-        return it.text;
-    }
-    return {};
-  }
-
-  void MoveFocus(int step) {
-    static constexpr int kOrder[] = {kList, kMode, kPrint, kExit};
-    constexpr int n = static_cast<int>(std::size(kOrder));
-    int at = 0;
-    for (int i = 0; i < n; ++i) {
-      if (kOrder[i] == window_.Focus()) at = i;
-    }
-    for (int i = 1; i <= n; ++i) {
-      const int field = kOrder[((at + step * i) % n + n) % n];
-      if (window_.IsEnabled(field)) {
-        window_.Select(field);
-        return;
-      }
-    }
-  }
-
-  // The window scrolls the list sideways one column per Left or Right and ten per Ctrl+Left
-  // or Ctrl+Right, as far as the longest line; the viewer keeps count so that it knows which
-  // columns are shown.
-  void TrackSideways(KeyCode code) {
-    const int step = code == key::kLeft        ? -1
-                     : code == key::kRight     ? 1
-                     : code == key::kCtrlLeft  ? -10
-                     : code == key::kCtrlRight ? 10
-                                               : 0;
-    column_offset_ = std::clamp(column_offset_ + step, 0, SidewaysRange());
-  }
-  int SidewaysRange() const { return std::max(0, ViewLines.Width() - ListTextColumns()); }
-
-  void ScrollSidewaysTo(int offset) {
-    offset = std::clamp(offset, 0, SidewaysRange());
-    while (column_offset_ < offset) ForwardKey(key::kRight);
-    while (column_offset_ > offset) ForwardKey(key::kLeft);
+    window_.AcceptEvent(event);
   }
 
   int ListTextRows() const { return window_.Rows() - 4; }
@@ -594,14 +447,20 @@ class Viewer {
       Tell(kNotFound + last_find_, true);
       return;
     }
-    window_.Select(kList, found.line);
-    // The match in view: left as it is when it shows, else about the middle of the view.
-    const int start = static_cast<int>(found.column);
-    const int length = static_cast<int>(last_find_.size());
-    if (start < column_offset_ || start + length > column_offset_ + ListTextColumns())
-      ScrollSidewaysTo(start + length / 2 - ListTextColumns() / 2);
+    ShowMatch(found);
     if (found.wrapped)
       Tell(direction == SearchDirection::kForward ? kWrappedForward : kWrappedBackward, false);
+  }
+
+  // The found line highlighted, its match left where it shows, else about the middle of the
+  // view.
+  void ShowMatch(const SearchResult& found) {
+    window_.Select(kList, found.line);
+    const int start = static_cast<int>(found.column);
+    const int length = static_cast<int>(last_find_.size());
+    const int offset = window_.ListColumnOffset(kList);
+    if (start >= offset && start + length <= offset + ListTextColumns()) return;
+    window_.ScrollListTo(kList, window_.ListTop(kList), start + length / 2 - ListTextColumns() / 2);
   }
 
   void GoToPage() {
@@ -619,8 +478,9 @@ class Viewer {
   void ShowPage(long page) {
     const long count = ViewLines.Count();
     if (count == 0) return;
-    window_.Select(kList, count);
-    window_.Select(kList, ViewLines.Pages().FirstLine(page));
+    const long first = ViewLines.Pages().FirstLine(page);
+    window_.Select(kList, first);
+    window_.ScrollListTo(kList, first, window_.ListColumnOffset(kList));
   }
 
   // A line of text typed in the status line's place; false when Esc left it. Up brings back
@@ -685,7 +545,7 @@ class Viewer {
     const long top = window_.ListTop(kList), count = ViewLines.Count();
     const int screen_top = window_.Top() + window_.FieldRow(kList) - 1;
     const int screen_left = window_.Left() + window_.FieldColumn(kList) - 1;
-    const std::size_t shown_from = static_cast<std::size_t>(column_offset_);
+    const auto shown_from = static_cast<std::size_t>(window_.ListColumnOffset(kList));
     const std::size_t shown_to = shown_from + static_cast<std::size_t>(ListTextColumns());
     const std::size_t length = search_->Text().size();
     std::string scratch;
@@ -771,7 +631,8 @@ class Viewer {
           PrintDevice.Clear();
           break;
         }
-        if (event.kind != InputEvent::Kind::kKey || !IsViewerKey(event.key)) Forward(event);
+        if (event.kind != InputEvent::Kind::kKey || !IsViewerKey(event.key))
+          window_.AcceptEvent(event);
       }
     }
     // A write error that the buffer held back shows at the close.
@@ -867,7 +728,6 @@ class Viewer {
   std::vector<InputEvent> deferred_;  // typed while loading, after a find or go key
   std::string last_find_;             // the text last asked for, recalled with Up
   std::optional<TextSearch> search_;  // its matches are marked
-  int column_offset_ = 0;             // the list's sideways scroll
   bool transient_ = false;            // a message holds the status line's place
   Window backdrop_;
   Window window_;

@@ -933,6 +933,23 @@ TEST_F(ViewerFindTest, EscWhileAFindWaitsForLoadingSearchesWhatIsLoaded) {
   View(path);
 }
 
+// Keys typed after the Esc are read once the loading has stopped; none of them undoes the Esc.
+TEST_F(ViewerFindTest, EscStopsTheLoadingWhateverIsTypedAfterIt) {
+  struct Case {
+    KeyCode after;
+    const char* position;
+  } cases[] = {{key::kDown, "line 2/5"}, {'z', "line 1/5"}, {key::kTab, "line 1/5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    h_ = std::make_unique<ViewerScreen>(25);
+    const std::string path = WriteFile("stop.txt", NumberedLines(300));
+    TypeWhileLoading({key::kEsc, c.after});
+    backend().Step([&] { EXPECT_EQ(Position(backend(), 23), c.position); });
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
 TEST_F(ViewerFindTest, TheMouseStillScrollsAndNoKeyWaitsBehindIt) {
   const std::string path =
       WriteFile("mouse.txt", std::string(100, 'w') + "\r\n" + NumberedLines(40));
