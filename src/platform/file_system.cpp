@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/fixed_text.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 
 namespace quillet {
@@ -60,10 +61,10 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   found_.clear();
   next_ = 0;
   directory_read_ = false;
-  const std::size_t slash = pattern.rfind('/');
+  const std::size_t slash = LastSeparator(pattern);
   std::string directory = ".";
-  if (slash == 0) {
-    directory = "/";
+  if (slash != std::string_view::npos && slash + 1 <= RootLength(pattern)) {
+    directory.assign(pattern.data(), slash + 1);  // the root keeps its separator
   } else if (slash != std::string_view::npos) {
     directory.assign(pattern.data(), slash);
   }
@@ -116,7 +117,8 @@ void WalkDirectory(const std::string& path, std::string_view mask, bool recursiv
     }
   }
   items.clear();
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  const std::string prefix =
+      !path.empty() && IsPathSeparator(path.back()) ? path : path + kPathSeparator;
   std::sort(files.begin(), files.end());
   for (const std::string& name : files) found.files.push_back(prefix + name);
   std::sort(directories.begin(), directories.end());

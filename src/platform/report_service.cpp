@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/windows_files.h"
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -35,11 +38,16 @@ class FileSink : public OutputSink {
   }
   std::string Name() const override { return path_; }
   bool Open(ErrorState& error) override {
+#ifdef _WIN32
+    fd_ = CreateOutputFile(path_, error);
+    if (fd_ < 0) return false;
+#else
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) {
       error.SetFromErrno(errno, path_);
       return false;
     }
+#endif
     return true;
   }
   bool Write(std::string_view bytes, ErrorState& error) override {
