@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <string>
 
 #include "platform/backend.h"
@@ -241,6 +242,16 @@ void CatchTerminationSignals() {
     std::atexit([] {
       RestoreTerminal();
       g_main_done = true;
+    });
+    // A fatal error or a crash still gives the user's console back.
+    static const std::terminate_handler previous = std::set_terminate([] {
+      RestoreTerminal();
+      if (previous != nullptr) previous();
+      std::abort();
+    });
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+      RestoreTerminal();
+      return EXCEPTION_CONTINUE_SEARCH;
     });
     return true;
   }();

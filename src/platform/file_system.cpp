@@ -61,14 +61,20 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   found_.clear();
   next_ = 0;
   directory_read_ = false;
+  // The directory keeps a root's separator ("/", "C:\"); a Windows drive alone ("C:") is
+  // that drive's current directory.
+  const std::size_t root = RootLength(pattern);
   const std::size_t slash = LastSeparator(pattern);
   std::string directory = ".";
-  if (slash != std::string_view::npos && slash + 1 <= RootLength(pattern)) {
-    directory.assign(pattern.data(), slash + 1);  // the root keeps its separator
-  } else if (slash != std::string_view::npos) {
+  std::size_t mask_start = 0;
+  if (slash == std::string_view::npos || slash < root) {
+    if (root > 0) directory.assign(pattern.data(), root);
+    mask_start = root;
+  } else {
     directory.assign(pattern.data(), slash);
+    mask_start = slash + 1;
   }
-  const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  const std::string_view mask = pattern.substr(mask_start);
 
   const auto wanted = [mask](std::string_view name) {
     return !name.empty() && name[0] != '.' && MatchesMask(name, mask);  // hidden names stay out

@@ -88,6 +88,10 @@ TEST_F(WindowsSystemTest, ListsNamesAsUtf8WithTheirKindsAndLeavesHiddenOnesOut) 
   DirectoryScan scan;
   DirectoryEntry entry;
   ASSERT_TRUE(scan.First(dir_ + "\\*.CLA", kNormalFiles, error, entry));
+  // A drive alone is its current directory.
+  ASSERT_TRUE(System().ChangeDirectory(dir_, error));
+  ASSERT_TRUE(scan.First(dir_.substr(0, 2) + "MAIN.*", kNormalFiles, error, entry)) << error.message;
+  EXPECT_EQ(entry.name, "MAIN.CLA");
   EXPECT_FALSE(System().ListDirectory(dir_ + "\\nowhere", nullptr, items, error));
   EXPECT_EQ(error.code, 3);
   EXPECT_EQ(error.message, WindowsErrorMessage(3));
