@@ -2,10 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include "platform/windows_files.h"
+#else
+#include <langinfo.h>
 #endif
 
 #include <algorithm>
@@ -245,6 +246,8 @@ bool ReportWriter::Close() {
   return !error_.Failed();
 }
 
+#ifndef _WIN32
+// The Windows twin asks the console's code page (windows_text.cpp).
 bool StandardOutputIsUtf8Terminal() {
   if (isatty(STDOUT_FILENO) != 1) return false;
   // The program runs in the C locale; the user's is looked at and put back at once.
@@ -255,6 +258,7 @@ bool StandardOutputIsUtf8Terminal() {
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
 }
+#endif
 
 bool StandardOutputIsColourTerminal() {
   if (isatty(STDOUT_FILENO) != 1) return false;

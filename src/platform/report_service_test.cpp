@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/memory_sink.h"
-#include "platform/test_files.h"
+#include "platform/scratch_directory.h"
 
 namespace quillet {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "platform/console_signals.h"
 #include "platform/program_start.h"
+#include "platform/report_service.h"
 #include "platform/system.h"
 #include "platform/windows_text.h"
 
@@ -227,6 +228,12 @@ std::vector<std::string> StartProgram(int argc, char** argv) {
   for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
   LocalFree(wide);
   return args;
+}
+
+bool StandardOutputIsUtf8Terminal() {
+  // A console shows what it is sent in its output code page.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && GetConsoleOutputCP() == CP_UTF8;
 }
 
 void EndProcess(int status, int signal) {

@@ -23,7 +23,7 @@ TEST(WindowsReportCommand, StatusesAndMessagesNameTheSystemsError) {
 
   const Outcome missing = RunReport({"examples\\NOPE.CLA"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "quillet report: examples\\NOPE.CLA: " + WindowsErrorMessage(2) + "\n");
+  EXPECT_EQ(missing.err, "quillet report: 'examples\\NOPE.CLA': " + WindowsErrorMessage(2) + "\n");
   EXPECT_NE(missing.out.find("Error 2: " + WindowsErrorMessage(2)), std::string::npos);
 
   const Outcome nowhere = RunReport({"-o", "nowhere\\report.txt", "examples\\ORDERS.CLA"});
