@@ -1,7 +1,5 @@
 // The display back end on the Windows console: the program draws into a screen buffer of its
 // own, so the user's buffer, its text, modes and cursor come back as they were.
-#include "platform/windows_api.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "platform/console_input.h"
 #include "platform/console_output.h"
 #include "platform/console_signals.h"
+#include "platform/windows_api.h"
 #include "platform/windows_text.h"
 
 namespace quillet {
@@ -60,9 +59,9 @@ class ConsoleBackend final : public DisplayBackend {
       SetFromWindowsError(error, GetLastError());
       return false;
     }
-    output_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+    output_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (output_ == INVALID_HANDLE_VALUE) {
       SetFromWindowsError(error, GetLastError());
       return false;
@@ -83,7 +82,9 @@ class ConsoleBackend final : public DisplayBackend {
     return true;
   }
 
-  int AvailableRows() const override { return too_small_ ? 0 : std::min(rows_, CellGrid::kMaxRows); }
+  int AvailableRows() const override {
+    return too_small_ ? 0 : std::min(rows_, CellGrid::kMaxRows);
+  }
 
   void Present(const CellGrid& grid, int cursor_row, int cursor_column) override {
     if (!active_) return;
@@ -125,8 +126,10 @@ class ConsoleBackend final : public DisplayBackend {
       DWORD wait = INFINITE;
       if (timeout_ms >= 0) {
         const ULONGLONG passed = GetTickCount64() - start;
-        if (passed >= static_cast<ULONGLONG>(timeout_ms)) wait = 0;
-        else wait = static_cast<DWORD>(timeout_ms - passed);
+        if (passed >= static_cast<ULONGLONG>(timeout_ms))
+          wait = 0;
+        else
+          wait = static_cast<DWORD>(timeout_ms - passed);
       }
       const HANDLE handles[2] = {input_, g_termination_event};
       const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait);
@@ -178,10 +181,11 @@ class ConsoleBackend final : public DisplayBackend {
     const DWORD cells = static_cast<DWORD>(std::max(columns_, 1) * std::max(rows_, 1));
     FillConsoleOutputCharacterW(output_, L' ', cells, COORD{0, 0}, &written);
     FillConsoleOutputAttribute(output_, 0x07, cells, COORD{0, 0}, &written);
-    WriteConsoleOutputCharacterW(output_, notice.data(),
-                                 static_cast<DWORD>(std::min<std::size_t>(notice.size(),
-                                                                          static_cast<std::size_t>(std::max(columns_, 1)))),
-                                 COORD{0, 0}, &written);
+    WriteConsoleOutputCharacterW(
+        output_, notice.data(),
+        static_cast<DWORD>(
+            std::min<std::size_t>(notice.size(), static_cast<std::size_t>(std::max(columns_, 1)))),
+        COORD{0, 0}, &written);
   }
 
   void ReadRecords() {

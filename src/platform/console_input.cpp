@@ -82,7 +82,7 @@ std::optional<InputEvent> MouseEventFor(const MOUSE_EVENT_RECORD& record, bool& 
     case MOUSE_WHEELED:
       // The high word is the signed distance: away from the user is up.
       event.mouse = static_cast<SHORT>(HIWORD(record.dwButtonState)) > 0 ? MouseAction::kWheelUp
-                                                                          : MouseAction::kWheelDown;
+                                                                         : MouseAction::kWheelDown;
       return event;
     case DOUBLE_CLICK:
       left_was_down = left_down;

@@ -1,12 +1,11 @@
 // Windows only: console input records as the runtime's keys and mouse events.
 #pragma once
 
-#include "platform/windows_api.h"
-
 #include <optional>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/windows_api.h"
 
 namespace quillet {
 

@@ -46,7 +46,7 @@ TEST(ConsoleInput, KeyRecordsBecomeTheRuntimesKeys) {
       {KeyRecord('5', 0, RIGHT_ALT_PRESSED), key::Alt('5')},
       // AltGr is Ctrl+Alt and types its character.
       {KeyRecord('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), '@'},
-      {KeyRecord('E', L'\u00e9'), 0x82},  // é in code page 437
+      {KeyRecord('E', L'\u00e9'), 0x82},        // é in code page 437
       {KeyRecord('E', L'\u20ac'), key::kNone},  // € has no code page 437 byte
       {KeyRecord(VK_SHIFT, 0, SHIFT_PRESSED), key::kNone},
       {KeyRecord('A', 'a', 0, FALSE), key::kNone},  // a release
@@ -74,12 +74,14 @@ TEST(ConsoleInput, MousePressesReleasesDoubleClicksAndTheWheel) {
   EXPECT_EQ(press->column, 10);
   EXPECT_TRUE(left_down);
 
-  EXPECT_FALSE(MouseEventFor(MouseRecord(10, 4, FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_MOVED), left_down));
+  EXPECT_FALSE(
+      MouseEventFor(MouseRecord(10, 4, FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_MOVED), left_down));
   auto release = MouseEventFor(MouseRecord(9, 4, 0, 0), left_down);
   ASSERT_TRUE(release);
   EXPECT_EQ(release->mouse, MouseAction::kRelease);
 
-  auto twice = MouseEventFor(MouseRecord(9, 4, FROM_LEFT_1ST_BUTTON_PRESSED, DOUBLE_CLICK), left_down);
+  auto twice =
+      MouseEventFor(MouseRecord(9, 4, FROM_LEFT_1ST_BUTTON_PRESSED, DOUBLE_CLICK), left_down);
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->mouse, MouseAction::kDoubleClick);
   MouseEventFor(MouseRecord(9, 4, 0, 0), left_down);
@@ -90,7 +92,8 @@ TEST(ConsoleInput, MousePressesReleasesDoubleClicksAndTheWheel) {
   auto up = MouseEventFor(MouseRecord(0, 0, 120u << 16, MOUSE_WHEELED), left_down);
   ASSERT_TRUE(up);
   EXPECT_EQ(up->mouse, MouseAction::kWheelUp);
-  auto down = MouseEventFor(MouseRecord(0, 0, static_cast<DWORD>(-120) << 16, MOUSE_WHEELED), left_down);
+  auto down =
+      MouseEventFor(MouseRecord(0, 0, static_cast<DWORD>(-120) << 16, MOUSE_WHEELED), left_down);
   ASSERT_TRUE(down);
   EXPECT_EQ(down->mouse, MouseAction::kWheelDown);
 }

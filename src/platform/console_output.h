@@ -1,11 +1,10 @@
 // Windows only: the cell grid as console character cells.
 #pragma once
 
-#include "platform/windows_api.h"
-
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/windows_api.h"
 
 namespace quillet {
 

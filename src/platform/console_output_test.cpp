@@ -11,11 +11,9 @@ TEST(ConsoleOutput, ACellIsItsGlyphAndItsAttributeAsItIs) {
     WCHAR glyph;
     WORD attributes;
   } cases[] = {
-      {{'A', 0x1E}, L'A', 0x1E},
-      {{0x00, 0x07}, L' ', 0x07},
+      {{'A', 0x1E}, L'A', 0x1E},       {{0x00, 0x07}, L' ', 0x07},
       {{0x07, 0x70}, L'\u2022', 0x70},  // the PC's glyphs for control bytes
-      {{0x10, 0x4F}, L'\u25BA', 0x4F},
-      {{0xC4, 0x17}, L'\u2500', 0x17},
+      {{0x10, 0x4F}, L'\u25BA', 0x4F}, {{0xC4, 0x17}, L'\u2500', 0x17},
       {{0xAF, 0xF0}, L'\u00BB', 0xF0},  // background 8-15 is bright, never blinking
       {{0xFE, 0x8C}, L'\u25A0', 0x8C},
   };

@@ -1,7 +1,5 @@
-#include "platform/windows_api.h"
-#include <winspool.h>
-#include <io.h>
 #include <fcntl.h>
+#include <io.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "platform/devices.h"
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
+#include "platform/windows_api.h"
 #include "platform/windows_text.h"
 
 namespace quillet {
@@ -89,8 +88,9 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
   }
   // Ready when it opens for writing; a file that does not exist yet is tried as it would be
   // created, and removed again.
-  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle =
+      CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
     error.Clear();
@@ -147,8 +147,8 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
   Release();
   const std::wstring wide = Widen(path);
   // A device or an existing file opens as it is (a file is emptied); a missing file is made.
-  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
       SetFromWindowsError(error, GetLastError(), path);

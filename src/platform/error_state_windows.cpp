@@ -1,9 +1,8 @@
-#include "platform/windows_api.h"
-
 #include <cerrno>
 #include <cstring>
 
 #include "platform/error_state.h"
+#include "platform/windows_api.h"
 #include "platform/windows_text.h"
 
 namespace quillet {

@@ -1,7 +1,5 @@
-#include "platform/windows_api.h"
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "platform/program_start.h"
 #include "platform/report_service.h"
 #include "platform/system.h"
+#include "platform/windows_api.h"
 #include "platform/windows_text.h"
 
 namespace quillet {
@@ -55,9 +54,8 @@ FileKind KindOfAttributes(DWORD attributes) {
 
 // A handle that only asks about the file, directories included.
 HANDLE OpenForQuery(const std::string& path) {
-  return CreateFileW(Widen(path).c_str(), 0,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 class WindowsSystem final : public SystemInterface {
@@ -71,9 +69,9 @@ class WindowsSystem final : public SystemInterface {
       return nullptr;
     }
     // Shared for reading and writing: an editor may hold the source open.
-    const HANDLE handle =
-        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       SetFromWindowsError(error, GetLastError(), name);
       return nullptr;

@@ -48,8 +48,8 @@ class WindowsSystemTest : public ::testing::Test {
     System().ChangeDirectory(saved_dir_, error);
     std::vector<DirectoryItem> items;
     System().ListDirectory(dir_, nullptr, items, error);
-    for (const std::string name : {"MAIN.CLA", "\xC3\xA9t\xC3\xA9.cla", "hidden.cla", "RPT00001.$$$",
-                                   "RPT00002.$$$", "out.txt"}) {
+    for (const std::string name : {"MAIN.CLA", "\xC3\xA9t\xC3\xA9.cla", "hidden.cla",
+                                   "RPT00001.$$$", "RPT00002.$$$", "out.txt"}) {
       SetFileAttributesW(Widen(dir_ + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFileW(Widen(dir_ + "\\" + name).c_str());
     }
@@ -90,7 +90,8 @@ TEST_F(WindowsSystemTest, ListsNamesAsUtf8WithTheirKindsAndLeavesHiddenOnesOut) 
   ASSERT_TRUE(scan.First(dir_ + "\\*.CLA", kNormalFiles, error, entry));
   // A drive alone is its current directory.
   ASSERT_TRUE(System().ChangeDirectory(dir_, error));
-  ASSERT_TRUE(scan.First(dir_.substr(0, 2) + "MAIN.*", kNormalFiles, error, entry)) << error.message;
+  ASSERT_TRUE(scan.First(dir_.substr(0, 2) + "MAIN.*", kNormalFiles, error, entry))
+      << error.message;
   EXPECT_EQ(entry.name, "MAIN.CLA");
   EXPECT_FALSE(System().ListDirectory(dir_ + "\\nowhere", nullptr, items, error));
   EXPECT_EQ(error.code, 3);
@@ -99,9 +100,9 @@ TEST_F(WindowsSystemTest, ListsNamesAsUtf8WithTheirKindsAndLeavesHiddenOnesOut) 
 
 TEST_F(WindowsSystemTest, SourcesOpenReadOnlyWhileAnotherProgramWritesThem) {
   WriteFile(dir_ + "\\MAIN.CLA", "PROGRAM\r\n");
-  const HANDLE editor = CreateFileW(Widen(dir_ + "\\MAIN.CLA").c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE editor =
+      CreateFileW(Widen(dir_ + "\\MAIN.CLA").c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(editor, INVALID_HANDLE_VALUE);
   ErrorState error;
   auto file = System().OpenForReading(dir_ + "\\MAIN.CLA", error);
@@ -142,9 +143,15 @@ TEST(WindowsPaths, RootsAndSeparators) {
     std::size_t root;
     bool root_alone;
   } cases[] = {
-      {"C:\\", 3, true},         {"C:\\src\\MAIN.CLA", 3, false}, {"c:/src", 3, false},
-      {"C:", 2, false},          {"C:MAIN.CLA", 2, false},        {"\\src", 1, false},
-      {"\\", 1, true},           {"src\\a", 0, false},            {"\\\\server\\share\\", 15, true},
+      {"C:\\", 3, true},
+      {"C:\\src\\MAIN.CLA", 3, false},
+      {"c:/src", 3, false},
+      {"C:", 2, false},
+      {"C:MAIN.CLA", 2, false},
+      {"\\src", 1, false},
+      {"\\", 1, true},
+      {"src\\a", 0, false},
+      {"\\\\server\\share\\", 15, true},
       {"\\\\server\\share\\src", 15, false},
   };
   for (const auto& c : cases) {

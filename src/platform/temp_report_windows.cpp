@@ -1,4 +1,3 @@
-#include "platform/windows_api.h"
 #include <fcntl.h>
 #include <io.h>
 
@@ -9,6 +8,7 @@
 #include "platform/path_names.h"
 #include "platform/system.h"
 #include "platform/temp_report.h"
+#include "platform/windows_api.h"
 #include "platform/windows_text.h"
 
 namespace quillet {

@@ -1,11 +1,11 @@
 #include "platform/windows_text.h"
 
-#include "platform/windows_api.h"
 #include <fcntl.h>
 #include <io.h>
 
 #include <cerrno>
 
+#include "platform/windows_api.h"
 #include "platform/windows_files.h"
 
 namespace quillet {
@@ -22,7 +22,8 @@ std::wstring Widen(std::string_view text) {
 std::string Narrow(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
   return narrow;
@@ -34,16 +35,16 @@ std::string WindowsErrorMessage(unsigned long code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   // English first; a system without English messages gives its neutral ones.
   DWORD length = 0;
-  for (const WORD language : {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)}) {
+  for (const WORD language :
+       {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)}) {
     length = FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0,
                             nullptr);
     if (length != 0) break;
   }
   if (length == 0) return "Unknown error " + std::to_string(code);
   std::wstring_view message(buffer, length);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
     message.remove_suffix(1);
   }
   std::string text = Narrow(message);

@@ -28,8 +28,8 @@ TEST(WindowsReportCommand, StatusesAndMessagesNameTheSystemsError) {
 
   const Outcome nowhere = RunReport({"-o", "nowhere\\report.txt", "examples\\ORDERS.CLA"});
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_EQ(nowhere.err,
-            "quillet report: cannot create 'nowhere\\report.txt': " + WindowsErrorMessage(3) + "\n");
+  EXPECT_EQ(nowhere.err, "quillet report: cannot create 'nowhere\\report.txt': " +
+                             WindowsErrorMessage(3) + "\n");
 
   // A directory stands for its *.cla files, named with the system's separator.
   const Outcome directory = RunReport({"examples"});

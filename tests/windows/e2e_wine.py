@@ -29,8 +29,8 @@ class WineConsoleTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="quillet-wine-") as temp:
             command = "%s %s; echo \"[exit $?]\"; stty -a" % (
                 shlex.quote(os.environ["WINE"]), shlex.quote(os.environ["QUILLET_EXE"]))
-            env = {name: os.environ[name] for name in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")
-                   if name in os.environ}
+            wine_settings = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")
+            env = {name: os.environ[name] for name in wine_settings if name in os.environ}
             env["CLATMP"] = windows_path(temp)
             with TmuxSession(["sh", "-c", command], rows=30, columns=80, env=env,
                              cwd=EXAMPLES) as tmux:
@@ -41,7 +41,8 @@ class WineConsoleTest(unittest.TestCase):
                 tmux.send_keys("Enter")
                 tmux.wait_for("Tag Files for Processing")
                 tmux.wait_for(re.compile(r"Directory: Z:\\.*\\examples\\"))
-                tmux.wait_for(re.compile(r"\.\.\\ "))  # the parent entry, with the system's separator
+                # The parent entry, with the system's separator.
+                tmux.wait_for(re.compile(r"\.\.\\ "))
                 for name in ("ORDCUST.CLA", "ORDERS.CLA", "ORDFUNC.CLA"):
                     tmux.wait_for(name)
 
