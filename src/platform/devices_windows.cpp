@@ -77,28 +77,29 @@ bool IsParallelPortName(std::string_view name) {
   return PortDigit(name, "LPT") != 0;
 }
 
-bool DeviceReady(std::string_view name, ErrorState& error) {
-  std::string path = PortDevicePath(name);
-  if (path.empty()) {
-    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
-      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
-      return false;
-    }
-    path = std::string(Clipped(name));
-  }
-  // Ready when it opens for writing; a file that does not exist yet is tried as it would be
-  // created, and removed again.
-  const HANDLE handle =
-      CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
+bool IsDefaultPrinterPort(std::string_view name) {
+  if (PortDigit(name, "LPT") != '1') return false;
+  if (!IsBlankName(EnvironmentVariable("QUILLET_LPT1"))) return false;
+  // A machine without a parallel port has no LPT1 device name.
+  wchar_t target[MAX_PATH];
+  return QueryDosDeviceW(L"LPT1", target, MAX_PATH) == 0;
+}
+
+namespace {
+
+// The readiness of a device or file path: it opens for writing; a file the output may create
+// is tried as created (and removed again when closed).
+bool PathReady(const std::string& path, bool may_create, ErrorState& error) {
+  const std::wstring wide = Widen(path);
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
     error.Clear();
     return true;
   }
   DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND && !path.starts_with("\\\\.\\")) {
-    const std::wstring wide = Widen(path);
+  if (code == ERROR_FILE_NOT_FOUND && may_create) {
     const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
@@ -110,6 +111,44 @@ bool DeviceReady(std::string_view name, ErrorState& error) {
   }
   SetFromWindowsError(error, code, path);
   return false;
+}
+
+// The default printer's name; empty with `error` set when Windows has none.
+std::wstring DefaultPrinterName(ErrorState& error) {
+  DWORD length = 0;
+  GetDefaultPrinterW(nullptr, &length);
+  std::wstring printer(length, L'\0');
+  if (length == 0 || !GetDefaultPrinterW(printer.data(), &length)) {
+    SetFromWindowsError(error, GetLastError(), "default printer");
+    return {};
+  }
+  printer.resize(length > 0 ? length - 1 : 0);
+  return printer;
+}
+
+}  // namespace
+
+bool DefaultPrinterReady(ErrorState& error) {
+  const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
+  if (!IsBlankName(printer)) return PathReady(std::string(Clipped(printer)), true, error);
+  if (DefaultPrinterName(error).empty()) return false;
+  error.Clear();
+  return true;
+}
+
+bool DeviceReady(std::string_view name, ErrorState& error) {
+  if (IsDefaultPrinterPort(name)) return DefaultPrinterReady(error);
+  std::string path = PortDevicePath(name);
+  const bool port = !path.empty();
+  if (!port) {
+    if (PortDigit(name, "LPT") != 0 || PortDigit(name, "COM") != 0) {
+      error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
+      return false;
+    }
+    path = std::string(Clipped(name));
+  }
+  // A port is opened, never created: a missing device makes it unusable.
+  return PathReady(path, !port, error);
 }
 
 bool PrinterStatusReady(int status) {
@@ -130,6 +169,8 @@ OutputDevice& OutputDevice::operator=(OutputDevice&& other) noexcept {
     name_ = std::move(other.name_);
     used_default_printer_ = other.used_default_printer_;
     stall_limit_ms_ = other.stall_limit_ms_;
+    stop_check_ = std::move(other.stop_check_);
+    stopped_ = other.stopped_;
   }
   return *this;
 }
@@ -143,7 +184,7 @@ void OutputDevice::Release() {
   Close(ignored);
 }
 
-bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
+bool OutputDevice::OpenPath(const std::string& path, bool may_create, ErrorState& error) {
   Release();
   const std::wstring wide = Widen(path);
   // A device or an existing file opens as it is (a file is emptied); a missing file is made.
@@ -155,7 +196,7 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
       CloseHandle(handle);
       return false;
     }
-  } else if (GetLastError() == ERROR_FILE_NOT_FOUND && !path.starts_with("\\\\.\\")) {
+  } else if (GetLastError() == ERROR_FILE_NOT_FOUND && may_create) {
     handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
@@ -163,6 +204,11 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
     SetFromWindowsError(error, GetLastError(), path);
     return false;
   }
+  // A port that takes nothing returns from a write after a moment, so that a stall can be
+  // stopped; other files ignore this.
+  COMMTIMEOUTS timeouts{};
+  timeouts.WriteTotalTimeoutConstant = 100;
+  SetCommTimeouts(handle, &timeouts);
   const int fd = DescriptorOf(handle, path, error);
   if (fd < 0) return false;
   descriptor_ = fd;
@@ -173,8 +219,14 @@ bool OutputDevice::OpenPath(const std::string& path, ErrorState& error) {
 
 bool OutputDevice::Open(std::string_view name, ErrorState& error) {
   used_default_printer_ = false;
+  if (IsDefaultPrinterPort(name)) {
+    if (!OpenDefaultPrinter(error)) return false;
+    name_ = std::string(Clipped(name));
+    return true;
+  }
   std::string path = PortDevicePath(name);
-  if (path.empty()) {
+  const bool port = !path.empty();
+  if (!port) {
     if (IsParallelPortName(name) || PortDigit(name, "COM") != 0) {
       Release();
       error.Set(ENODEV, ErrnoMessage(ENODEV), std::string(Clipped(name)));
@@ -182,20 +234,16 @@ bool OutputDevice::Open(std::string_view name, ErrorState& error) {
     }
     path = std::string(Clipped(name));
   }
-  return OpenPath(path, error);
+  if (!OpenPath(path, !port, error)) return false;
+  if (port) name_ = std::string(Clipped(name));  // the user chose the port, not its path
+  return true;
 }
 
 bool OutputDevice::StartSpooler(ErrorState& error) {
   Release();
   // The report is already laid out for the printer: sent as it is (RAW), not rendered.
-  DWORD length = 0;
-  GetDefaultPrinterW(nullptr, &length);
-  std::wstring printer(length, L'\0');
-  if (length == 0 || !GetDefaultPrinterW(printer.data(), &length)) {
-    SetFromWindowsError(error, GetLastError(), "default printer");
-    return false;
-  }
-  printer.resize(length > 0 ? length - 1 : 0);
+  std::wstring printer = DefaultPrinterName(error);
+  if (printer.empty()) return false;
   HANDLE handle = nullptr;
   if (!OpenPrinterW(printer.data(), &handle, nullptr)) {
     SetFromWindowsError(error, GetLastError(), Narrow(printer));
@@ -225,7 +273,7 @@ bool OutputDevice::StartSpooler(ErrorState& error) {
 
 bool OutputDevice::OpenDefaultPrinter(ErrorState& error) {
   const std::string printer = EnvironmentVariable("QUILLET_PRINTER");
-  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), error);
+  if (!IsBlankName(printer)) return OpenPath(std::string(Clipped(printer)), true, error);
   return StartSpooler(error);
 }
 
@@ -246,6 +294,10 @@ void OutputDevice::Adopt(int descriptor, std::string name) {
 bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
   if (descriptor_ < 0) {
     error.SetFromErrno(EBADF, name_);
+    return false;
+  }
+  if (stopped_) {
+    error.SetFromErrno(ECANCELED, name_);
     return false;
   }
   const HANDLE printer = spooler_ > 0 ? PrinterOf(spooler_) : nullptr;
@@ -273,6 +325,12 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
       error.SetFromErrno(EINTR, name_);
       return false;
     }
+    // Nor must it keep the user waiting who asks to stop.
+    if (stop_check_ && stop_check_()) {
+      stopped_ = true;
+      error.SetFromErrno(ECANCELED, name_);
+      return false;
+    }
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     if (waited >= stall_limit_ms_) {
@@ -287,6 +345,7 @@ bool OutputDevice::Write(std::string_view bytes, ErrorState& error) {
 
 bool OutputDevice::Close(ErrorState& error) {
   error.Clear();
+  stopped_ = false;
   if (spooler_ > 0) {
     HANDLE printer = nullptr;
     {

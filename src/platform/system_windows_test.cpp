@@ -200,10 +200,16 @@ TEST_F(WindowsSystemTest, PortsAreTheirDevicesUnlessMappedToFiles) {
   SetEnvironmentVariableW(L"QUILLET_LPT2", Widen(out).c_str());
   EXPECT_EQ(PortDevicePath("LPT2"), out);
   ErrorState error;
-  EXPECT_TRUE(DeviceReady("LPT2", error)) << error.message;
-  EXPECT_FALSE(System().Exists(out));  // the readiness check leaves nothing behind
+  // A port is never created, not even where it is mapped to a file.
+  EXPECT_FALSE(DeviceReady("LPT2", error));
+  EXPECT_EQ(error.code, 2);
   OutputDevice device;
+  EXPECT_FALSE(device.Open("LPT2", error));
+  EXPECT_FALSE(System().Exists(out));
+  WriteFile(out, "old contents");
+  EXPECT_TRUE(DeviceReady("LPT2", error)) << error.message;
   ASSERT_TRUE(device.Open("LPT2", error)) << error.message;
+  EXPECT_EQ(device.Name(), "LPT2");  // errors name the port the user chose
   ASSERT_TRUE(device.Write("line\r\n\x0C", error));
   ASSERT_TRUE(device.Close(error));
   auto file = System().OpenForReading(out, error);
@@ -212,6 +218,8 @@ TEST_F(WindowsSystemTest, PortsAreTheirDevicesUnlessMappedToFiles) {
 
   EXPECT_FALSE(DeviceReady(dir_ + "\\nowhere\\out.txt", error));
   EXPECT_EQ(error.code, 3);
+  EXPECT_TRUE(DeviceReady(dir_ + "\\new.txt", error)) << error.message;  // a file may be made
+  EXPECT_FALSE(System().Exists(dir_ + "\\new.txt"));  // the check leaves nothing behind
   EXPECT_FALSE(device.Open("LPT0", error));
 }
 
