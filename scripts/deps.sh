@@ -6,10 +6,12 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
 # The tests and benchmarks, the tmux and browser tests, and the package test (cpack's
-# dependency list needs dpkg-shlibdeps and file; lintian judges the package).
+# dependency list needs dpkg-shlibdeps and file; lintian judges the package). The Windows
+# build: MinGW-w64, GoogleTest's sources built for it, and Wine to run its tests.
 if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium
-    dpkg-dev file lintian man-db)
+    dpkg-dev file lintian man-db
+    g++-mingw-w64-x86-64-posix googletest wine64 wine)
 fi
 # The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

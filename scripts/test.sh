@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the sanitizer test build and runs every test (unit, fixture, headless-window and tmux end-to-end).
+# Builds the sanitizer test build and runs every test (unit, fixture, headless-window and tmux
+# end-to-end), then the Windows build and its tests under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" --test
@@ -8,5 +9,9 @@ cmake --build "$top/build/debug"
 # The optimised build warns about other things than the debug one; it must stay clean too.
 cmake --preset release -S "$top" >/dev/null
 cmake --build "$top/build/release"
+# The Windows program, cross-compiled, and its tests under Wine.
+cmake --preset windows -S "$top" >/dev/null
+cmake --build "$top/build/windows"
 cd "$top"
 ctest --preset debug "$@"
+ctest --preset windows "$@"

@@ -80,7 +80,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::span<const
     if (got == '?' || got == ':') {
       const OptionForm* form = optopt != 0 ? FormOf(optopt, forms) : nullptr;
       const bool long_form = arg.starts_with("--");
-      if (got == ':') {
+      // MinGW's getopt_long also gives ':' for a value after an option that takes none.
+      const bool value_missing =
+          got == ':' && !(long_form && form != nullptr && !form->takes_value);
+      if (value_missing) {
         parsed.error = long_form && form != nullptr
                            ? "option '--" + std::string(form->long_name) + "' requires an argument"
                            : "option requires an argument -- '" +

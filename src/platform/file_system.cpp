@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/fixed_text.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 
 namespace quillet {
@@ -60,14 +61,20 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   found_.clear();
   next_ = 0;
   directory_read_ = false;
-  const std::size_t slash = pattern.rfind('/');
+  // The directory keeps a root's separator ("/", "C:\"); a Windows drive alone ("C:") is
+  // that drive's current directory.
+  const std::size_t root = RootLength(pattern);
+  const std::size_t slash = LastSeparator(pattern);
   std::string directory = ".";
-  if (slash == 0) {
-    directory = "/";
-  } else if (slash != std::string_view::npos) {
+  std::size_t mask_start = 0;
+  if (slash == std::string_view::npos || slash < root) {
+    if (root > 0) directory.assign(pattern.data(), root);
+    mask_start = root;
+  } else {
     directory.assign(pattern.data(), slash);
+    mask_start = slash + 1;
   }
-  const std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  const std::string_view mask = pattern.substr(mask_start);
 
   const auto wanted = [mask](std::string_view name) {
     return !name.empty() && name[0] != '.' && MatchesMask(name, mask);  // hidden names stay out
@@ -116,7 +123,8 @@ void WalkDirectory(const std::string& path, std::string_view mask, bool recursiv
     }
   }
   items.clear();
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  const std::string prefix =
+      !path.empty() && IsPathSeparator(path.back()) ? path : path + kPathSeparator;
   std::sort(files.begin(), files.end());
   for (const std::string& name : files) found.files.push_back(prefix + name);
   std::sort(directories.begin(), directories.end());

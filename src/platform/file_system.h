@@ -79,7 +79,7 @@ struct SourceFiles {
 // The regular files of directory `path` whose names match `mask` (a link counts as what it
 // points to), in byte order; with `recursive` then each subdirectory's, in byte order, the
 // same way. Hidden entries are left out and links to directories are not followed, so a walk
-// always ends. Names are `path` joined to the names found with "/".
+// always ends. Names are `path` joined to the names found with the separator.
 SourceFiles FindSourceFiles(std::string_view path, std::string_view mask, bool recursive);
 
 }  // namespace quillet

@@ -2,7 +2,20 @@
 
 #include <csignal>
 
+#ifdef _WIN32
+#include "platform/console_signals.h"
+#endif
+
 namespace quillet {
+namespace {
+
+#ifdef _WIN32
+constexpr int kTerminalGone = kHangupSignal;
+#else
+constexpr int kTerminalGone = SIGHUP;
+#endif
+
+}  // namespace
 
 void HeadlessBackend::Key(KeyCode code) {
   InputEvent event;
@@ -71,7 +84,7 @@ bool HeadlessBackend::WaitEvent(InputEvent& event, int timeout_ms) {
   ran_dry_ = true;
   event = InputEvent{};
   event.kind = InputEvent::Kind::kSignal;
-  event.signal = SIGHUP;
+  event.signal = kTerminalGone;
   return true;
 }
 

@@ -2,8 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/windows_files.h"
+#else
+#include <langinfo.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -35,11 +39,16 @@ class FileSink : public OutputSink {
   }
   std::string Name() const override { return path_; }
   bool Open(ErrorState& error) override {
+#ifdef _WIN32
+    fd_ = CreateOutputFile(path_, error);
+    if (fd_ < 0) return false;
+#else
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) {
       error.SetFromErrno(errno, path_);
       return false;
     }
+#endif
     return true;
   }
   bool Write(std::string_view bytes, ErrorState& error) override {
@@ -237,6 +246,8 @@ bool ReportWriter::Close() {
   return !error_.Failed();
 }
 
+#ifndef _WIN32
+// The Windows twin asks the console's code page (windows_text.cpp).
 bool StandardOutputIsUtf8Terminal() {
   if (isatty(STDOUT_FILENO) != 1) return false;
   // The program runs in the C locale; the user's is looked at and put back at once.
@@ -247,6 +258,7 @@ bool StandardOutputIsUtf8Terminal() {
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
 }
+#endif
 
 bool StandardOutputIsColourTerminal() {
   if (isatty(STDOUT_FILENO) != 1) return false;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/memory_sink.h"
-#include "platform/test_files.h"
+#include "platform/scratch_directory.h"
 
 namespace quillet {
 namespace {
@@ -222,7 +222,7 @@ TEST(FileSink, CreatesOrEmptiesTheFile) {
   writer.Print(1);
   ASSERT_TRUE(writer.Close());
   std::stringstream got;
-  got << std::ifstream(path).rdbuf();
+  got << std::ifstream(path, std::ios::binary).rdbuf();
   EXPECT_EQ(got.str(), "new\r\n");
 }
 

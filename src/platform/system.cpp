@@ -176,25 +176,11 @@ class PosixSystem final : public SystemInterface {
   }
 };
 
-SystemInterface* g_system = nullptr;
-
 }  // namespace
 
 SystemInterface& RealSystem() {
   static PosixSystem system;
   return system;
-}
-
-SystemInterface& System() {
-  return g_system != nullptr ? *g_system : RealSystem();
-}
-
-ScopedSystem::ScopedSystem(SystemInterface& system) : previous_(g_system) {
-  g_system = &system;
-}
-
-ScopedSystem::~ScopedSystem() {
-  g_system = previous_;
 }
 
 void EndProcess(int status, int signal) {

@@ -4,19 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
 #include "platform/system.h"
 
 namespace quillet {
-
-std::string TempReportName(long number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "RPT%05ld.$$$", number);
-  return name;
-}
 
 bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorState& error,
                       long last_number) {
@@ -61,14 +54,6 @@ bool CreateTempReport(std::string_view temp_dir, TempReportFile& file, ErrorStat
   file.output.Adopt(fd, file.path);
   error.Clear();
   return true;
-}
-
-bool DeleteTempReport(std::string_view path, ErrorState& error) {
-  return RealSystem().DeleteFile(path, error);
-}
-
-bool CreateTempReport(TempReportFile& file, ErrorState& error) {
-  return CreateTempReport(EnvironmentVariable("CLATMP"), file, error);
 }
 
 }  // namespace quillet

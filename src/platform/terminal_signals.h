@@ -3,6 +3,11 @@
 // before it ends; crashes and other abrupt ends put the terminal back as well as they can.
 #pragma once
 
+#ifdef _WIN32
+// The same calls for the Windows console.
+#include "platform/console_signals.h"
+#else
+
 #include <signal.h>
 #include <termios.h>
 
@@ -39,3 +44,5 @@ void GuardTerminal(void (*restore)(), std::string_view reset_bytes, int fd, cons
 void UnguardTerminal();
 
 }  // namespace quillet
+
+#endif  // _WIN32

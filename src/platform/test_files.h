@@ -1,4 +1,4 @@
-// Files for tests: a private scratch directory and a whole file's bytes.
+// Files for tests on Linux: scratch directories (scratch_directory.h), root and "nobody", FIFOs.
 #pragma once
 
 #include <fcntl.h>
@@ -20,48 +20,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/scratch_directory.h"
+
 namespace quillet {
-
-// Creates a new directory under `parent` (the system's temporary directory unless given) whose
-// name starts with `prefix`. mkdtemp makes it unique, so runs of one test at the same time (two
-// checkouts, two users) never share it. Throws std::filesystem::filesystem_error when it cannot.
-inline std::filesystem::path MakeScratchDirectory(
-    std::string_view prefix,
-    const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
-  std::string pattern = (parent / std::string(prefix)).string() + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::filesystem::filesystem_error("mkdtemp", pattern,
-                                            std::error_code(errno, std::generic_category()));
-  return pattern;
-}
-
-// A scratch directory (see MakeScratchDirectory) removed with everything in it when it goes.
-class ScopedScratchDirectory {
- public:
-  explicit ScopedScratchDirectory(
-      std::string_view prefix,
-      const std::filesystem::path& parent = std::filesystem::temp_directory_path())
-      : path_(MakeScratchDirectory(prefix, parent)) {}
-  ~ScopedScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScopedScratchDirectory(const ScopedScratchDirectory&) = delete;
-  ScopedScratchDirectory& operator=(const ScopedScratchDirectory&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // The path of `name` inside the directory.
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Every byte of the file `path`; empty when it cannot be read.
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Whether the test runs as root, whom permission bits do not stop.
 inline bool RunningAsRoot() {

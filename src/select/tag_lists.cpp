@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/fixed_text.h"
+#include "platform/path_names.h"
 #include "platform/shown_text.h"
 
 namespace quillet {
@@ -67,12 +68,12 @@ void FollowEntry(const Queue<Entry>& queue, long& choice, const std::optional<En
 
 // A directory as a path to change to: without the trailing "/", except for the root.
 std::string WithoutTrailingSlash(std::string path) {
-  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (!IsRootPath(path) && !path.empty() && IsPathSeparator(path.back())) path.pop_back();
   return path;
 }
 
 std::string WithTrailingSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path.push_back('/');
+  if (path.empty() || !IsPathSeparator(path.back())) path.push_back(kPathSeparator);
   return path;
 }
 
@@ -163,7 +164,7 @@ ActionResult TagLists::Open() {
     // Leave the way up open rather than end the dialog on the user.
     DirList.Free();
     FileList.Free();
-    if (current_dir_ != "/") {
+    if (!IsRootPath(current_dir_)) {
       DirList.buffer = std::string(kParentEntry);
       DirList.Append();
     }
@@ -187,7 +188,7 @@ ActionResult TagLists::FillLists() {
   FileChoice = 1;
   DirList.Free();
   DirChoice = 1;
-  if (current_dir_ != "/") {
+  if (!IsRootPath(current_dir_)) {
     DirList.buffer = std::string(kParentEntry);
     DirList.Append();
   }

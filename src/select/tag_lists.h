@@ -46,7 +46,11 @@ enum : int {
 
 inline constexpr std::string_view kTagFilesTitle = "Tag Files for Processing";
 inline constexpr std::string_view kTagFileMask = "*.cla";
+#ifdef _WIN32
+inline constexpr std::string_view kParentEntry = "..\\";
+#else
 inline constexpr std::string_view kParentEntry = "../";
+#endif
 inline constexpr std::string_view kSearchingText = "Searching...";
 inline constexpr std::string_view kNoMatchText = "  NO MATCH  ";
 inline constexpr std::size_t kDirectoryShownWidth = 30;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/command_options.h"
+#include "platform/program_start.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -49,7 +50,7 @@ constexpr quillet::OptionForm kTopOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = quillet::StartProgram(argc, argv);
   if (!args.empty()) {
     const std::string first = args.front();
     if (first == "report" || first == "list") {

@@ -1,0 +1,18 @@
+# Builds the ZIP with cpack and checks what it holds.
+file(REMOVE ${ZIP})
+execute_process(COMMAND cpack -G ZIP WORKING_DIRECTORY ${BINARY_DIR} RESULT_VARIABLE failed
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(failed)
+  message(FATAL_ERROR "cpack failed: ${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot list ${ZIP}")
+endif()
+get_filename_component(top ${ZIP} NAME)
+string(REPLACE ".zip" "" top "${top}")
+foreach(name quillet.exe LICENSE.txt quillet.txt)
+  if(NOT listing MATCHES "(^|\n)${top}/${name}\n")
+    message(FATAL_ERROR "${ZIP} lacks ${name}:\n${listing}")
+  endif()
+endforeach()

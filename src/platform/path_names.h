@@ -1,0 +1,57 @@
+// The system's path separator and roots: "/" on Linux; "\" on Windows (where "/" also
+// separates), with roots such as "C:\" and "\\server\share\".
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillet {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// The length of the root that `path` starts with, its separator included: 1 for "/"; on
+// Windows 3 for "C:\", 2 for "C:" (the drive's current directory) and the length of
+// "\\server\share\" for a UNC path; 0 for a relative path.
+constexpr std::size_t RootLength(std::string_view path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && path[1] == ':') {
+    return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
+  }
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+    std::size_t at = 2;
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+      while (at < path.size() && !IsPathSeparator(path[at])) ++at;
+      if (at < path.size()) ++at;
+    }
+    return at;
+  }
+#endif
+  return !path.empty() && IsPathSeparator(path[0]) ? 1 : 0;
+}
+
+// Whether `path` is a root alone ("/", "C:\").
+constexpr bool IsRootPath(std::string_view path) {
+  return !path.empty() && RootLength(path) == path.size() && IsPathSeparator(path.back());
+}
+
+// The position of the last separator in `path`, or npos.
+constexpr std::size_t LastSeparator(std::string_view path) {
+  for (std::size_t at = path.size(); at > 0; --at) {
+    if (IsPathSeparator(path[at - 1])) return at - 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace quillet
