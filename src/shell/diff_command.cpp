@@ -77,27 +77,17 @@ constexpr OptionForm kDiffOptions[] = {
     {"format", 0, true, kFormat},
     {"all", 0, false, kAll},
     {"unified", 'U', true, kUnified},
-    {"color", 0, true, kColour},
-    {"colour", 0, true, kColour},
+    {"color", 0, true, kColour, true},  // alone: always, as for git and GNU diff
+    {"colour", 0, true, kColour, true},
     {"repeats", 0, false, kRepeats},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
     {"output", 'o', true, kOutput},
 };
 
-// "--color" without a value means always, as for git and GNU diff; the parser knows only
-// options that always or never take one.
-std::vector<std::string> WithColourValue(std::vector<std::string> args) {
-  for (std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--color" || arg == "--colour") arg += "=always";
-  }
-  return args;
-}
-
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
-  const ParsedOptions parsed = ParseOptions(WithColourValue(args), kDiffOptions);
+  const ParsedOptions parsed = ParseOptions(args, kDiffOptions);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
@@ -138,7 +128,7 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         const std::string when = LowerAscii(value);
         if (when == "auto") {
           options.colour = Colour::kAuto;
-        } else if (when == "always" || when == "yes") {
+        } else if (when.empty() || when == "always" || when == "yes") {
           options.colour = Colour::kAlways;
         } else if (when == "never" || when == "no") {
           options.colour = Colour::kNever;

@@ -41,6 +41,7 @@ TEST_F(DiffCommandTest, TheExamplesAgainstTheirNextVersionGiveTheCheckedInText) 
   EXPECT_NE(coloured.out.find("\x1b[31m-TBL:Name   = Cus:Name\x1b[m\n"), std::string::npos);
   EXPECT_NE(coloured.out.find("\x1b[36m@@ -20,4 +20,4 @@\x1b[m\n"), std::string::npos);
   EXPECT_EQ(RunDiff({"--color=auto", "examples", kNew}).out, expected);
+  EXPECT_EQ(RunDiff({"--colo", "examples", kNew}).out, coloured.out);  // one option, two spellings
 }
 
 TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
