@@ -59,7 +59,12 @@ std::string BlockLine(ChangeState state, std::string_view name, std::string_view
   if (old_block != nullptr && new_block != nullptr) line += " -> ";
   if (new_block != nullptr) line += ShownPath(new_path) + ":" + std::to_string(new_block->line);
   line += ")";
-  if (state == ChangeState::kMoved) line += ", from procedure " + ProcedureText(old_block->title);
+  // A move is to another file; the procedure is named only when it is another one too.
+  if (state == ChangeState::kMoved && old_block->title != new_block->title) {
+    line += ", from procedure " + ProcedureText(old_block->title);
+  } else if (state == ChangeState::kMoved) {
+    line += ", from " + ShownPath(old_path) + ":" + std::to_string(old_block->line);
+  }
   return line;
 }
 

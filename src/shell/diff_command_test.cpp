@@ -129,7 +129,7 @@ TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
   EXPECT_EQ(RunDiff({old_dir.string(), new_dir.string()}).out,
             "--- /dev/null\n+++ " + (new_dir / "B.CLA").string() + "\nprocedure Moving\nmoved: Work (" +
                 (old_dir / "A.CLA").string() + ":8 -> " + (new_dir / "B.CLA").string() +
-                ":3), from procedure Moving\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
+":3), from " + (old_dir / "A.CLA").string() + ":8\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
 }
 
 TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
