@@ -225,6 +225,10 @@ std::string SummaryText(const DiffTotals& totals) {
     if (!text.empty()) text += ", ";
     text += std::to_string(totals[state]) + " " + std::string(StateName(state));
   }
+  if (totals.not_compared > 0) {
+    text += ", " + std::to_string(totals.not_compared) +
+            (totals.not_compared == 1 ? " pair" : " pairs") + " not compared";
+  }
   return text;
 }
 

@@ -180,16 +180,13 @@ struct PathPair {
   std::string new_path;
 };
 
-// The files of a directory side, named below it; false when some could not be read.
+// The files of a directory side, named below it; false when some could not be read or none
+// was found.
 bool DirectoryFiles(const Options& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
-  const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
-  for (const ErrorState& error : found.unreadable) Say(QuotedName(error.file) + ": " + error.message);
-  for (const std::string& file : found.files) {
-    files.push_back(file);
-    relative.push_back(Below(directory, file));
-  }
-  return found.unreadable.empty();
+  const bool readable = ExpandPath("diff", directory, options.mask, options.recursive, files);
+  for (const std::string& file : files) relative.push_back(Below(directory, file));
+  return readable;
 }
 
 // The pairs OLD and NEW stand for; false when a directory could not be read.
@@ -217,6 +214,8 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
     new_files.push_back(options.new_path);
     new_relative.push_back(BaseName(options.new_path));
   }
+  // A directory without the files asked for is a mistake to say, not all its partner removed.
+  if (old_files.empty() || new_files.empty()) return false;
   for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
     const bool one_file_side = !old_directory || !new_directory;
     // Against a single file only its namesake matters.
@@ -276,6 +275,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   settings.context = options.context;
   DiffTotals totals;
   FileMoves moves;
+  long compared = 0;
   ProgressLine progress_line;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     PairDiff pair = DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
@@ -288,8 +288,10 @@ int RunDiffCommand(const std::vector<std::string>& args) {
     }
     if (!readable) {
       trouble = true;
+      ++totals.not_compared;
       continue;
     }
+    ++compared;
     totals.Add(pair);
     moves.Note(pair);
     writer->WritePair(pair);
@@ -300,6 +302,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   totals[ChangeState::kAdded] -= moved;
   totals[ChangeState::kRemoved] -= moved;
   totals[ChangeState::kMoved] += moved;
+  // Nothing compared: no totals to give, only the trouble said above.
+  if (compared == 0 && trouble) return kTrouble;
   if (!writer->Finish(totals, moves)) {
     Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
     return kTrouble;

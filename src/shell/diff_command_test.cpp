@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "embeds/diff_writer.h"
 #include "platform/test_files.h"
 #include "shell/command_line.h"
 #include "shell/command_testing.h"
@@ -56,6 +57,7 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
       {{"/dev/null", "examples/ORDERS.CLA"}, 1, ""},  // no file: as git difftool passes it
       {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
+      {{"examples", "examples/expected"}, 2, "no *.cla files in the directory"},
       {{"examples"}, 2, "OLD and NEW are needed"},
       {{"-U", "x", "examples", kNew}, 2, "invalid context length 'x'"},
       {{"--color=sometimes", "examples", kNew}, 2, "invalid colour 'sometimes'"},
@@ -85,7 +87,7 @@ TEST_F(DiffCommandTest, AFileThatCannotBeReadIsNamedAndTheOthersAreCompared) {
   const Outcome o = RunDiff({"examples/ORDERS.CLA", fifo.string()});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find(fifo.string() + ": "), std::string::npos) << o.err;
-  EXPECT_EQ(o.out, "0 changed, 0 added, 0 removed, 0 moved, 0 unchanged\n");  // not compared
+  EXPECT_EQ(o.out, "");  // nothing compared: no totals
   // Against a directory, the other files are compared.
   const std::filesystem::path both = dir_ / "both";
   std::filesystem::create_directory(both);
@@ -94,6 +96,16 @@ TEST_F(DiffCommandTest, AFileThatCannotBeReadIsNamedAndTheOthersAreCompared) {
   EXPECT_EQ(pair.status, 1);
   EXPECT_NE(pair.out.find("changed: Menu Choice"), std::string::npos);
   EXPECT_NE(pair.out.find("removed: Sum The Lines"), std::string::npos);  // ORDFUNC.CLA is gone
+}
+
+TEST(DiffSummaryTest, SaysThePairsThatWereNotCompared) {
+  DiffTotals totals;
+  totals[ChangeState::kChanged] = 2;
+  EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged");
+  totals.not_compared = 1;
+  EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged, 1 pair not compared");
+  totals.not_compared = 3;
+  EXPECT_NE(SummaryText(totals).find(", 3 pairs not compared"), std::string::npos);
 }
 
 TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {

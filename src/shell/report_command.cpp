@@ -21,7 +21,6 @@
 #include "platform/progress_line.h"
 #include "platform/report_service.h"
 #include "platform/system.h"
-#include "platform/system.h"
 #include "shell/command_line.h"
 #include "shell/command_messages.h"
 #include "shell/globals.h"
@@ -206,25 +205,6 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   return -1;
 }
 
-// The files a path stands for: itself, or the files of a directory that match the mask.
-bool ExpandPath(Command command, const Options& options, const std::string& path,
-                std::vector<std::string>& files) {
-  if (!IsDirectory(path)) {
-    files.push_back(path);
-    return true;
-  }
-  const SourceFiles found = FindSourceFiles(path, options.mask, options.recursive);
-  for (const ErrorState& error : found.unreadable) {
-    Say(command, QuotedName(error.file) + ": " + error.message);
-  }
-  if (found.files.empty() && found.unreadable.empty()) {
-    Say(command, QuotedName(path) + ": no " + options.mask + " files in the directory" +
-                     (options.recursive ? " or below it" : ""));
-  }
-  files.insert(files.end(), found.files.begin(), found.files.end());
-  return !found.files.empty() && found.unreadable.empty();
-}
-
 // Blocks left out of a file for a repeated name, said once per file when the run is over. It
 // hears only the scanner's events, and does next to nothing for a block that is reported.
 class RepeatNotes : public ScanEvents {
@@ -277,15 +257,11 @@ std::string RunDate() {
   return text;
 }
 
-}  // namespace
-
-namespace {
-
 // The files of the paths, in order; false when the command is to end with `status`.
 bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
                   int& status) {
   for (const std::string& path : options.paths) {
-    if (!ExpandPath(command, options, path, files)) status = kSomeUnread;
+    if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) status = kSomeUnread;
   }
   if (options.output == "-") return true;
   for (const std::string& file : files) {
