@@ -10,15 +10,6 @@
 namespace quillet {
 namespace {
 
-// A file name as typed when it is UTF-8 without control bytes (which could steer a terminal);
-// others are shown as code page 437, control bytes as their pictures.
-std::string ShownPath(std::string_view path) {
-  const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
-  return plain && IsUtf8(path) ? std::string(path) : ShownUtf8(path);
-}
-
 std::string HunkHeader(const Hunk& hunk, const EmbedBlock* old_block, const EmbedBlock* new_block) {
   const auto side = [](std::size_t start, std::size_t count, const EmbedBlock* block) {
     if (block == nullptr) return std::string("0,0");
