@@ -115,13 +115,11 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         options.output = value;
         break;
       case kUnified: {
-        std::size_t used = 0;
-        unsigned long n = 0;
-        bool number = !value.empty() && value.size() <= 6 &&
-                      value.find_first_not_of("0123456789") == std::string::npos;
-        if (number) n = std::stoul(value, &used);
+        const bool number =
+            !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
         if (!number) return UsageError("invalid context length '" + value + "'");
-        options.context = n;
+        // Past any block's length more context changes nothing; the cap keeps the sums small.
+        options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
         break;
       }
       case kColour: {

@@ -58,6 +58,8 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
       {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
       {{"examples", "examples/expected"}, 2, "no *.cla files in the directory"},
+      {{"-U", "1000000", "examples/ORDERS.CLA", kNew}, 1, ""},  // any context length
+      {{"-U", "123456789012345678901234567890", "examples/ORDERS.CLA", kNew}, 1, ""},
       {{"examples"}, 2, "OLD and NEW are needed"},
       {{"-U", "x", "examples", kNew}, 2, "invalid context length 'x'"},
       {{"--color=sometimes", "examples", kNew}, 2, "invalid colour 'sometimes'"},
