@@ -50,8 +50,9 @@ constexpr const char* kReportUsage =
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 every file was read; 1 a file or directory could not be read\n"
-    "(named on standard error); 2 a usage error or an output that cannot be written.\n";
+    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
+    "or a directory held no matching file (named on standard error); 2 a usage\n"
+    "error or an output that cannot be written.\n";
 
 constexpr const char* kListUsage =
     "Usage: quillet list [OPTION]... [--] PATH...\n"
@@ -261,7 +262,9 @@ std::string RunDate() {
 bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
                   int& status) {
   for (const std::string& path : options.paths) {
-    if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) status = kSomeUnread;
+    if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) {
+      status = kSomeUnread;
+    }
   }
   if (options.output == "-") return true;
   for (const std::string& file : files) {
