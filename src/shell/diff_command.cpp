@@ -92,11 +92,9 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
       case kHelp:
-        std::fputs(kDiffUsage, stdout);
-        return kNoDifference;
+        return PrintHelp("diff", kDiffUsage);
       case kVersion:
-        PrintVersion();
-        return kNoDifference;
+        return PrintVersion("diff");
       case kAll:
         options.all = true;
         break;

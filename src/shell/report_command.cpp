@@ -137,11 +137,9 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
       case kHelp:
-        std::fputs(command == Command::kReport ? kReportUsage : kListUsage, stdout);
-        return kAllRead;
+        return PrintHelp(CommandName(command), command == Command::kReport ? kReportUsage : kListUsage);
       case kVersion:
-        PrintVersion();
-        return kAllRead;
+        return PrintVersion(CommandName(command));
       case kIncludeEmpty:
         options.include_empty = true;
         break;
