@@ -6,42 +6,14 @@
 #include <vector>
 
 #include "embeds/diff_writer.h"
+#include "embeds/html_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
 namespace {
 
-const ByteTable& HtmlText() {
-  static const ByteTable table = [] {
-    ByteTable t(ControlBytes::kAllShown);
-    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;").Replace('"', "&quot;");
-    return t;
-  }();
-  return table;
-}
-
-// Code page 437 text as escaped HTML.
-std::string Html(std::string_view cp437) {
-  std::string out;
-  HtmlText().Append(out, cp437);
-  return out;
-}
-
-// A file name: UTF-8 as it is, other names as code page 437; escaped either way.
-std::string HtmlName(std::string_view name) {
-  if (!IsUtf8(name)) return Html(name);
-  std::string out;
-  for (const char c : name) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// Code page 437 text as escaped HTML, fit for attribute values too.
+std::string Html(std::string_view cp437) { return HtmlText(cp437, true); }
 
 std::string Procedure(std::string_view title) {
   return title.empty() ? std::string("(before the first procedure)") : Html(title);

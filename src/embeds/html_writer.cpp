@@ -4,56 +4,15 @@
 #include <charconv>
 #include <utility>
 
+#include "embeds/html_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
 namespace {
 
-// Code page 437 text as HTML text: markup characters escaped, and every control byte its
-// picture, since a CR or FF inside a source line must not start a line of its own in <pre>.
-const ByteTable& HtmlText() {
-  static const ByteTable table = [] {
-    ByteTable t(ControlBytes::kAllShown);
-    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;");
-    return t;
-  }();
-  return table;
-}
+void AppendText(std::string& out, std::string_view text) { AppendHtmlText(out, text); }
 
-void AppendText(std::string& out, std::string_view text) {
-  HtmlText().Append(out, text);
-}
-
-// A path as escaped HTML text. Linux names are usually UTF-8 and are shown so; a name that is
-// not UTF-8 is taken as code page 437, like the text it came with.
-void AppendName(std::string& out, std::string_view name) {
-  if (!IsUtf8(name)) {
-    AppendText(out, name);
-    return;
-  }
-  std::size_t i = 0;
-  while (i < name.size()) {
-    std::size_t ascii = i;
-    while (ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
-    AppendText(out, name.substr(i, ascii - i));
-    std::size_t other = ascii;
-    while (other < name.size() && static_cast<unsigned char>(name[other]) >= 0x80) ++other;
-    out.append(name.substr(ascii, other - ascii));
-    i = other;
-  }
-}
-
-std::string Escaped(std::string_view text) {
-  std::string out;
-  AppendText(out, text);
-  return out;
-}
-
-std::string EscapedName(std::string_view name) {
-  std::string out;
-  AppendName(out, name);
-  return out;
-}
+std::string Escaped(std::string_view text) { return HtmlText(text); }
 
 std::string Count(long n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
@@ -77,7 +36,7 @@ std::string BlockId(long number) {
 
 // A file name that may be cut to its box: cut at its start, where a long path says least.
 std::string CutAtStart(std::string_view name) {
-  const std::string shown = EscapedName(name);
+  const std::string shown = HtmlName(name);
   return "<span class=\"path\" title=\"" + shown + "\"><bdi>" + shown + "</bdi></span>";
 }
 
@@ -190,7 +149,7 @@ void HtmlReportWriter::StartFile(std::string_view source_name) {
 void HtmlReportWriter::OpenFileSection(std::string_view classes, std::string_view heading_class) {
   const File& file = files_.back();
   body_ += "<section class=\"" + std::string(classes) + "\" id=\"" + FileId(files_.size() - 1) +
-           "\">\n<h2" + std::string(heading_class) + ">" + EscapedName(file.name) + "</h2>\n";
+           "\">\n<h2" + std::string(heading_class) + ">" + HtmlName(file.name) + "</h2>\n";
   file_section_open_ = true;
 }
 
@@ -221,7 +180,7 @@ void HtmlReportWriter::WriteLeftOut() {
   const std::string& name = files_.back().name;
   for (Block& block : left_out_) {
     body_ += "<p class=\"left-out\" id=\"" + BlockId(block.id) + "\">Left out: <span class=\"name\">" +
-             Escaped(block.name) + "</span> at " + EscapedName(name) + ":" +
+             Escaped(block.name) + "</span> at " + HtmlName(name) + ":" +
              std::to_string(block.line) + ", a name reported at line " +
              std::to_string(block.first_line) + " (--repeats reports it)</p>\n";
     files_.back().procedures.back().blocks.push_back(std::move(block));
@@ -251,7 +210,7 @@ void HtmlReportWriter::BlockStarted(const BlockStart& block) {
   if (!in_procedure_) StartProcedure({});
   CloseBlockLines();
   body_ += "<section class=\"block\" id=\"" + BlockId(entry.id) + "\">\n<h4>" +
-           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + EscapedName(files_.back().name) +
+           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + HtmlName(files_.back().name) +
            ":" + std::to_string(entry.line) + "</p>\n<div class=\"lines\">\n<pre>\n";
   files_.back().procedures.back().blocks.push_back(std::move(entry));
   in_lines_ = true;
@@ -428,7 +387,7 @@ bool HtmlReportWriter::WriteContents() {
   long number = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const File& file = files_[i];
-    const std::string link = "<a href=\"#" + FileId(i) + "\">" + EscapedName(file.name) + "</a>";
+    const std::string link = "<a href=\"#" + FileId(i) + "\">" + HtmlName(file.name) + "</a>";
     if (!file.failure.empty()) {
       toc += "<li class=\"failed\">" + link +
              " <span class=\"count error\">could not be opened: " + Escaped(file.failure) +

@@ -153,6 +153,10 @@ TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
   EXPECT_NE(o.out.find("A\xE2\x86\x90[31mB.CLA:22)"), std::string::npos) << o.out;  // ESC as its picture
+  const Outcome page = RunDiff({"--format=html", "/dev/null", named.string()});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.out.find('\x1b'), std::string::npos);  // the page shows names as the report does
+  EXPECT_NE(page.out.find("A\xE2\x86\x90[31mB.CLA"), std::string::npos);
 }
 
 TEST_F(DiffCommandTest, TheHtmlPageIsWrittenToAFile) {
