@@ -49,6 +49,20 @@ void AppendHtmlName(std::string& out, std::string_view name) {
   }
 }
 
+std::string HtmlPageHead(std::string_view title_html, std::string_view style) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" "
+         "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
+         std::string(title_html) + "</title>\n<style>" + std::string(style) +
+         "</style>\n</head>\n<body>\n";
+}
+
+std::string HtmlStyle(std::string_view palette, std::string_view own) {
+  return std::string(palette) + std::string(kHtmlBaseStyle) + std::string(own);
+}
+
 std::string HtmlName(std::string_view name) {
   std::string out;
   AppendHtmlName(out, name);

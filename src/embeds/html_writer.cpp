@@ -42,7 +42,8 @@ std::string CutAtStart(std::string_view name) {
 
 constexpr std::size_t kBodyInMemory = 1 << 20;
 
-constexpr std::string_view kStyle = R"(
+// The colours, light and dark.
+constexpr std::string_view kPalette = R"(
 :root {
   color-scheme: light dark;
   --page: #fbfbf8; --text: #1c1d1f; --muted: #5d6066; --rule: #d5d6d2;
@@ -54,15 +55,10 @@ constexpr std::string_view kStyle = R"(
     --code: #1f2227; --link: #8ab4f8; --error: #ff8a80;
   }
 }
-* { box-sizing: border-box; }
-html { background: var(--page); color: var(--text); }
-body { margin: 0 auto; max-width: 64rem; padding: 1.5rem 1.25rem 3rem;
-       font: 16px/1.5 system-ui, -apple-system, "Segoe UI", sans-serif; }
-h1 { font-size: 1.6rem; margin: 0 0 .25rem; }
-h2 { font-size: 1.15rem; margin: 2.5rem 0 .5rem; padding-bottom: .25rem;
-     border-bottom: 2px solid var(--rule); overflow-wrap: anywhere; }
-h3 { font-size: 1rem; margin: 1.75rem 0 .25rem; overflow-wrap: anywhere; }
-h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
+)";
+
+// Rules of its own, after the shared ones.
+constexpr std::string_view kOwnStyle = R"(h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
                                              Menlo, Consolas, monospace; }
 a { color: var(--link); }
 .summary, .source, .total, .count, .none { color: var(--muted); }
@@ -103,6 +99,11 @@ h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation 
   pre { font-size: 9pt; border: 0; padding: 0; overflow: visible; white-space: pre-wrap; }
 }
 )";
+
+const std::string& Style() {
+  static const std::string style = HtmlStyle(kPalette, kOwnStyle);
+  return style;
+}
 
 }  // namespace
 
@@ -360,14 +361,9 @@ std::string HtmlReportWriter::Head() const {
   const std::string procedures = Count(procedure_count_, "procedure");
   const std::string embed_count = Count(embeds, "embed");
   std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" "
-      "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"color-scheme\" content=\"light dark\">\n"
-      "<title>Embed report, " +
-      date + ": " + files + ", " + procedures + ", " + embed_count + "</title>\n<style>" +
-      std::string(kStyle) + "</style>\n</head>\n<body>\n<header>\n<h1>Embed report</h1>\n" +
+      HtmlPageHead("Embed report, " + date + ": " + files + ", " + procedures + ", " + embed_count,
+                   Style()) +
+      "<header>\n<h1>Embed report</h1>\n" +
       "<p class=\"summary\">" + date + " \xC2\xB7 " + files + " \xC2\xB7 " + procedures +
       " \xC2\xB7 " + embed_count;
   if (failed > 0) {
