@@ -3,6 +3,7 @@
 # words offered, in a scratch directory of a few sources.
 set -uo pipefail
 source "$(dirname "$0")/quillet.bash"
+program=${1:+$(realpath "$1")}  # the program, to check the completion against its --help
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -51,6 +52,22 @@ check "quillet diff --format " "html json text"
 check "quillet diff old " "Orders.Cla old src"
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
+
+# With the program given: the options each command's --help lists are the ones completed.
+if [[ -n $program ]]; then
+  for command in quillet report list diff; do
+    args=()
+    [[ $command != quillet ]] && args=("$command")
+    helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |
+      grep -oE -- '(^  -[A-Za-z]|--[a-z-]+)' | tr -d ' ' | sort | xargs)
+    completed=$(printf '%s\n' ${_quillet_options[$command]} | sed 's/=$//' | grep -vx -- '--' |
+      sort | xargs)
+    if [[ $helped != "$completed" ]]; then
+      echo "FAIL: $command --help lists '$helped', the completion offers '$completed'"
+      failures=$((failures + 1))
+    fi
+  done
+fi
 
 if ((failures > 0)); then
   exit 1

@@ -54,7 +54,7 @@ std::string JsonNumber(long n) {
 
 std::string TextLine(const BlockRow& row) {
   std::string line =
-      std::string(row.file) + ":" + std::to_string(row.line) + ": " +
+      ShownPath(row.file) + ":" + std::to_string(row.line) + ": " +
       (row.procedure.empty() ? std::string("(before the first procedure)") : ShownUtf8(row.procedure)) +
       ": " + ShownUtf8(row.name) + " (" + std::to_string(row.lines) +
       (row.lines == 1 ? " line" : " lines");
@@ -131,7 +131,7 @@ std::string FormatBlockRow(const BlockRow& row, ListFormat format) {
     case ListFormat::kText:
       return TextLine(row);
     case ListFormat::kTsv:
-      return TsvField(row.file) + "\t" + std::to_string(row.line) + "\t" + Number(row.end_line) +
+      return TsvField(ShownPath(row.file)) + "\t" + std::to_string(row.line) + "\t" + Number(row.end_line) +
              "\t" + TsvField(ShownUtf8(row.procedure)) + "\t" + Number(row.procedure_line) + "\t" +
              TsvField(ShownUtf8(row.name)) + "\t" + std::to_string(row.lines) + "\t" +
              std::string(StateWord(row.state)) + "\t" + std::to_string(row.name_line) + "\n";

@@ -6,42 +6,14 @@
 #include <vector>
 
 #include "embeds/diff_writer.h"
+#include "embeds/html_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
 namespace {
 
-const ByteTable& HtmlText() {
-  static const ByteTable table = [] {
-    ByteTable t(ControlBytes::kAllShown);
-    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;").Replace('"', "&quot;");
-    return t;
-  }();
-  return table;
-}
-
-// Code page 437 text as escaped HTML.
-std::string Html(std::string_view cp437) {
-  std::string out;
-  HtmlText().Append(out, cp437);
-  return out;
-}
-
-// A file name: UTF-8 as it is, other names as code page 437; escaped either way.
-std::string HtmlName(std::string_view name) {
-  if (!IsUtf8(name)) return Html(name);
-  std::string out;
-  for (const char c : name) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// Code page 437 text as escaped HTML, fit for attribute values too.
+std::string Html(std::string_view cp437) { return HtmlText(cp437, true); }
 
 std::string Procedure(std::string_view title) {
   return title.empty() ? std::string("(before the first procedure)") : Html(title);
@@ -104,7 +76,8 @@ std::string NumberCell(long number) {
                      : "<td class=\"n\" data-n=\"" + std::to_string(number) + "\"></td>";
 }
 
-constexpr std::string_view kStyle = R"(
+// The colours, light and dark.
+constexpr std::string_view kPalette = R"(
 :root {
   color-scheme: light dark;
   --page: #fbfbf8; --text: #1c1d1f; --muted: #5d6066; --rule: #d5d6d2; --code: #f1f1ec;
@@ -118,14 +91,10 @@ constexpr std::string_view kStyle = R"(
     --fragment: #1d2733;
   }
 }
-* { box-sizing: border-box; }
-html { background: var(--page); color: var(--text); }
-body { margin: 0 auto; max-width: 90rem; padding: 1.5rem 1.25rem 3rem;
-       font: 16px/1.5 system-ui, -apple-system, "Segoe UI", sans-serif; }
-h1 { font-size: 1.6rem; margin: 0 0 .25rem; }
-h2 { font-size: 1.15rem; margin: 2.5rem 0 .5rem; padding-bottom: .25rem;
-     border-bottom: 2px solid var(--rule); overflow-wrap: anywhere; }
-h3 { font-size: 1rem; margin: 1.75rem 0 .25rem; overflow-wrap: anywhere; }
+)";
+
+// Rules of its own, after the shared ones.
+constexpr std::string_view kOwnStyle = R"(body { max-width: 90rem; }
 a { color: var(--link); }
 .summary, .source, .count { color: var(--muted); }
 .source { margin: .25rem 0; font-size: .9rem; overflow-wrap: anywhere; }
@@ -161,6 +130,11 @@ ins { background: var(--new-word); text-decoration: none; }
   table.lines { font-size: 8pt; }
 }
 )";
+
+const std::string& Style() {
+  static const std::string style = HtmlStyle(kPalette, kOwnStyle);
+  return style;
+}
 
 struct ContentsEntry {
   ChangeState state;
@@ -206,13 +180,10 @@ class HtmlDiffWriter : public DiffWriter {
   void WriteEnd(const DiffTotals&) override { Put("</main>\n</body>\n</html>\n"); }
 
   void WriteStart(const DiffTotals& totals, const FileMoves& moves) override {
-    Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" "
-        "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Embed differences: " +
-        HtmlName(old_name_) + " \xE2\x86\x92 " + HtmlName(new_name_) + "</title>\n<style>" +
-        std::string(kStyle) + "</style>\n</head>\n<body>\n<header>\n<h1>Embed differences</h1>\n" +
+    Put(HtmlPageHead("Embed differences: " + HtmlName(old_name_) + " \xE2\x86\x92 " +
+                         HtmlName(new_name_),
+                     Style()) +
+        "<header>\n<h1>Embed differences</h1>\n" +
         "<p class=\"summary\">" + HtmlName(old_name_) + " \xE2\x86\x92 " + HtmlName(new_name_) +
         " \xC2\xB7 " + SummaryText(totals) + "</p>\n</header>\n");
     Put("<nav class=\"toc\" id=\"contents\">\n<h2>Contents</h2>\n");

@@ -10,15 +10,6 @@
 namespace quillet {
 namespace {
 
-// A file name as typed when it is UTF-8 without control bytes (which could steer a terminal);
-// others are shown as code page 437, control bytes as their pictures.
-std::string ShownPath(std::string_view path) {
-  const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
-  return plain && IsUtf8(path) ? std::string(path) : ShownUtf8(path);
-}
-
 std::string HunkHeader(const Hunk& hunk, const EmbedBlock* old_block, const EmbedBlock* new_block) {
   const auto side = [](std::size_t start, std::size_t count, const EmbedBlock* block) {
     if (block == nullptr) return std::string("0,0");
@@ -59,7 +50,12 @@ std::string BlockLine(ChangeState state, std::string_view name, std::string_view
   if (old_block != nullptr && new_block != nullptr) line += " -> ";
   if (new_block != nullptr) line += ShownPath(new_path) + ":" + std::to_string(new_block->line);
   line += ")";
-  if (state == ChangeState::kMoved) line += ", from procedure " + ProcedureText(old_block->title);
+  // A move is to another file; the procedure is named only when it is another one too.
+  if (state == ChangeState::kMoved && old_block->title != new_block->title) {
+    line += ", from procedure " + ProcedureText(old_block->title);
+  } else if (state == ChangeState::kMoved) {
+    line += ", from " + ShownPath(old_path) + ":" + std::to_string(old_block->line);
+  }
   return line;
 }
 
@@ -219,6 +215,10 @@ std::string SummaryText(const DiffTotals& totals) {
                                   ChangeState::kMoved, ChangeState::kUnchanged}) {
     if (!text.empty()) text += ", ";
     text += std::to_string(totals[state]) + " " + std::string(StateName(state));
+  }
+  if (totals.not_compared > 0) {
+    text += ", " + std::to_string(totals.not_compared) +
+            (totals.not_compared == 1 ? " pair" : " pairs") + " not compared";
   }
   return text;
 }

@@ -19,13 +19,14 @@ namespace quillet {
 // The number of blocks in each state, indexed by ChangeState.
 struct DiffTotals {
   std::array<long, 5> counts{};
+  long not_compared = 0;  // file pairs left out for a file that could not be read
   long& operator[](ChangeState state) { return counts[static_cast<std::size_t>(state)]; }
   long operator[](ChangeState state) const { return counts[static_cast<std::size_t>(state)]; }
   bool Differs() const;
   void Add(const PairDiff& pair);
 };
 
-// "2 changed, 1 added, 0 removed, 1 moved, 7 unchanged"
+// "2 changed, 1 added, 0 removed, 1 moved, 7 unchanged", then ", 1 pair not compared" if so
 std::string SummaryText(const DiffTotals& totals);
 
 class DiffWriter {

@@ -4,56 +4,15 @@
 #include <charconv>
 #include <utility>
 
+#include "embeds/html_text.h"
 #include "embeds/utf8_text.h"
 
 namespace quillet {
 namespace {
 
-// Code page 437 text as HTML text: markup characters escaped, and every control byte its
-// picture, since a CR or FF inside a source line must not start a line of its own in <pre>.
-const ByteTable& HtmlText() {
-  static const ByteTable table = [] {
-    ByteTable t(ControlBytes::kAllShown);
-    t.Replace('<', "&lt;").Replace('>', "&gt;").Replace('&', "&amp;");
-    return t;
-  }();
-  return table;
-}
+void AppendText(std::string& out, std::string_view text) { AppendHtmlText(out, text); }
 
-void AppendText(std::string& out, std::string_view text) {
-  HtmlText().Append(out, text);
-}
-
-// A path as escaped HTML text. Linux names are usually UTF-8 and are shown so; a name that is
-// not UTF-8 is taken as code page 437, like the text it came with.
-void AppendName(std::string& out, std::string_view name) {
-  if (!IsUtf8(name)) {
-    AppendText(out, name);
-    return;
-  }
-  std::size_t i = 0;
-  while (i < name.size()) {
-    std::size_t ascii = i;
-    while (ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80) ++ascii;
-    AppendText(out, name.substr(i, ascii - i));
-    std::size_t other = ascii;
-    while (other < name.size() && static_cast<unsigned char>(name[other]) >= 0x80) ++other;
-    out.append(name.substr(ascii, other - ascii));
-    i = other;
-  }
-}
-
-std::string Escaped(std::string_view text) {
-  std::string out;
-  AppendText(out, text);
-  return out;
-}
-
-std::string EscapedName(std::string_view name) {
-  std::string out;
-  AppendName(out, name);
-  return out;
-}
+std::string Escaped(std::string_view text) { return HtmlText(text); }
 
 std::string Count(long n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
@@ -77,13 +36,14 @@ std::string BlockId(long number) {
 
 // A file name that may be cut to its box: cut at its start, where a long path says least.
 std::string CutAtStart(std::string_view name) {
-  const std::string shown = EscapedName(name);
+  const std::string shown = HtmlName(name);
   return "<span class=\"path\" title=\"" + shown + "\"><bdi>" + shown + "</bdi></span>";
 }
 
 constexpr std::size_t kBodyInMemory = 1 << 20;
 
-constexpr std::string_view kStyle = R"(
+// The colours, light and dark.
+constexpr std::string_view kPalette = R"(
 :root {
   color-scheme: light dark;
   --page: #fbfbf8; --text: #1c1d1f; --muted: #5d6066; --rule: #d5d6d2;
@@ -95,15 +55,10 @@ constexpr std::string_view kStyle = R"(
     --code: #1f2227; --link: #8ab4f8; --error: #ff8a80;
   }
 }
-* { box-sizing: border-box; }
-html { background: var(--page); color: var(--text); }
-body { margin: 0 auto; max-width: 64rem; padding: 1.5rem 1.25rem 3rem;
-       font: 16px/1.5 system-ui, -apple-system, "Segoe UI", sans-serif; }
-h1 { font-size: 1.6rem; margin: 0 0 .25rem; }
-h2 { font-size: 1.15rem; margin: 2.5rem 0 .5rem; padding-bottom: .25rem;
-     border-bottom: 2px solid var(--rule); overflow-wrap: anywhere; }
-h3 { font-size: 1rem; margin: 1.75rem 0 .25rem; overflow-wrap: anywhere; }
-h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
+)";
+
+// Rules of its own, after the shared ones.
+constexpr std::string_view kOwnStyle = R"(h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
                                              Menlo, Consolas, monospace; }
 a { color: var(--link); }
 .summary, .source, .total, .count, .none { color: var(--muted); }
@@ -144,6 +99,11 @@ h4, .toc .blocks a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation 
   pre { font-size: 9pt; border: 0; padding: 0; overflow: visible; white-space: pre-wrap; }
 }
 )";
+
+const std::string& Style() {
+  static const std::string style = HtmlStyle(kPalette, kOwnStyle);
+  return style;
+}
 
 }  // namespace
 
@@ -190,7 +150,7 @@ void HtmlReportWriter::StartFile(std::string_view source_name) {
 void HtmlReportWriter::OpenFileSection(std::string_view classes, std::string_view heading_class) {
   const File& file = files_.back();
   body_ += "<section class=\"" + std::string(classes) + "\" id=\"" + FileId(files_.size() - 1) +
-           "\">\n<h2" + std::string(heading_class) + ">" + EscapedName(file.name) + "</h2>\n";
+           "\">\n<h2" + std::string(heading_class) + ">" + HtmlName(file.name) + "</h2>\n";
   file_section_open_ = true;
 }
 
@@ -221,7 +181,7 @@ void HtmlReportWriter::WriteLeftOut() {
   const std::string& name = files_.back().name;
   for (Block& block : left_out_) {
     body_ += "<p class=\"left-out\" id=\"" + BlockId(block.id) + "\">Left out: <span class=\"name\">" +
-             Escaped(block.name) + "</span> at " + EscapedName(name) + ":" +
+             Escaped(block.name) + "</span> at " + HtmlName(name) + ":" +
              std::to_string(block.line) + ", a name reported at line " +
              std::to_string(block.first_line) + " (--repeats reports it)</p>\n";
     files_.back().procedures.back().blocks.push_back(std::move(block));
@@ -251,7 +211,7 @@ void HtmlReportWriter::BlockStarted(const BlockStart& block) {
   if (!in_procedure_) StartProcedure({});
   CloseBlockLines();
   body_ += "<section class=\"block\" id=\"" + BlockId(entry.id) + "\">\n<h4>" +
-           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + EscapedName(files_.back().name) +
+           Escaped(entry.name) + "</h4>\n<p class=\"source\">" + HtmlName(files_.back().name) +
            ":" + std::to_string(entry.line) + "</p>\n<div class=\"lines\">\n<pre>\n";
   files_.back().procedures.back().blocks.push_back(std::move(entry));
   in_lines_ = true;
@@ -401,14 +361,9 @@ std::string HtmlReportWriter::Head() const {
   const std::string procedures = Count(procedure_count_, "procedure");
   const std::string embed_count = Count(embeds, "embed");
   std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" "
-      "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"color-scheme\" content=\"light dark\">\n"
-      "<title>Embed report, " +
-      date + ": " + files + ", " + procedures + ", " + embed_count + "</title>\n<style>" +
-      std::string(kStyle) + "</style>\n</head>\n<body>\n<header>\n<h1>Embed report</h1>\n" +
+      HtmlPageHead("Embed report, " + date + ": " + files + ", " + procedures + ", " + embed_count,
+                   Style()) +
+      "<header>\n<h1>Embed report</h1>\n" +
       "<p class=\"summary\">" + date + " \xC2\xB7 " + files + " \xC2\xB7 " + procedures +
       " \xC2\xB7 " + embed_count;
   if (failed > 0) {
@@ -428,7 +383,7 @@ bool HtmlReportWriter::WriteContents() {
   long number = 0;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const File& file = files_[i];
-    const std::string link = "<a href=\"#" + FileId(i) + "\">" + EscapedName(file.name) + "</a>";
+    const std::string link = "<a href=\"#" + FileId(i) + "\">" + HtmlName(file.name) + "</a>";
     if (!file.failure.empty()) {
       toc += "<li class=\"failed\">" + link +
              " <span class=\"count error\">could not be opened: " + Escaped(file.failure) +

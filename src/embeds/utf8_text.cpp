@@ -95,6 +95,13 @@ void AppendUtf8(std::string& out, std::string_view text, ControlBytes controls) 
   TableFor(controls).Append(out, text);
 }
 
+std::string ShownPath(std::string_view path) {
+  const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return plain && IsUtf8(path) ? std::string(path) : ShownUtf8(path);
+}
+
 bool IsUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

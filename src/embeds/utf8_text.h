@@ -48,6 +48,9 @@ void AppendUtf8(std::string& out, std::string_view text, ControlBytes controls);
 // The code page 437 text `text` in UTF-8, every control byte its picture: for texts from the
 // sources in line-based outputs.
 std::string ShownUtf8(std::string_view text);
+// A file name as typed when it is UTF-8 without control bytes (which could steer a terminal or
+// split a line or field); others as ShownUtf8 shows them.
+std::string ShownPath(std::string_view path);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsUtf8(std::string_view text);

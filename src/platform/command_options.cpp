@@ -2,14 +2,20 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 namespace quillet {
 namespace {
 
 constexpr int kLongOnly = 256;  // ids given to getopt for options without a letter start here
 
-int GetoptValue(const OptionForm& form, std::size_t index) {
-  return form.short_name != 0 ? static_cast<unsigned char>(form.short_name)
-                              : kLongOnly + static_cast<int>(index);
+// One value per option id, so that getopt takes a prefix shared only by spellings of one
+// option as that option.
+int GetoptValue(const OptionForm& form, std::span<const OptionForm> forms) {
+  for (const OptionForm& other : forms) {
+    if (other.id == form.id && other.short_name != 0) return static_cast<unsigned char>(other.short_name);
+  }
+  return kLongOnly + form.id;
 }
 
 // The words of a long option that getopt refused: unknown or ambiguous.
@@ -18,8 +24,11 @@ std::string UnknownLongOption(std::string_view arg, std::span<const OptionForm> 
   name = name.substr(0, name.find('='));
   std::string candidates;
   int matches = 0;
+  std::vector<int> ids;
   for (const OptionForm& form : forms) {
     if (form.long_name.empty() || !form.long_name.starts_with(name)) continue;
+    if (std::find(ids.begin(), ids.end(), form.id) != ids.end()) continue;
+    ids.push_back(form.id);
     ++matches;
     candidates += " '--" + std::string(form.long_name) + "'";
   }
@@ -30,8 +39,8 @@ std::string UnknownLongOption(std::string_view arg, std::span<const OptionForm> 
 }
 
 const OptionForm* FormOf(int value, std::span<const OptionForm> forms) {
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (GetoptValue(forms[i], i) == value) return &forms[i];
+  for (const OptionForm& form : forms) {
+    if (GetoptValue(form, forms) == value) return &form;
   }
   return nullptr;
 }
@@ -63,8 +72,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::span<const
     if (!form.long_name.empty()) {
       long_names.emplace_back(form.long_name);
       long_options.push_back({long_names.back().c_str(),
-                              form.takes_value ? required_argument : no_argument, nullptr,
-                              GetoptValue(form, i)});
+                              !form.takes_value     ? no_argument
+                              : form.optional_value ? optional_argument
+                                                    : required_argument,
+                              nullptr, GetoptValue(form, forms)});
     }
   }
   long_options.push_back({nullptr, 0, nullptr, 0});

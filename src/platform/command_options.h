@@ -12,12 +12,15 @@
 namespace quillet {
 
 // One option: its long name (without "--"; empty for none), its short letter (0 for none),
-// whether it takes a value, and the number the caller knows it by.
+// whether it takes a value, the number the caller knows it by (spellings of one option share
+// it, and so their prefixes), and whether the value may be left out ("--color" alone; then
+// only "--color=WHEN" gives one, and the value is empty).
 struct OptionForm {
   std::string_view long_name;
   char short_name = 0;
   bool takes_value = false;
   int id = 0;
+  bool optional_value = false;
 };
 
 struct ParsedOptions {

@@ -8,12 +8,13 @@
 namespace quillet {
 namespace {
 
-enum { kAll, kOutput, kRepeats, kRecursive, kFormat };
+enum { kAll, kOutput, kRepeats, kRecursive, kFormat, kColour };
 
 constexpr OptionForm kForms[] = {
     {"all", 'a', false, kAll},       {"output", 'o', true, kOutput},
     {"repeats", 0, false, kRepeats}, {"recursive", 'r', false, kRecursive},
-    {"format", 0, true, kFormat},
+    {"format", 0, true, kFormat},    {"color", 0, true, kColour, true},
+    {"colour", 0, true, kColour, true},
 };
 
 // The options as "id=value" words, then "|" and the operands, or the error.
@@ -47,6 +48,11 @@ TEST(CommandOptionsTest, TheFormsOfAnOption) {
       {{"--format", "--all"}, "4=--all |"},  // a value may look like an option
       {{"-o", "-", "x"}, "1=- | x"},
       {{"--all", "--all"}, "0= 0= |"},
+      // Two spellings of one option share their prefixes; its value may be left out.
+      {{"--colo"}, "5= |"},
+      {{"--col=never", "x"}, "5=never | x"},
+      {{"--colour", "x"}, "5= | x"},
+      {{"--color=", "x"}, "5= | x"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parsed(c.args), c.parsed) << c.args.front();
 }

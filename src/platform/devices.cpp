@@ -98,8 +98,9 @@ bool IsDefaultPrinterPort(std::string_view name) {
   if (PortDigit(name, "LPT") != '1') return false;
   if (!IsBlankName(EnvironmentVariable("QUILLET_LPT1"))) return false;
   // Only a device node is a port; a plain file left at that name is not.
+  const std::string device = PortDevicePath(name);
   struct stat st;
-  return stat("/dev/lp0", &st) != 0 || !S_ISCHR(st.st_mode);
+  return stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode);
 }
 
 namespace {

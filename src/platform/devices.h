@@ -90,7 +90,6 @@ class OutputDevice {
   bool Close(ErrorState& error);
 
   bool IsOpen() const { return descriptor_ >= 0; }
-  int Descriptor() const { return descriptor_; }
   // What was opened, as errors name it: the port name as chosen ("LPT2"), the path, or "lp"
   // for the spooler.
   const std::string& Name() const { return name_; }

@@ -151,7 +151,6 @@ class TagLists {
 
   const std::string& CurrentDir() const { return current_dir_; }
   const std::string& StartDir() const { return start_dir_; }
-  bool HasEnded() const { return ended_; }
 
   // The title centred in 64 columns.
   static std::string DialogTitle();

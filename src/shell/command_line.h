@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
@@ -27,7 +28,11 @@ int RunListCommand(const std::vector<std::string>& args);
 // Returns 0 no differences, 1 differences, 2 trouble.
 int RunDiffCommand(const std::vector<std::string>& args);
 
-// Prints the version text with its copyright line on standard output.
-void PrintVersion();
+// Prints the version text with its copyright line on standard output; returns 0, or 2 when it
+// could not be written (said on standard error as "quillet COMMAND: ...", or "quillet: ..."
+// for an empty `command`).
+int PrintVersion(std::string_view command);
+// The same for a help text.
+int PrintHelp(std::string_view command, std::string_view text);
 
 }  // namespace quillet

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/command_options.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
 
 namespace quillet {
 
@@ -24,6 +26,24 @@ std::string LowerAscii(std::string text) {
 
 std::string ShownOutput(const std::string& output) {
   return output == "-" ? std::string("standard output") : QuotedName(output, true);
+}
+
+bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
+                bool recursive, std::vector<std::string>& files) {
+  if (!IsDirectory(path)) {
+    files.push_back(path);
+    return true;
+  }
+  const SourceFiles found = FindSourceFiles(path, mask, recursive);
+  for (const ErrorState& error : found.unreadable) {
+    SayFor(command, QuotedName(error.file) + ": " + error.message);
+  }
+  if (found.files.empty() && found.unreadable.empty()) {
+    SayFor(command, QuotedName(path) + ": no " + mask + " files in the directory" +
+                        (recursive ? " or below it" : ""));
+  }
+  files.insert(files.end(), found.files.begin(), found.files.end());
+  return !found.files.empty() && found.unreadable.empty();
 }
 
 }  // namespace quillet

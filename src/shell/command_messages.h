@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet {
 
@@ -14,5 +15,10 @@ int UsageErrorFor(std::string_view command, const std::string& text);
 std::string LowerAscii(std::string text);
 // "standard output" for "-", else the file name quoted for a sentence.
 std::string ShownOutput(const std::string& output);
+// Adds the files a path stands for: itself, or the files of a directory that match `mask`.
+// Says each directory that could not be read, and a directory with no matching file; false
+// then.
+bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
+                bool recursive, std::vector<std::string>& files);
 
 }  // namespace quillet

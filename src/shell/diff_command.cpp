@@ -77,36 +77,24 @@ constexpr OptionForm kDiffOptions[] = {
     {"format", 0, true, kFormat},
     {"all", 0, false, kAll},
     {"unified", 'U', true, kUnified},
-    {"color", 0, true, kColour},
-    {"colour", 0, true, kColour},
+    {"color", 0, true, kColour, true},  // alone: always, as for git and GNU diff
+    {"colour", 0, true, kColour, true},
     {"repeats", 0, false, kRepeats},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
     {"output", 'o', true, kOutput},
 };
 
-// "--color" without a value means always, as for git and GNU diff; the parser knows only
-// options that always or never take one.
-std::vector<std::string> WithColourValue(std::vector<std::string> args) {
-  for (std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--color" || arg == "--colour") arg += "=always";
-  }
-  return args;
-}
-
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
-  const ParsedOptions parsed = ParseOptions(WithColourValue(args), kDiffOptions);
+  const ParsedOptions parsed = ParseOptions(args, kDiffOptions);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
       case kHelp:
-        std::fputs(kDiffUsage, stdout);
-        return kNoDifference;
+        return PrintHelp("diff", kDiffUsage);
       case kVersion:
-        PrintVersion();
-        return kNoDifference;
+        return PrintVersion("diff");
       case kAll:
         options.all = true;
         break;
@@ -125,20 +113,18 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         options.output = value;
         break;
       case kUnified: {
-        std::size_t used = 0;
-        unsigned long n = 0;
-        bool number = !value.empty() && value.size() <= 6 &&
-                      value.find_first_not_of("0123456789") == std::string::npos;
-        if (number) n = std::stoul(value, &used);
+        const bool number =
+            !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
         if (!number) return UsageError("invalid context length '" + value + "'");
-        options.context = n;
+        // Past any block's length more context changes nothing; the cap keeps the sums small.
+        options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
         break;
       }
       case kColour: {
         const std::string when = LowerAscii(value);
         if (when == "auto") {
           options.colour = Colour::kAuto;
-        } else if (when == "always" || when == "yes") {
+        } else if (when.empty() || when == "always" || when == "yes") {
           options.colour = Colour::kAlways;
         } else if (when == "never" || when == "no") {
           options.colour = Colour::kNever;
@@ -190,16 +176,13 @@ struct PathPair {
   std::string new_path;
 };
 
-// The files of a directory side, named below it; false when some could not be read.
+// The files of a directory side, named below it; false when some could not be read or none
+// was found.
 bool DirectoryFiles(const Options& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
-  const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
-  for (const ErrorState& error : found.unreadable) Say(QuotedName(error.file) + ": " + error.message);
-  for (const std::string& file : found.files) {
-    files.push_back(file);
-    relative.push_back(Below(directory, file));
-  }
-  return found.unreadable.empty();
+  const bool readable = ExpandPath("diff", directory, options.mask, options.recursive, files);
+  for (const std::string& file : files) relative.push_back(Below(directory, file));
+  return readable;
 }
 
 // The pairs OLD and NEW stand for; false when a directory could not be read.
@@ -227,6 +210,8 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
     new_files.push_back(options.new_path);
     new_relative.push_back(BaseName(options.new_path));
   }
+  // A directory without the files asked for is a mistake to say, not all its partner removed.
+  if (old_files.empty() || new_files.empty()) return false;
   for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
     const bool one_file_side = !old_directory || !new_directory;
     // Against a single file only its namesake matters.
@@ -286,6 +271,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   settings.context = options.context;
   DiffTotals totals;
   FileMoves moves;
+  long compared = 0;
   ProgressLine progress_line;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     PairDiff pair = DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
@@ -298,8 +284,10 @@ int RunDiffCommand(const std::vector<std::string>& args) {
     }
     if (!readable) {
       trouble = true;
+      ++totals.not_compared;
       continue;
     }
+    ++compared;
     totals.Add(pair);
     moves.Note(pair);
     writer->WritePair(pair);
@@ -310,6 +298,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   totals[ChangeState::kAdded] -= moved;
   totals[ChangeState::kRemoved] -= moved;
   totals[ChangeState::kMoved] += moved;
+  // Nothing compared: no totals to give, only the trouble said above.
+  if (compared == 0 && trouble) return kTrouble;
   if (!writer->Finish(totals, moves)) {
     Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
     return kTrouble;

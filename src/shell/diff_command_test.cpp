@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "embeds/diff_writer.h"
 #include "platform/test_files.h"
 #include "shell/command_line.h"
 #include "shell/command_testing.h"
@@ -41,6 +42,7 @@ TEST_F(DiffCommandTest, TheExamplesAgainstTheirNextVersionGiveTheCheckedInText) 
   EXPECT_NE(coloured.out.find("\x1b[31m-TBL:Name   = Cus:Name\x1b[m\n"), std::string::npos);
   EXPECT_NE(coloured.out.find("\x1b[36m@@ -20,4 +20,4 @@\x1b[m\n"), std::string::npos);
   EXPECT_EQ(RunDiff({"--color=auto", "examples", kNew}).out, expected);
+  EXPECT_EQ(RunDiff({"--colo", "examples", kNew}).out, coloured.out);  // one option, two spellings
 }
 
 TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
@@ -55,6 +57,9 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
       {{"/dev/null", "examples/ORDERS.CLA"}, 1, ""},  // no file: as git difftool passes it
       {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
+      {{"examples", "examples/expected"}, 2, "no *.cla files in the directory"},
+      {{"-U", "1000000", "examples/ORDERS.CLA", kNew}, 1, ""},  // any context length
+      {{"-U", "123456789012345678901234567890", "examples/ORDERS.CLA", kNew}, 1, ""},
       {{"examples"}, 2, "OLD and NEW are needed"},
       {{"-U", "x", "examples", kNew}, 2, "invalid context length 'x'"},
       {{"--color=sometimes", "examples", kNew}, 2, "invalid colour 'sometimes'"},
@@ -84,7 +89,7 @@ TEST_F(DiffCommandTest, AFileThatCannotBeReadIsNamedAndTheOthersAreCompared) {
   const Outcome o = RunDiff({"examples/ORDERS.CLA", fifo.string()});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find(fifo.string() + ": "), std::string::npos) << o.err;
-  EXPECT_EQ(o.out, "0 changed, 0 added, 0 removed, 0 moved, 0 unchanged\n");  // not compared
+  EXPECT_EQ(o.out, "");  // nothing compared: no totals
   // Against a directory, the other files are compared.
   const std::filesystem::path both = dir_ / "both";
   std::filesystem::create_directory(both);
@@ -93,6 +98,16 @@ TEST_F(DiffCommandTest, AFileThatCannotBeReadIsNamedAndTheOthersAreCompared) {
   EXPECT_EQ(pair.status, 1);
   EXPECT_NE(pair.out.find("changed: Menu Choice"), std::string::npos);
   EXPECT_NE(pair.out.find("removed: Sum The Lines"), std::string::npos);  // ORDFUNC.CLA is gone
+}
+
+TEST(DiffSummaryTest, SaysThePairsThatWereNotCompared) {
+  DiffTotals totals;
+  totals[ChangeState::kChanged] = 2;
+  EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged");
+  totals.not_compared = 1;
+  EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged, 1 pair not compared");
+  totals.not_compared = 3;
+  EXPECT_NE(SummaryText(totals).find(", 3 pairs not compared"), std::string::npos);
 }
 
 TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
@@ -128,7 +143,7 @@ TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
   EXPECT_EQ(RunDiff({old_dir.string(), new_dir.string()}).out,
             "--- /dev/null\n+++ " + (new_dir / "B.CLA").string() + "\nprocedure Moving\nmoved: Work (" +
                 (old_dir / "A.CLA").string() + ":8 -> " + (new_dir / "B.CLA").string() +
-                ":3), from procedure Moving\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
+":3), from " + (old_dir / "A.CLA").string() + ":8\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
 }
 
 TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
@@ -138,6 +153,10 @@ TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
   EXPECT_NE(o.out.find("A\xE2\x86\x90[31mB.CLA:22)"), std::string::npos) << o.out;  // ESC as its picture
+  const Outcome page = RunDiff({"--format=html", "/dev/null", named.string()});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.out.find('\x1b'), std::string::npos);  // the page shows names as the report does
+  EXPECT_NE(page.out.find("A\xE2\x86\x90[31mB.CLA"), std::string::npos);
 }
 
 TEST_F(DiffCommandTest, TheHtmlPageIsWrittenToAFile) {

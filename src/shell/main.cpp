@@ -69,12 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const auto& option : parsed.options) {
-    if (option.first == kHelp) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    quillet::PrintVersion();
-    return 0;
+    if (option.first == kHelp) return quillet::PrintHelp("", kUsage);
+    return quillet::PrintVersion("");
   }
   return quillet::RunInteractive(parsed.operands);
 }

@@ -21,7 +21,6 @@
 #include "platform/progress_line.h"
 #include "platform/report_service.h"
 #include "platform/system.h"
-#include "platform/system.h"
 #include "shell/command_line.h"
 #include "shell/command_messages.h"
 #include "shell/globals.h"
@@ -51,8 +50,9 @@ constexpr const char* kReportUsage =
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 every file was read; 1 a file or directory could not be read\n"
-    "(named on standard error); 2 a usage error or an output that cannot be written.\n";
+    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
+    "or a directory held no matching file (named on standard error); 2 a usage\n"
+    "error or an output that cannot be written.\n";
 
 constexpr const char* kListUsage =
     "Usage: quillet list [OPTION]... [--] PATH...\n"
@@ -137,11 +137,9 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
       case kHelp:
-        std::fputs(command == Command::kReport ? kReportUsage : kListUsage, stdout);
-        return kAllRead;
+        return PrintHelp(CommandName(command), command == Command::kReport ? kReportUsage : kListUsage);
       case kVersion:
-        PrintVersion();
-        return kAllRead;
+        return PrintVersion(CommandName(command));
       case kIncludeEmpty:
         options.include_empty = true;
         break;
@@ -206,25 +204,6 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   return -1;
 }
 
-// The files a path stands for: itself, or the files of a directory that match the mask.
-bool ExpandPath(Command command, const Options& options, const std::string& path,
-                std::vector<std::string>& files) {
-  if (!IsDirectory(path)) {
-    files.push_back(path);
-    return true;
-  }
-  const SourceFiles found = FindSourceFiles(path, options.mask, options.recursive);
-  for (const ErrorState& error : found.unreadable) {
-    Say(command, QuotedName(error.file) + ": " + error.message);
-  }
-  if (found.files.empty() && found.unreadable.empty()) {
-    Say(command, QuotedName(path) + ": no " + options.mask + " files in the directory" +
-                     (options.recursive ? " or below it" : ""));
-  }
-  files.insert(files.end(), found.files.begin(), found.files.end());
-  return !found.files.empty() && found.unreadable.empty();
-}
-
 // Blocks left out of a file for a repeated name, said once per file when the run is over. It
 // hears only the scanner's events, and does next to nothing for a block that is reported.
 class RepeatNotes : public ScanEvents {
@@ -277,15 +256,13 @@ std::string RunDate() {
   return text;
 }
 
-}  // namespace
-
-namespace {
-
 // The files of the paths, in order; false when the command is to end with `status`.
 bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
                   int& status) {
   for (const std::string& path : options.paths) {
-    if (!ExpandPath(command, options, path, files)) status = kSomeUnread;
+    if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) {
+      status = kSomeUnread;
+    }
   }
   if (options.output == "-") return true;
   for (const std::string& file : files) {

@@ -63,6 +63,25 @@ TEST_F(ReportCommandTest, TheExamplesGiveTheirCheckedInReports) {
   EXPECT_EQ(piped.out, plain);
 }
 
+TEST_F(ReportCommandTest, AListedFileNameCannotSteerTheTerminalNorSplitARow) {
+  const std::string named = dir_ + "/A\x1b[31m\tB.CLA";
+  std::filesystem::copy_file("examples/ORDERS.CLA", named);
+  const struct {
+    const char* format;
+    const char* file;  // how the name is shown
+  } cases[] = {
+      {"--format=text", "A\xE2\x86\x90[31m\xE2\x97\x8B" "B.CLA:22: "},  // ESC and tab as their pictures
+      {"--format=tsv", "A\xE2\x86\x90[31m\xE2\x97\x8B" "B.CLA\t22\t"},
+      {"--format=json", "A\\u001b[31m\\u0009B.CLA\",\"line\":22"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunCapturing(RunListCommand, {c.format, named});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << c.format;
+    EXPECT_NE(o.out.find(c.file), std::string::npos) << c.format << ": " << o.out;
+  }
+}
+
 TEST_F(ReportCommandTest, TheOtherFormatsComeFromTheSameRun) {
   std::string utf8 = ReadWholeFile("examples/expected/report.txt");
   ASSERT_FALSE(utf8.empty());

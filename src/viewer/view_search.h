@@ -16,7 +16,6 @@ class TextSearch {
  public:
   explicit TextSearch(std::string_view text);
   const std::string& Text() const { return text_; }
-  bool IgnoresCase() const { return ignore_case_; }
   // 0-based column of the first match in `line` at or after `from`; npos when none.
   std::size_t FindIn(std::string_view line, std::size_t from = 0) const;
 

@@ -216,6 +216,18 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(version[:2], ["quillet 1.0.0", "Copyright (c) 2026 The Quillet authors"])
         self.assertIn("MIT licence", version[2])
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_help_and_version_that_cannot_be_written_fail(self):
+        for command in [[], ["report"], ["list"], ["diff"]]:
+            for flag in ["--help", "--version"]:
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run([BINARY, *command, flag], stdout=full,
+                                          stderr=subprocess.PIPE, timeout=TIMEOUT, check=False)
+                self.assertEqual(done.returncode, 2, (command, flag))
+                prefix = " ".join(["quillet", *command]).encode()
+                self.assertEqual(done.stderr, prefix + b": cannot write standard output: "
+                                 b"No space left on device\n", (command, flag))
+
     def test_help_lines_fit_in_80_columns(self):
         for command in [[], ["report"], ["list"]]:
             text = run(*command, "--help").stdout.decode()
