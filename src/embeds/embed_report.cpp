@@ -1,6 +1,14 @@
 #include "embeds/embed_report.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "embeds/recorded_calls.h"
 
 namespace quillet {
 
@@ -9,7 +17,8 @@ EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progres
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
       own_writer_(std::make_unique<TextReportWriter>(parts.Scan)),
-      writer_(*own_writer_) {
+      writer_(*own_writer_),
+      skip_empty_(parts.SkipEmpty) {
   events_.Add(writer_);
   scanner_.SetEvents(&events_);
 }
@@ -19,7 +28,8 @@ EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progres
     : scan_(parts.Scan),
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
-      writer_(writer) {
+      writer_(writer),
+      skip_empty_(parts.SkipEmpty) {
   events_.Add(writer_);
   scanner_.SetEvents(&events_);
 }
@@ -44,6 +54,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
 
 RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,
                                    const std::function<void(long, long, ScanResult)>& file_done) {
+  if (jobs_ > 1 && queue.Count() > 1) return RunQueueInParallel(queue, file_done);
   const long size = queue.Count();
   for (long position = 1; position <= size; ++position) {
     if (!queue.Fetch(position)) continue;
@@ -87,7 +98,8 @@ void EmbedReportRun::StartProcedurePage() {
 void EmbedReportRun::PrintLineDetail(std::string_view line_text) {
   if (open_failed_) {
     open_failed_ = false;
-    writer_.FileFailed(line_text, scan_.SourceFile.Error());
+    open_error_ = scan_.SourceFile.Error();
+    writer_.FileFailed(line_text, open_error_);
     return;
   }
   writer_.EmbedLine(line_text);
@@ -104,6 +116,203 @@ void EmbedReportRun::PrintEmbedTotal(long embed_count) {
 bool EmbedReportRun::EmbedLinePrinted() {
   progress_.LinePrinted(writer_.PageNo(), writer_.LineNo());
   return progress_.StopRequested();
+}
+
+namespace {
+
+// What the threads of a parallel run share: the files in queue order and, for each, what its
+// scan has recorded and not yet been written.
+struct ParallelFiles {
+  // Recorded bytes that a file other than the one being written may hold: this bounds the
+  // memory of a run, and a larger file waits for its turn and is then written as it is read.
+  static constexpr std::size_t kHeldPerFile = 4 * RecordingWriter::kHandOverSize;
+
+  struct File {
+    long position = 0;
+    std::string path;
+    std::deque<std::string> recorded;
+    std::size_t held = 0;
+    bool done = false;
+    ScanResult result = ScanResult::kFileDone;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<File> files;
+  std::size_t next_to_scan = 0;
+  std::size_t writing = 0;  // the file being written; those before it are written
+  std::size_t look_ahead = 0;
+  std::atomic<bool> cancelled{false};
+
+  void Cancel() {
+    const std::lock_guard lock(mutex);
+    cancelled = true;
+    changed.notify_all();
+  }
+};
+
+// A worker's progress: nothing shown, and a stop once the run is cancelled.
+class WorkerProgress : public ReportProgress {
+ public:
+  explicit WorkerProgress(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+  bool StopRequested() override { return cancelled_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::atomic<bool>& cancelled_;
+};
+
+// Scans files of `shared` in turn, each into its record, until none is left or the run is
+// cancelled.
+void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats) {
+  std::size_t index = 0;
+  RecordingWriter recorder([&](std::string&& bytes) {
+    std::unique_lock lock(shared.mutex);
+    ParallelFiles::File& file = shared.files[index];
+    shared.changed.wait(lock, [&] {
+      return shared.cancelled || index == shared.writing ||
+             file.held < ParallelFiles::kHeldPerFile;
+    });
+    if (shared.cancelled) return;
+    file.held += bytes.size();
+    file.recorded.push_back(std::move(bytes));
+    shared.changed.notify_all();
+  });
+  WorkerProgress progress(shared.cancelled);
+  auto scan = std::make_unique<ScanState>();
+  SpinnerState spinner;
+  EmbedReportRun run(ReportParts{*scan, spinner, skip_empty}, progress, recorder);
+  run.ReportRepeats(repeats);
+  for (;;) {
+    {
+      std::unique_lock lock(shared.mutex);
+      shared.changed.wait(lock, [&] {
+        return shared.cancelled || shared.next_to_scan >= shared.files.size() ||
+               shared.next_to_scan < shared.writing + shared.look_ahead;
+      });
+      if (shared.cancelled || shared.next_to_scan >= shared.files.size()) return;
+      index = shared.next_to_scan++;
+    }
+    const ScanResult result = run.ReportFile(shared.files[index].path);
+    recorder.HandOver();
+    const std::lock_guard lock(shared.mutex);
+    shared.files[index].result = result;
+    shared.files[index].done = true;
+    shared.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+RunStatus EmbedReportRun::RunQueueInParallel(
+    Queue<std::string>& queue, const std::function<void(long, long, ScanResult)>& file_done) {
+  ParallelFiles shared;
+  const long size = queue.Count();
+  for (long position = 1; position <= size; ++position) {
+    if (!queue.Fetch(position)) continue;
+    ParallelFiles::File file;
+    file.position = position;
+    file.path = queue.buffer;
+    shared.files.push_back(std::move(file));
+  }
+  const std::size_t jobs = std::min(static_cast<std::size_t>(jobs_), shared.files.size());
+  shared.look_ahead = 2 * jobs + 2;
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < jobs; ++i) {
+    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportRepeats != 0);
+  }
+  RunStatus status = RunStatus::kDone;
+  for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone;
+       ++index) {
+    ParallelFiles::File& file = shared.files[index];
+    for (;;) {
+      std::deque<std::string> recorded;
+      bool done = false;
+      {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return file.done || !file.recorded.empty(); });
+        recorded.swap(file.recorded);
+        file.held = 0;
+        done = file.done;
+        shared.changed.notify_all();
+      }
+      for (const std::string& bytes : recorded) {
+        if (!Replay(bytes)) {
+          status = RunStatus::kStopped;
+          break;
+        }
+      }
+      if (done || status != RunStatus::kDone) break;
+    }
+    if (status != RunStatus::kDone) break;
+    if (file_done) file_done(file.position, size, file.result);
+    if (writer_.Error().Failed()) status = RunStatus::kOutputFailed;
+    const std::lock_guard lock(shared.mutex);
+    shared.writing = index + 1;
+    shared.changed.notify_all();
+  }
+  shared.Cancel();
+  for (std::thread& worker : workers) worker.join();
+  return status;
+}
+
+bool EmbedReportRun::Replay(std::string_view recorded) {
+  RecordedCallReader calls(recorded);
+  while (!calls.AtEnd()) {
+    switch (calls.Call()) {
+      case RecordedCall::kEmbedLine:
+        writer_.EmbedLine(calls.ShortText());
+        if (EmbedLinePrinted()) return false;
+        break;
+      case RecordedCall::kBlankLine:
+        writer_.BlankLine();
+        break;
+      case RecordedCall::kStartFile:
+        scan_.SourceName = std::string(calls.Text());
+        scan_.ProcedureTitle.Clear();
+        writer_.StartFile(scan_.SourceName);
+        break;
+      case RecordedCall::kFileFailed: {
+        const std::string_view line = calls.Text();
+        open_error_.code = static_cast<int>(calls.Number());
+        open_error_.message = std::string(calls.Text());
+        open_error_.file = std::string(calls.Text());
+        writer_.FileFailed(line, open_error_);
+        break;
+      }
+      case RecordedCall::kStartProcedure:
+        scan_.ProcedureTitle = calls.Text();
+        writer_.StartProcedure(scan_.ProcedureTitle.Clip());
+        break;
+      case RecordedCall::kEmbedTotal:
+        writer_.EmbedTotal(calls.Number());
+        break;
+      case RecordedCall::kFileOpened:
+        events_.FileOpened(calls.Text());
+        break;
+      case RecordedCall::kProcedureHeader: {
+        const long line = calls.Number();
+        events_.ProcedureHeader(line, calls.Text());
+        break;
+      }
+      case RecordedCall::kBlockStarted: {
+        BlockStart block;
+        block.line = calls.Number();
+        block.first_line = calls.Number();
+        block.reported = calls.Number() != 0;
+        block.name = calls.Text();
+        events_.BlockStarted(block);
+        break;
+      }
+      case RecordedCall::kBlockEnded:
+        events_.BlockEnded(calls.Number());
+        break;
+      case RecordedCall::kFileEnded:
+        scan_.ProcedureTitle.Clear();  // the file's last procedure was closed
+        events_.FileEnded(calls.Number());
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace quillet

@@ -1,5 +1,6 @@
 // `quillet report`: the embed report of the given files without windows.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -47,6 +48,8 @@ constexpr const char* kReportUsage =
     "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    "  -j, --jobs=N         scan N files at a time (default: the processors, at most\n"
+    "                       8); the output is the same for every N\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -69,6 +72,8 @@ constexpr const char* kListUsage =
     "                       name repeats counts as reported\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    "  -j, --jobs=N         scan N files at a time (default: the processors, at most\n"
+    "                       8); the output is the same for every N\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -98,11 +103,18 @@ struct Options {
   Format format = Format::kText;
   Encoding encoding = Encoding::kAuto;
   std::string output = "-";
+  int jobs = 0;  // 0: the default
   std::vector<std::string> paths;
 };
 
+// Files scanned at a time when -j is not given: a thread per processor, no more than a writer
+// can keep up with.
+int DefaultJobs() {
+  return std::min(UsableProcessorCount(), 8);
+}
+
 enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
-                kRecursive, kMask };
+                kRecursive, kMask, kJobs };
 
 constexpr OptionForm kReportOptions[] = {
     {"help", 'h', false, kHelp},
@@ -114,6 +126,7 @@ constexpr OptionForm kReportOptions[] = {
     {"output", 'o', true, kOutput},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
+    {"jobs", 'j', true, kJobs},
 };
 
 constexpr OptionForm kListOptions[] = {
@@ -124,6 +137,7 @@ constexpr OptionForm kListOptions[] = {
     {"output", 'o', true, kOutput},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
+    {"jobs", 'j', true, kJobs},
 };
 
 // Parses the arguments; returns -1 to go on, or the exit status.
@@ -156,6 +170,14 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
       case kOutput:
         options.output = value;
         break;
+      case kJobs: {
+        char* end = nullptr;
+        const long jobs = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024 || !std::isdigit(static_cast<unsigned char>(value[0])))
+          return UsageError(command, "the number of jobs '" + value + "' is not from 1 to 1024");
+        options.jobs = static_cast<int>(jobs);
+        break;
+      }
       case kFormat: {
         const std::string format = LowerAscii(value);
         if (command == Command::kReport && format == "text") {
@@ -294,7 +316,7 @@ RunStatus RunFiles(Command command, EmbedReportRun& run, GlobalState& globals, i
   const RunStatus result = run.RunQueue(globals.TaggedFiles, [&](long position, long count, ScanResult scanned) {
     if (scanned == ScanResult::kOpenFailed) {
       progress_line.Clear();
-      Say(command, QuotedName(globals.Scan.SourceName) + ": " + globals.Scan.SourceFile.Error().message);
+      Say(command, QuotedName(globals.Scan.SourceName) + ": " + run.OpenError().message);
       status = kSomeUnread;
     }
     progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
@@ -337,6 +359,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   ReportProgress progress;  // nothing to show or poll without windows
   EmbedReportRun run(globals->ForReportRun(), progress, *writer);
   run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   RepeatNotes notes;
   run.AddEvents(notes);
   if (!run.Open(*output)) {
@@ -394,6 +417,7 @@ int RunListCommand(const std::vector<std::string>& args) {
   ReportProgress progress;
   EmbedReportRun run(globals->ForReportRun(), progress, writer);
   run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(blocks);
   run.Open(nothing);
   RunFiles(Command::kList, run, *globals, status);
