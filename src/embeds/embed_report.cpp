@@ -161,9 +161,32 @@ class WorkerProgress : public ReportProgress {
   const std::atomic<bool>& cancelled_;
 };
 
+// Where a worker's text writer writes a file's part: into the file's record.
+class PartOutput : public OutputSink {
+ public:
+  PartOutput(RecordingWriter& recorder, TextReportWriter& printer)
+      : recorder_(recorder), printer_(printer) {}
+  std::string Name() const override { return "part"; }
+  bool Open(ErrorState&) override {
+    written_ = 0;
+    return true;
+  }
+  bool Write(std::string_view bytes, ErrorState&) override {
+    recorder_.PrintedBytes(bytes, written_, printer_.TakeHoles());
+    written_ += bytes.size();
+    return true;
+  }
+  bool Close(ErrorState&) override { return true; }
+
+ private:
+  RecordingWriter& recorder_;
+  TextReportWriter& printer_;
+  std::size_t written_ = 0;
+};
+
 // Scans files of `shared` in turn, each into its record, until none is left or the run is
-// cancelled.
-void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats) {
+// cancelled. With `print`, each file's pages are printed here as a part of the text report.
+void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, bool print) {
   std::size_t index = 0;
   RecordingWriter recorder([&](std::string&& bytes) {
     std::unique_lock lock(shared.mutex);
@@ -182,6 +205,9 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats) {
   SpinnerState spinner;
   EmbedReportRun run(ReportParts{*scan, spinner, skip_empty}, progress, recorder);
   run.ReportRepeats(repeats);
+  TextReportWriter printer(*scan);
+  PartOutput part(recorder, printer);
+  if (print) recorder.SetPrinter(&printer);
   for (;;) {
     {
       std::unique_lock lock(shared.mutex);
@@ -192,7 +218,9 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats) {
       if (shared.cancelled || shared.next_to_scan >= shared.files.size()) return;
       index = shared.next_to_scan++;
     }
+    if (print) printer.OpenPart(part);
     const ScanResult result = run.ReportFile(shared.files[index].path);
+    if (print) recorder.PartEnded(printer.EndPart());
     recorder.HandOver();
     const std::lock_guard lock(shared.mutex);
     shared.files[index].result = result;
@@ -216,9 +244,12 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   }
   const std::size_t jobs = std::min(static_cast<std::size_t>(jobs_), shared.files.size());
   shared.look_ahead = 2 * jobs + 2;
+  // The text report's pages are printed by the workers too: the writer only copies them out.
+  auto* const printed = dynamic_cast<TextReportWriter*>(&writer_);
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i < jobs; ++i) {
-    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportRepeats != 0);
+    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportRepeats != 0,
+                         printed != nullptr);
   }
   RunStatus status = RunStatus::kDone;
   for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone;
@@ -236,8 +267,12 @@ RunStatus EmbedReportRun::RunQueueInParallel(
         shared.changed.notify_all();
       }
       for (const std::string& bytes : recorded) {
-        if (!Replay(bytes)) {
+        if (!Replay(bytes, printed)) {
           status = RunStatus::kStopped;
+          break;
+        }
+        if (writer_.Error().Failed()) {
+          status = RunStatus::kOutputFailed;
           break;
         }
       }
@@ -255,7 +290,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   return status;
 }
 
-bool EmbedReportRun::Replay(std::string_view recorded) {
+bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed) {
   RecordedCallReader calls(recorded);
   while (!calls.AtEnd()) {
     switch (calls.Call()) {
@@ -269,14 +304,35 @@ bool EmbedReportRun::Replay(std::string_view recorded) {
       case RecordedCall::kStartFile:
         scan_.SourceName = std::string(calls.Text());
         scan_.ProcedureTitle.Clear();
-        writer_.StartFile(scan_.SourceName);
+        if (printed == nullptr) writer_.StartFile(scan_.SourceName);
         break;
       case RecordedCall::kFileFailed: {
         const std::string_view line = calls.Text();
         open_error_.code = static_cast<int>(calls.Number());
         open_error_.message = std::string(calls.Text());
         open_error_.file = std::string(calls.Text());
-        writer_.FileFailed(line, open_error_);
+        if (printed == nullptr) writer_.FileFailed(line, open_error_);
+        break;
+      }
+      case RecordedCall::kReportBytes: {
+        const auto offset = static_cast<std::size_t>(calls.Number());
+        const std::string_view bytes = calls.Text();
+        holes_.resize(static_cast<std::size_t>(calls.Number()));
+        for (PageNumberHole& hole : holes_) {
+          hole.offset = static_cast<std::size_t>(calls.Number());
+          hole.length = static_cast<std::size_t>(calls.Number());
+          hole.width = static_cast<std::size_t>(calls.Number());
+          hole.page = calls.Number();
+        }
+        printed->AppendPart(bytes, offset, holes_);
+        break;
+      }
+      case RecordedCall::kPartEnd: {
+        PartEnd end;
+        end.pages = calls.Number();
+        end.line_no = calls.Number();
+        end.printed = calls.Number() != 0;
+        printed->EndAppendedPart(end);
         break;
       }
       case RecordedCall::kStartProcedure:

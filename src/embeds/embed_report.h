@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "embeds/report_writer.h"
 #include "embeds/scanner.h"
@@ -103,7 +104,8 @@ class EmbedReportRun : private ScanHost {
   RunStatus RunQueueInParallel(Queue<std::string>& tagged_files,
                                const std::function<void(long, long, ScanResult)>& file_done);
   // Plays back calls recorded by a RecordingWriter; false when the progress asked to stop.
-  bool Replay(std::string_view recorded);
+  // `printed`: the writer, when the files were printed as parts for it.
+  bool Replay(std::string_view recorded, TextReportWriter* printed);
 
   ScanState& scan_;
   ReportProgress& progress_;
@@ -116,6 +118,7 @@ class EmbedReportRun : private ScanHost {
   std::uint8_t skip_empty_ = 0;
   int jobs_ = 1;
   ErrorState open_error_;
+  std::vector<PageNumberHole> holes_;  // of the part bytes being replayed
 };
 
 }  // namespace quillet

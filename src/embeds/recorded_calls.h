@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "embeds/report_writer.h"
 
@@ -25,16 +26,24 @@ enum class RecordedCall : std::uint8_t {
   kBlockStarted,
   kBlockEnded,
   kFileEnded,
+  kReportBytes,  // bytes of a file's pages printed as a part, with their page-number holes
+  kPartEnd,
 };
 
-// Records what a writer hears. Every so often (past kHandOverSize bytes, and at Close) the bytes
-// recorded so far go to `hand_over`, which may wait until they can be taken.
+// Records what a writer hears. Every so often (past kHandOverSize bytes, and at HandOver) the
+// bytes recorded so far go to `hand_over`, which may wait until they can be taken.
+//
+// With a text writer to print on (SetPrinter), the report's calls are printed there as a part
+// and its bytes recorded (see PrintedBytes); the file's start and open error are recorded too,
+// for the run's messages.
 class RecordingWriter : public EmbedReportWriter {
  public:
   static constexpr std::size_t kHandOverSize = 64 * 1024;
 
   explicit RecordingWriter(std::function<void(std::string&&)> hand_over)
       : hand_over_(std::move(hand_over)) {}
+
+  void SetPrinter(TextReportWriter* printer) { printer_ = printer; }
 
   bool Open(OutputSink&) override { return true; }
   bool IsOpen() const override { return false; }
@@ -48,13 +57,16 @@ class RecordingWriter : public EmbedReportWriter {
     Number(reason.code);
     Text(reason.message);
     Text(reason.file);
+    if (printer_ != nullptr) printer_->FileFailed(error_line, reason);
   }
   void StartProcedure(std::string_view title) override {
+    if (printer_ != nullptr) return printer_->StartProcedure(title);
     Call(RecordedCall::kStartProcedure);
     Text(title);
   }
   // The usual call: a line of at most 80 characters, so its length takes one byte.
   void EmbedLine(std::string_view line_text) override {
+    if (printer_ != nullptr) return printer_->EmbedLine(line_text);
     if (line_text.size() > 255) line_text = line_text.substr(0, 255);
     const std::size_t at = bytes_.size();
     bytes_.resize(at + 2 + line_text.size());
@@ -63,8 +75,12 @@ class RecordingWriter : public EmbedReportWriter {
     std::memcpy(bytes_.data() + at + 2, line_text.data(), line_text.size());
     if (bytes_.size() >= kHandOverSize) HandOver();
   }
-  void BlankLine() override { Call(RecordedCall::kBlankLine); }
+  void BlankLine() override {
+    if (printer_ != nullptr) return printer_->BlankLine();
+    Call(RecordedCall::kBlankLine);
+  }
   void EmbedTotal(long embed_count) override {
+    if (printer_ != nullptr) return printer_->EmbedTotal(embed_count);
     Call(RecordedCall::kEmbedTotal);
     Number(embed_count);
   }
@@ -97,6 +113,27 @@ class RecordingWriter : public EmbedReportWriter {
     Number(lines);
   }
 
+  // Bytes of the part printed on the printer, `offset` bytes into it, with their holes.
+  void PrintedBytes(std::string_view bytes, std::size_t offset,
+                    const std::vector<PageNumberHole>& holes) {
+    Call(RecordedCall::kReportBytes);
+    Number(static_cast<long>(offset));
+    Text(bytes);
+    Number(static_cast<long>(holes.size()));
+    for (const PageNumberHole& hole : holes) {
+      Number(static_cast<long>(hole.offset));
+      Number(static_cast<long>(hole.length));
+      Number(static_cast<long>(hole.width));
+      Number(hole.page);
+    }
+  }
+  void PartEnded(const PartEnd& end) {
+    Call(RecordedCall::kPartEnd);
+    Number(end.pages);
+    Number(end.line_no);
+    Number(end.printed ? 1 : 0);
+  }
+
   // Hands over what is recorded, if anything.
   void HandOver() {
     if (bytes_.empty()) return;
@@ -120,6 +157,7 @@ class RecordingWriter : public EmbedReportWriter {
   }
 
   std::function<void(std::string&&)> hand_over_;
+  TextReportWriter* printer_ = nullptr;
   std::string bytes_;
   ErrorState error_;
 };
