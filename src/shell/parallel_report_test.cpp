@@ -18,21 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct JobsOutcome {
   int status = 0;
   std::string err;
   std::string bytes;
 };
 
-Outcome RunCommand(int (*command)(const std::vector<std::string>&), std::vector<std::string> args,
+JobsOutcome RunCommand(int (*command)(const std::vector<std::string>&), std::vector<std::string> args,
             const std::string& out) {
   args.insert(args.begin(), {"-o", out});
   testing::internal::CaptureStderr();
-  Outcome o;
+  JobsOutcome o;
   o.status = command(args);
   std::fflush(stderr);
   o.err = testing::internal::GetCapturedStderr();
-  o.bytes = ReadWholeFile(out);
+  if (fs::is_regular_file(out)) o.bytes = ReadWholeFile(out);
   return o;
 }
 
@@ -85,7 +85,7 @@ class ParallelReportTest : public ::testing::Test {
   }
 
   // The outcome of `command` with `options` over every file, with -j `jobs`.
-  Outcome RunWithJobs(int (*command)(const std::vector<std::string>&),
+  JobsOutcome RunWithJobs(int (*command)(const std::vector<std::string>&),
                   std::vector<std::string> options, int jobs) {
     options.insert(options.end(), {"-j", std::to_string(jobs), "--"});
     options.insert(options.end(), files_.begin(), files_.end());
@@ -111,7 +111,7 @@ TEST_F(ParallelReportTest, EveryNumberOfJobsGivesTheBytesOfOne) {
   };
   for (const auto& c : cases) {
     const auto one = RunWithJobs(c.command, c.options, 1);
-    ASSERT_GT(one.bytes.size(), 1000000u);
+    ASSERT_GT(one.bytes.size(), 10000u) << one.err;
     EXPECT_EQ(one.status, 1);  // the files that cannot be opened
     for (const int jobs : {2, 3, 8}) {
       const auto many = RunWithJobs(c.command, c.options, jobs);

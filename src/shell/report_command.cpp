@@ -1,6 +1,5 @@
 // `quillet report`: the embed report of the given files without windows.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,8 +47,7 @@ constexpr const char* kReportUsage =
     "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
-    "  -j, --jobs=N         scan N files at a time (default: the processors, at most\n"
-    "                       8); the output is the same for every N\n"
+    QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -72,8 +70,7 @@ constexpr const char* kListUsage =
     "                       name repeats counts as reported\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
-    "  -j, --jobs=N         scan N files at a time (default: the processors, at most\n"
-    "                       8); the output is the same for every N\n"
+    QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -106,12 +103,6 @@ struct Options {
   int jobs = 0;  // 0: the default
   std::vector<std::string> paths;
 };
-
-// Files scanned at a time when -j is not given: a thread per processor, no more than a writer
-// can keep up with.
-int DefaultJobs() {
-  return std::min(UsableProcessorCount(), 8);
-}
 
 enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
                 kRecursive, kMask, kJobs };
@@ -171,11 +162,9 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         options.output = value;
         break;
       case kJobs: {
-        char* end = nullptr;
-        const long jobs = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024 || !std::isdigit(static_cast<unsigned char>(value[0])))
-          return UsageError(command, "the number of jobs '" + value + "' is not from 1 to 1024");
-        options.jobs = static_cast<int>(jobs);
+        std::string error;
+        options.jobs = ParseJobs(value, error);
+        if (options.jobs == 0) return UsageError(command, error);
         break;
       }
       case kFormat: {
