@@ -343,7 +343,10 @@ bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed
         writer_.EmbedTotal(calls.Number());
         break;
       case RecordedCall::kFileOpened:
-        events_.FileOpened(calls.Text());
+        // The run's SourceName, which lasts while the file is written, as a scan's does: the
+        // recorded bytes go once they are played.
+        calls.Text();
+        events_.FileOpened(scan_.SourceName);
         break;
       case RecordedCall::kProcedureHeader: {
         const long line = calls.Number();

@@ -72,7 +72,7 @@ class RecordingWriter : public EmbedReportWriter {
     bytes_.resize(at + 2 + line_text.size());
     bytes_[at] = static_cast<char>(RecordedCall::kEmbedLine);
     bytes_[at + 1] = static_cast<char>(line_text.size());
-    std::memcpy(bytes_.data() + at + 2, line_text.data(), line_text.size());
+    if (!line_text.empty()) std::memcpy(bytes_.data() + at + 2, line_text.data(), line_text.size());
     if (bytes_.size() >= kHandOverSize) HandOver();
   }
   void BlankLine() override {

@@ -150,7 +150,7 @@ void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
   for (const PageNumberHole& hole : holes) {
     if (hole.offset < offset || hole.offset + hole.length > end) continue;
     const std::size_t before = hole.offset - offset;
-    std::memcpy(Reserve(before), bytes.data(), before);
+    if (before > 0) std::memcpy(Reserve(before), bytes.data(), before);
     buffered_ += before;
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, part_base_ + hole.page);
@@ -169,7 +169,7 @@ void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
     output_->Write(bytes, error_);
     return;
   }
-  std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
   buffered_ += bytes.size();
   if (buffered_ >= kFlushSize) Flush();
 }

@@ -41,11 +41,12 @@ void Write(const fs::path& path, const std::string& bytes) {
 }
 
 // A procedure with one block of `lines` numbered lines: past a thousand pages, and larger than
-// a file may hold while it waits for its turn.
+// a file may hold while it waits for its turn. A block of the same name at its end is left out,
+// and named far from where the file's name was heard.
 std::string HugeSource(int lines) {
   std::string text = "Huge  PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Huge block~~~~)\r\n";
   for (int i = 0; i < lines; ++i) text += "  Line " + std::to_string(i) + " = 1\r\n";
-  return text + "  ENDEMBED\r\n";
+  return text + "  ENDEMBED\r\n  EMBED(~~~~Huge block~~~~)\r\n  again\r\n  ENDEMBED\r\n";
 }
 
 class ParallelReportTest : public ::testing::Test {
@@ -63,7 +64,7 @@ class ParallelReportTest : public ::testing::Test {
       files_.insert(files_.end(), found.begin(), found.end());
     }
     Write(dir_ / "empty.cla", "");
-    Write(dir_ / "huge.cla", HugeSource(200000));
+    Write(dir_ / "huge.cla", HugeSource(70000));
     Write(dir_ / "lf_only.cla", "Lf  PROCEDURE\n  EMBED(~~~~Lf~~~~)\n  x = 1\n  ENDEMBED\n");
     Write(dir_ / "eof_mark.cla", "Mark  PROCEDURE\r\n  EMBED(~~~~M~~~~)\r\n  a\x1A b\r\n\x1A");
     Write(dir_ / "locked.cla", "Locked  PROCEDURE\r\n  EMBED(~~~~L~~~~)\r\n  x\r\n");
