@@ -123,9 +123,11 @@ namespace {
 // What the threads of a parallel run share: the files in queue order and, for each, what its
 // scan has recorded and not yet been written.
 struct ParallelFiles {
-  // Recorded bytes that a file other than the one being written may hold: this bounds the
-  // memory of a run, and a larger file waits for its turn and is then written as it is read.
-  static constexpr std::size_t kHeldPerFile = 4 * RecordingWriter::kHandOverSize;
+  // Recorded bytes that the files after the one being written may hold in all: this bounds the
+  // memory of a run, and a scan that would pass it waits for its file's turn and is then
+  // written as it is read. A file's share of the report is a few hundred KiB as a rule, so the
+  // look-ahead's files seldom wait.
+  static constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
 
   struct File {
     long position = 0;
@@ -142,6 +144,7 @@ struct ParallelFiles {
   std::size_t next_to_scan = 0;
   std::size_t writing = 0;  // the file being written; those before it are written
   std::size_t look_ahead = 0;
+  std::size_t held = 0;  // recorded bytes of all files, not yet taken
   std::atomic<bool> cancelled{false};
 
   void Cancel() {
@@ -193,10 +196,11 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
     ParallelFiles::File& file = shared.files[index];
     shared.changed.wait(lock, [&] {
       return shared.cancelled || index == shared.writing ||
-             file.held < ParallelFiles::kHeldPerFile;
+             shared.held < ParallelFiles::kHeldInAll;
     });
     if (shared.cancelled) return;
     file.held += bytes.size();
+    shared.held += bytes.size();
     file.recorded.push_back(std::move(bytes));
     shared.changed.notify_all();
   });
@@ -262,6 +266,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
         std::unique_lock lock(shared.mutex);
         shared.changed.wait(lock, [&] { return file.done || !file.recorded.empty(); });
         recorded.swap(file.recorded);
+        shared.held -= file.held;
         file.held = 0;
         done = file.done;
         shared.changed.notify_all();
