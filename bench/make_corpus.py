@@ -53,7 +53,7 @@ def procedure(rng, number, lines):
                 lines.append(statement(rng, 2))
             lines.append("  **END**")
         lines.append(f"  EMBED(~~~~{word(rng)} {number}.{block}~~~~)")
-        for _ in range(rng.randrange(2, 25)):
+        for _ in range(rng.randrange(2, 17)):
             lines.append(statement(rng, 2 + 2 * rng.randrange(3)))
         lines.append("  ENDEMBED")
     for _ in range(rng.randrange(3, 20)):

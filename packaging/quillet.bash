@@ -10,9 +10,9 @@ declare -ga _quillet_commands=(report list diff)
 # a trailing "=" takes a value in the same word or the next.
 declare -gA _quillet_options=(
   [quillet]="-h --help --version"
-  [report]="--include-empty --repeats --format= --encoding= -o --output= -r --recursive --mask= -h --help --version --"
-  [list]="--format= --repeats -o --output= -r --recursive --mask= -h --help --version --"
-  [diff]="--format= --all -U --unified= --color= --repeats -o --output= -r --recursive --mask= -h --help --version --"
+  [report]="--include-empty --repeats --format= --encoding= -o --output= -r --recursive --mask= -j --jobs= -h --help --version --"
+  [list]="--format= --repeats -o --output= -r --recursive --mask= -j --jobs= -h --help --version --"
+  [diff]="--format= --all -U --unified= --color= --repeats -o --output= -r --recursive --mask= -j --jobs= -h --help --version --"
 )
 
 # The value of an option: a list of words, or @file for any file name.

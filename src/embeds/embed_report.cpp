@@ -1,6 +1,14 @@
 #include "embeds/embed_report.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "embeds/recorded_calls.h"
 
 namespace quillet {
 
@@ -9,7 +17,8 @@ EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progres
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
       own_writer_(std::make_unique<TextReportWriter>(parts.Scan)),
-      writer_(*own_writer_) {
+      writer_(*own_writer_),
+      skip_empty_(parts.SkipEmpty) {
   events_.Add(writer_);
   scanner_.SetEvents(&events_);
 }
@@ -19,7 +28,8 @@ EmbedReportRun::EmbedReportRun(const ReportParts& parts, ReportProgress& progres
     : scan_(parts.Scan),
       progress_(progress),
       scanner_(parts.Scan, parts.Spinner, parts.SkipEmpty, *this),
-      writer_(writer) {
+      writer_(writer),
+      skip_empty_(parts.SkipEmpty) {
   events_.Add(writer_);
   scanner_.SetEvents(&events_);
 }
@@ -44,6 +54,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
 
 RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,
                                    const std::function<void(long, long, ScanResult)>& file_done) {
+  if (jobs_ > 1 && queue.Count() > 1) return RunQueueInParallel(queue, file_done);
   const long size = queue.Count();
   for (long position = 1; position <= size; ++position) {
     if (!queue.Fetch(position)) continue;
@@ -87,7 +98,8 @@ void EmbedReportRun::StartProcedurePage() {
 void EmbedReportRun::PrintLineDetail(std::string_view line_text) {
   if (open_failed_) {
     open_failed_ = false;
-    writer_.FileFailed(line_text, scan_.SourceFile.Error());
+    open_error_ = scan_.SourceFile.Error();
+    writer_.FileFailed(line_text, open_error_);
     return;
   }
   writer_.EmbedLine(line_text);
@@ -104,6 +116,267 @@ void EmbedReportRun::PrintEmbedTotal(long embed_count) {
 bool EmbedReportRun::EmbedLinePrinted() {
   progress_.LinePrinted(writer_.PageNo(), writer_.LineNo());
   return progress_.StopRequested();
+}
+
+namespace {
+
+// What the threads of a parallel run share: the files in queue order and, for each, what its
+// scan has recorded and not yet been written.
+struct ParallelFiles {
+  // Recorded bytes that the files after the one being written may hold in all: this bounds the
+  // memory of a run, and a scan that would pass it waits for its file's turn and is then
+  // written as it is read. A file's share of the report is a few hundred KiB as a rule, so the
+  // look-ahead's files seldom wait.
+  static constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
+
+  struct File {
+    long position = 0;
+    std::string path;
+    std::deque<std::string> recorded;
+    std::size_t held = 0;
+    bool done = false;
+    ScanResult result = ScanResult::kFileDone;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<File> files;
+  std::size_t next_to_scan = 0;
+  std::size_t writing = 0;  // the file being written; those before it are written
+  std::size_t look_ahead = 0;
+  std::size_t held = 0;  // recorded bytes of all files, not yet taken
+  std::atomic<bool> cancelled{false};
+
+  void Cancel() {
+    const std::lock_guard lock(mutex);
+    cancelled = true;
+    changed.notify_all();
+  }
+};
+
+// A worker's progress: nothing shown, and a stop once the run is cancelled.
+class WorkerProgress : public ReportProgress {
+ public:
+  explicit WorkerProgress(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+  bool StopRequested() override { return cancelled_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::atomic<bool>& cancelled_;
+};
+
+// Where a worker's text writer writes a file's part: into the file's record.
+class PartOutput : public OutputSink {
+ public:
+  PartOutput(RecordingWriter& recorder, TextReportWriter& printer)
+      : recorder_(recorder), printer_(printer) {}
+  std::string Name() const override { return "part"; }
+  bool Open(ErrorState&) override {
+    written_ = 0;
+    return true;
+  }
+  bool Write(std::string_view bytes, ErrorState&) override {
+    recorder_.PrintedBytes(bytes, written_, printer_.TakeHoles());
+    written_ += bytes.size();
+    return true;
+  }
+  bool Close(ErrorState&) override { return true; }
+
+ private:
+  RecordingWriter& recorder_;
+  TextReportWriter& printer_;
+  std::size_t written_ = 0;
+};
+
+// Scans files of `shared` in turn, each into its record, until none is left or the run is
+// cancelled. With `print`, each file's pages are printed here as a part of the text report.
+void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, bool print) {
+  std::size_t index = 0;
+  RecordingWriter recorder([&](std::string&& bytes) {
+    std::unique_lock lock(shared.mutex);
+    ParallelFiles::File& file = shared.files[index];
+    shared.changed.wait(lock, [&] {
+      return shared.cancelled || index == shared.writing ||
+             shared.held < ParallelFiles::kHeldInAll;
+    });
+    if (shared.cancelled) return;
+    file.held += bytes.size();
+    shared.held += bytes.size();
+    file.recorded.push_back(std::move(bytes));
+    shared.changed.notify_all();
+  });
+  WorkerProgress progress(shared.cancelled);
+  auto scan = std::make_unique<ScanState>();
+  SpinnerState spinner;
+  EmbedReportRun run(ReportParts{*scan, spinner, skip_empty}, progress, recorder);
+  run.ReportRepeats(repeats);
+  TextReportWriter printer(*scan);
+  PartOutput part(recorder, printer);
+  if (print) recorder.SetPrinter(&printer);
+  for (;;) {
+    {
+      std::unique_lock lock(shared.mutex);
+      shared.changed.wait(lock, [&] {
+        return shared.cancelled || shared.next_to_scan >= shared.files.size() ||
+               shared.next_to_scan < shared.writing + shared.look_ahead;
+      });
+      if (shared.cancelled || shared.next_to_scan >= shared.files.size()) return;
+      index = shared.next_to_scan++;
+    }
+    if (print) printer.OpenPart(part);
+    const ScanResult result = run.ReportFile(shared.files[index].path);
+    if (print) recorder.PartEnded(printer.EndPart());
+    recorder.HandOver();
+    const std::lock_guard lock(shared.mutex);
+    shared.files[index].result = result;
+    shared.files[index].done = true;
+    shared.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+RunStatus EmbedReportRun::RunQueueInParallel(
+    Queue<std::string>& queue, const std::function<void(long, long, ScanResult)>& file_done) {
+  ParallelFiles shared;
+  const long size = queue.Count();
+  for (long position = 1; position <= size; ++position) {
+    if (!queue.Fetch(position)) continue;
+    ParallelFiles::File file;
+    file.position = position;
+    file.path = queue.buffer;
+    shared.files.push_back(std::move(file));
+  }
+  const std::size_t jobs = std::min(static_cast<std::size_t>(jobs_), shared.files.size());
+  shared.look_ahead = 2 * jobs + 2;
+  // The text report's pages are printed by the workers too: the writer only copies them out.
+  auto* const printed = dynamic_cast<TextReportWriter*>(&writer_);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < jobs; ++i) {
+    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportRepeats != 0,
+                         printed != nullptr);
+  }
+  RunStatus status = RunStatus::kDone;
+  for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone;
+       ++index) {
+    ParallelFiles::File& file = shared.files[index];
+    for (;;) {
+      std::deque<std::string> recorded;
+      bool done = false;
+      {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return file.done || !file.recorded.empty(); });
+        recorded.swap(file.recorded);
+        shared.held -= file.held;
+        file.held = 0;
+        done = file.done;
+        shared.changed.notify_all();
+      }
+      for (const std::string& bytes : recorded) {
+        if (!Replay(bytes, printed)) {
+          status = RunStatus::kStopped;
+          break;
+        }
+        if (writer_.Error().Failed()) {
+          status = RunStatus::kOutputFailed;
+          break;
+        }
+      }
+      if (done || status != RunStatus::kDone) break;
+    }
+    if (status != RunStatus::kDone) break;
+    if (file_done) file_done(file.position, size, file.result);
+    if (writer_.Error().Failed()) status = RunStatus::kOutputFailed;
+    const std::lock_guard lock(shared.mutex);
+    shared.writing = index + 1;
+    shared.changed.notify_all();
+  }
+  shared.Cancel();
+  for (std::thread& worker : workers) worker.join();
+  return status;
+}
+
+bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed) {
+  RecordedCallReader calls(recorded);
+  while (!calls.AtEnd()) {
+    switch (calls.Call()) {
+      case RecordedCall::kEmbedLine:
+        writer_.EmbedLine(calls.ShortText());
+        if (EmbedLinePrinted()) return false;
+        break;
+      case RecordedCall::kBlankLine:
+        writer_.BlankLine();
+        break;
+      case RecordedCall::kStartFile:
+        scan_.SourceName = std::string(calls.Text());
+        scan_.ProcedureTitle.Clear();
+        if (printed == nullptr) writer_.StartFile(scan_.SourceName);
+        break;
+      case RecordedCall::kFileFailed: {
+        const std::string_view line = calls.Text();
+        open_error_.code = static_cast<int>(calls.Number());
+        open_error_.message = std::string(calls.Text());
+        open_error_.file = std::string(calls.Text());
+        if (printed == nullptr) writer_.FileFailed(line, open_error_);
+        break;
+      }
+      case RecordedCall::kReportBytes: {
+        const auto offset = static_cast<std::size_t>(calls.Number());
+        const std::string_view bytes = calls.Text();
+        holes_.resize(static_cast<std::size_t>(calls.Number()));
+        for (PageNumberHole& hole : holes_) {
+          hole.offset = static_cast<std::size_t>(calls.Number());
+          hole.length = static_cast<std::size_t>(calls.Number());
+          hole.width = static_cast<std::size_t>(calls.Number());
+          hole.page = calls.Number();
+        }
+        printed->AppendPart(bytes, offset, holes_);
+        break;
+      }
+      case RecordedCall::kPartEnd: {
+        PartEnd end;
+        end.pages = calls.Number();
+        end.line_no = calls.Number();
+        end.printed = calls.Number() != 0;
+        printed->EndAppendedPart(end);
+        break;
+      }
+      case RecordedCall::kStartProcedure:
+        scan_.ProcedureTitle = calls.Text();
+        writer_.StartProcedure(scan_.ProcedureTitle.Clip());
+        break;
+      case RecordedCall::kEmbedTotal:
+        writer_.EmbedTotal(calls.Number());
+        break;
+      case RecordedCall::kFileOpened:
+        // The run's SourceName, which lasts while the file is written, as a scan's does: the
+        // recorded bytes go once they are played.
+        calls.Text();
+        events_.FileOpened(scan_.SourceName);
+        break;
+      case RecordedCall::kProcedureHeader: {
+        const long line = calls.Number();
+        events_.ProcedureHeader(line, calls.Text());
+        break;
+      }
+      case RecordedCall::kBlockStarted: {
+        BlockStart block;
+        block.line = calls.Number();
+        block.first_line = calls.Number();
+        block.reported = calls.Number() != 0;
+        block.name = calls.Text();
+        events_.BlockStarted(block);
+        break;
+      }
+      case RecordedCall::kBlockEnded:
+        events_.BlockEnded(calls.Number());
+        break;
+      case RecordedCall::kFileEnded:
+        scan_.ProcedureTitle.Clear();  // the file's last procedure was closed
+        events_.FileEnded(calls.Number());
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace quillet

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "embeds/report_writer.h"
 #include "embeds/scanner.h"
@@ -65,9 +66,14 @@ class EmbedReportRun : private ScanHost {
   ScanResult ReportFile(std::string_view path);
   // Every entry of the tagged-file queue (whole paths) in order, fetched through its buffer;
   // entries that cannot be fetched are skipped. `file_done` (optional) hears of each file
-  // scanned: position, queue size, result.
+  // scanned: position, queue size, result. With more than one job, files are scanned on that
+  // many threads and written in queue order: the same bytes and calls as one job.
   RunStatus RunQueue(Queue<std::string>& tagged_files,
                      const std::function<void(long, long, ScanResult)>& file_done = {});
+  // The number of threads that RunQueue scans on; 1 (the default) scans on the caller's.
+  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+  // Why the file scanned last could not be opened, after a result of kOpenFailed.
+  const ErrorState& OpenError() const { return open_error_; }
   // Prints the end line.
   RunStatus EndReport();
   // Closes the report output, filling its last page, and the source file. False on a write error.
@@ -95,6 +101,12 @@ class EmbedReportRun : private ScanHost {
   void PrintEmbedTotal(long embed_count) override;
   bool EmbedLinePrinted() override;
 
+  RunStatus RunQueueInParallel(Queue<std::string>& tagged_files,
+                               const std::function<void(long, long, ScanResult)>& file_done);
+  // Plays back calls recorded by a RecordingWriter; false when the progress asked to stop.
+  // `printed`: the writer, when the files were printed as parts for it.
+  bool Replay(std::string_view recorded, TextReportWriter* printed);
+
   ScanState& scan_;
   ReportProgress& progress_;
   EmbedScanner scanner_;
@@ -103,6 +115,10 @@ class EmbedReportRun : private ScanHost {
   ScanEventStream events_;
   std::function<ScanResult(ScanHost&)> scan_with_;  // empty: the program's scanner
   bool open_failed_ = false;  // the next line is the error line of a file that did not open
+  std::uint8_t skip_empty_ = 0;
+  int jobs_ = 1;
+  ErrorState open_error_;
+  std::vector<PageNumberHole> holes_;  // of the part bytes being replayed
 };
 
 }  // namespace quillet

@@ -91,6 +91,26 @@ bool TextReportWriter::Open(OutputSink& output) {
   return true;
 }
 
+bool TextReportWriter::OpenPart(OutputSink& output) {
+  if (!report_.OpenPart(output)) return false;
+  PageEject = "\f";
+  return true;
+}
+
+void TextReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
+                                  const std::vector<PageNumberHole>& holes) {
+  if (offset == 0 && !bytes.empty() && bytes.front() == '\f' && PageEject.IsBlankText()) {
+    bytes.remove_prefix(1);
+    offset = 1;
+  }
+  report_.AppendPart(bytes, offset, holes);
+}
+
+void TextReportWriter::EndAppendedPart(const PartEnd& end) {
+  report_.EndAppendedPart(end);
+  if (end.printed) PageEject = "\f";
+}
+
 void TextReportWriter::FileFailed(std::string_view error_line, const ErrorState&) {
   StartProcedure({});
   EmbedLine(error_line);

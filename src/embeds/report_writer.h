@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "embeds/scanner.h"
 #include "embeds/scan_events.h"
@@ -76,6 +77,16 @@ class TextReportWriter : public EmbedReportWriter {
   const ErrorState& Error() const override { return report_.Error(); }
   long PageNo() const override { return report_.PageNo(); }
   long LineNo() const override { return report_.LineNo(); }
+
+  // A file's pages printed on another thread (see ReportWriter's parts): opened as a part, with
+  // a page eject on its first page, as every file's first page has but the report's first.
+  bool OpenPart(OutputSink& output);
+  std::vector<PageNumberHole> TakeHoles() { return report_.TakeHoles(); }
+  PartEnd EndPart() { return report_.EndPart(); }
+  // Writes part bytes (see ReportWriter::AppendPart); the report's first page has no eject.
+  void AppendPart(std::string_view bytes, std::size_t offset,
+                  const std::vector<PageNumberHole>& holes);
+  void EndAppendedPart(const PartEnd& end);
 
  private:
   static ReportLayout MakeLayout(TextReportWriter& writer);

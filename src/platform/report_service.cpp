@@ -113,6 +113,8 @@ ReportWriter::~ReportWriter() {
 }
 
 bool ReportWriter::Open(OutputSink& output) {
+  part_ = false;
+  part_base_ = -1;
   error_.Clear();
   page_no_ = 0;
   line_no_ = 1;
@@ -123,6 +125,63 @@ bool ReportWriter::Open(OutputSink& output) {
   if (!output.Open(error_)) return false;
   output_ = &output;
   return true;
+}
+
+bool ReportWriter::OpenPart(OutputSink& output) {
+  if (!Open(output)) return false;
+  part_ = true;
+  part_written_ = 0;
+  holes_.clear();
+  return true;
+}
+
+PartEnd ReportWriter::EndPart() {
+  Flush();
+  PartEnd end{page_no_, line_no_, printed_};
+  output_ = nullptr;
+  return end;
+}
+
+void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
+                              const std::vector<PageNumberHole>& holes) {
+  if (!IsOpen() || error_.Failed()) return;
+  if (part_base_ < 0) part_base_ = page_no_;
+  const std::size_t end = offset + bytes.size();
+  for (const PageNumberHole& hole : holes) {
+    if (hole.offset < offset || hole.offset + hole.length > end) continue;
+    const std::size_t before = hole.offset - offset;
+    if (before > 0) std::memcpy(Reserve(before), bytes.data(), before);
+    buffered_ += before;
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, part_base_ + hole.page);
+    const auto count = static_cast<std::size_t>(result.ptr - digits);
+    const std::size_t pad = count < hole.width ? hole.width - count : 0;
+    char* out = Reserve(pad + count);
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, digits, count);
+    buffered_ += pad + count;
+    bytes.remove_prefix(before + hole.length);
+    offset = hole.offset + hole.length;
+  }
+  // Whole blocks go to the output as they are: copying them into the buffer would gain nothing.
+  if (bytes.size() >= kFlushSize) {
+    if (!Flush()) return;
+    output_->Write(bytes, error_);
+    return;
+  }
+  if (!bytes.empty()) std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+  buffered_ += bytes.size();
+  if (buffered_ >= kFlushSize) Flush();
+}
+
+void ReportWriter::EndAppendedPart(const PartEnd& end) {
+  if (end.printed) {
+    page_no_ = (part_base_ < 0 ? page_no_ : part_base_) + end.pages;
+    line_no_ = end.line_no;
+    page_open_ = true;
+    printed_ = true;
+  }
+  part_base_ = -1;
 }
 
 bool ReportWriter::Print(int number) {
@@ -188,8 +247,11 @@ void ReportWriter::WriteSection(const ReportSection& section) {
     return;
   }
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
+  const bool note_holes =
+      part_ && layout_.page_header > 0 && &section == &layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)];
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
+    const std::size_t holes_before = holes_.size();
     std::size_t used = 0;  // the line ends with the last field's last character
     for (const ReportField& field : section.fields) {
       if (field.row != row || !field.value) continue;
@@ -205,6 +267,8 @@ void ReportWriter::WriteSection(const ReportSection& section) {
         // A number too wide for its field starts at the field's first column.
         if (text.size() < width) at = column + width - text.size();
         if (line_.size() < at + text.size()) line_.resize(at + text.size(), ' ');
+        // Offsets within the line for now; made the part's once the line is written.
+        if (note_holes) holes_.push_back({column, at - column + text.size(), width, page_no_});
       } else {
         if (column >= line_width) continue;
         text = text.substr(0, std::min(width, line_width - column));
@@ -213,7 +277,9 @@ void ReportWriter::WriteSection(const ReportSection& section) {
       // A field's trailing blanks are left to WriteLine, which drops the line's in one walk.
       if (!text.empty()) used = std::max(used, at + text.size());
     }
+    const std::size_t line_start = part_written_ + buffered_;
     WriteLine(std::string_view(line_).substr(0, used));
+    for (std::size_t i = holes_before; i < holes_.size(); ++i) holes_[i].offset += line_start;
   }
 }
 
@@ -230,6 +296,7 @@ void ReportWriter::WriteLine(std::string_view text) {
 bool ReportWriter::Flush() {
   if (error_.Failed() || buffered_ == 0) return !error_.Failed();
   output_->Write(std::string_view(buffer_.data(), buffered_), error_);
+  part_written_ += buffered_;
   buffered_ = 0;
   return !error_.Failed();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error_state.h"
@@ -81,6 +82,22 @@ struct ReportLayout {
   int page_header = 0;                  // the section printed at the top of every page; 0 = none
 };
 
+// A page number of a part (pages printed apart, see ReportWriter::OpenPart): `length` bytes at
+// `offset` of the part's bytes show the part's page `page`, right-aligned in `width` columns.
+struct PageNumberHole {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::size_t width = 0;
+  long page = 0;
+};
+
+// Where a part ended: its pages, and the line of its last page.
+struct PartEnd {
+  long pages = 0;
+  long line_no = 0;
+  bool printed = false;
+};
+
 class ReportWriter {
  public:
   // Buffered bytes are written once there are this many.
@@ -104,6 +121,23 @@ class ReportWriter {
   }
   // Fills the last page when anything was printed, then closes the output.
   bool Close();
+
+  // Parts: pages printed on their own, as if the report started there, and later written into
+  // the report whose pages they continue. A part starts with a page header, as a report's first
+  // print is, and the page header's number fields show its page number.
+  //
+  // Opens `output` for a part: page 0, line 1, and the page numbers of headers noted as holes.
+  bool OpenPart(OutputSink& output);
+  // The holes of the bytes written to the output so far (offsets from the part's start).
+  std::vector<PageNumberHole> TakeHoles() { return std::exchange(holes_, {}); }
+  // Writes what is held and ends the part, without filling its last page.
+  PartEnd EndPart();
+  // Writes the bytes of a part that follow its first `offset` bytes, its holes filled with the
+  // page numbers they have here: the part's pages follow the ones printed so far.
+  void AppendPart(std::string_view bytes, std::size_t offset,
+                  const std::vector<PageNumberHole>& holes);
+  // The part is written; printing goes on after its last line.
+  void EndAppendedPart(const PartEnd& end);
 
   long PageNo() const { return page_no_; }
   long LineNo() const { return line_no_; }
@@ -167,6 +201,10 @@ class ReportWriter {
   std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;
+  bool part_ = false;           // printing a part: page numbers are noted as holes
+  std::size_t part_written_ = 0;  // bytes of the part handed to the output before buffer_'s
+  std::vector<PageNumberHole> holes_;
+  long part_base_ = -1;         // pages before the part being appended; -1 when none is
 };
 
 }  // namespace quillet

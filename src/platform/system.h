@@ -90,6 +90,9 @@ SystemInterface& RealSystem();
 // The system in use: RealSystem() unless a ScopedSystem put another in its place.
 SystemInterface& System();
 
+// The processors this process may run on (its affinity, so `taskset` counts); at least 1.
+int UsableProcessorCount();
+
 // Puts `system` in use for one scope and the one before back afterwards.
 class ScopedSystem {
  public:

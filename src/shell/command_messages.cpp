@@ -1,9 +1,11 @@
 #include "shell/command_messages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/command_options.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
 #include "platform/text_file.h"
 
 namespace quillet {
@@ -44,6 +46,21 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
   }
   files.insert(files.end(), found.files.begin(), found.files.end());
   return !found.files.empty() && found.unreadable.empty();
+}
+
+int DefaultJobs() {
+  return std::min(UsableProcessorCount(), 8);
+}
+
+int ParseJobs(const std::string& value, std::string& error) {
+  const bool digits = !value.empty() && value.size() <= 4 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const int jobs = digits ? std::stoi(value) : 0;
+  if (jobs < 1 || jobs > 1024) {
+    error = "the number of jobs '" + value + "' is not from 1 to 1024";
+    return 0;
+  }
+  return jobs;
 }
 
 }  // namespace quillet

@@ -9,6 +9,7 @@
 #include "embeds/embed_diff.h"
 #include "platform/command_options.h"
 #include "platform/file_system.h"
+#include "platform/ordered_jobs.h"
 #include "platform/progress_line.h"
 #include "platform/report_service.h"
 #include "platform/text_file.h"
@@ -41,6 +42,7 @@ constexpr const char* kDiffUsage =
     "                       (as 'report --repeats'; left out by default)\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -64,12 +66,13 @@ struct Options {
   std::size_t context = 3;
   Colour colour = Colour::kAuto;
   std::string output = "-";
+  int jobs = 0;  // 0: the default
   std::string old_path;
   std::string new_path;
 };
 
 enum OptionId { kHelp, kVersion, kFormat, kAll, kUnified, kColour, kRepeats, kRecursive, kMask,
-                kOutput };
+                kOutput, kJobs };
 
 constexpr OptionForm kDiffOptions[] = {
     {"help", 'h', false, kHelp},
@@ -83,6 +86,7 @@ constexpr OptionForm kDiffOptions[] = {
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
     {"output", 'o', true, kOutput},
+    {"jobs", 'j', true, kJobs},
 };
 
 // Parses the arguments; returns -1 to go on, or the exit status.
@@ -112,6 +116,12 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
         if (value.empty()) return UsageError("the output file name is empty");
         options.output = value;
         break;
+      case kJobs: {
+        std::string error;
+        options.jobs = ParseJobs(value, error);
+        if (options.jobs == 0) return UsageError(error);
+        break;
+      }
       case kUnified: {
         const bool number =
             !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
@@ -273,26 +283,32 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   FileMoves moves;
   long compared = 0;
   ProgressLine progress_line;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    PairDiff pair = DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
-    bool readable = true;
-    for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
-      if (!side->error.Failed()) continue;
-      progress_line.Clear();
-      Say(QuotedName(side->path) + ": " + side->error.message);
-      readable = false;
-    }
-    if (!readable) {
-      trouble = true;
-      ++totals.not_compared;
-      continue;
-    }
-    ++compared;
-    totals.Add(pair);
-    moves.Note(pair);
-    writer->WritePair(pair);
-    progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs.size()) + " file pairs");
-  }
+  // Pairs are read and compared on several threads and written in their order.
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+  RunOrderedJobs<PairDiff>(
+      pairs.size(), static_cast<std::size_t>(jobs),
+      [&](std::size_t i) { return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings); },
+      [&](std::size_t i, PairDiff&& pair) {
+        bool readable = true;
+        for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
+          if (!side->error.Failed()) continue;
+          progress_line.Clear();
+          Say(QuotedName(side->path) + ": " + side->error.message);
+          readable = false;
+        }
+        if (!readable) {
+          trouble = true;
+          ++totals.not_compared;
+          return true;
+        }
+        ++compared;
+        totals.Add(pair);
+        moves.Note(pair);
+        writer->WritePair(pair);
+        progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs.size()) +
+                           " file pairs");
+        return true;
+      });
   progress_line.Clear();
   const long moved = moves.Resolve();
   totals[ChangeState::kAdded] -= moved;

@@ -47,6 +47,7 @@ constexpr const char* kReportUsage =
     "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -69,6 +70,7 @@ constexpr const char* kListUsage =
     "                       name repeats counts as reported\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
+    QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -98,11 +100,12 @@ struct Options {
   Format format = Format::kText;
   Encoding encoding = Encoding::kAuto;
   std::string output = "-";
+  int jobs = 0;  // 0: the default
   std::vector<std::string> paths;
 };
 
 enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
-                kRecursive, kMask };
+                kRecursive, kMask, kJobs };
 
 constexpr OptionForm kReportOptions[] = {
     {"help", 'h', false, kHelp},
@@ -114,6 +117,7 @@ constexpr OptionForm kReportOptions[] = {
     {"output", 'o', true, kOutput},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
+    {"jobs", 'j', true, kJobs},
 };
 
 constexpr OptionForm kListOptions[] = {
@@ -124,6 +128,7 @@ constexpr OptionForm kListOptions[] = {
     {"output", 'o', true, kOutput},
     {"recursive", 'r', false, kRecursive},
     {"mask", 0, true, kMask},
+    {"jobs", 'j', true, kJobs},
 };
 
 // Parses the arguments; returns -1 to go on, or the exit status.
@@ -156,6 +161,12 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
       case kOutput:
         options.output = value;
         break;
+      case kJobs: {
+        std::string error;
+        options.jobs = ParseJobs(value, error);
+        if (options.jobs == 0) return UsageError(command, error);
+        break;
+      }
       case kFormat: {
         const std::string format = LowerAscii(value);
         if (command == Command::kReport && format == "text") {
@@ -294,7 +305,7 @@ RunStatus RunFiles(Command command, EmbedReportRun& run, GlobalState& globals, i
   const RunStatus result = run.RunQueue(globals.TaggedFiles, [&](long position, long count, ScanResult scanned) {
     if (scanned == ScanResult::kOpenFailed) {
       progress_line.Clear();
-      Say(command, QuotedName(globals.Scan.SourceName) + ": " + globals.Scan.SourceFile.Error().message);
+      Say(command, QuotedName(globals.Scan.SourceName) + ": " + run.OpenError().message);
       status = kSomeUnread;
     }
     progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
@@ -337,6 +348,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   ReportProgress progress;  // nothing to show or poll without windows
   EmbedReportRun run(globals->ForReportRun(), progress, *writer);
   run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   RepeatNotes notes;
   run.AddEvents(notes);
   if (!run.Open(*output)) {
@@ -394,6 +406,7 @@ int RunListCommand(const std::vector<std::string>& args) {
   ReportProgress progress;
   EmbedReportRun run(globals->ForReportRun(), progress, writer);
   run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(blocks);
   run.Open(nothing);
   RunFiles(Command::kList, run, *globals, status);

@@ -167,6 +167,8 @@ TEST_F(ReportCommandTest, UsageAndOutputErrorsGiveStatus2) {
       {{"--encoding=latin1", "x.cla"},
        "quillet report: unknown encoding 'latin1' (cp437, utf-8 or auto)\n"},
       {{"x.cla", "--format"}, "quillet report: option '--format' requires an argument\n"},
+      {{"-j", "0", "x.cla"}, "quillet report: the number of jobs '0' is not from 1 to 1024\n"},
+      {{"--jobs=2x", "x.cla"}, "quillet report: the number of jobs '2x' is not from 1 to 1024\n"},
       {{"--format=html", "--encoding", "cp437", "x.cla"},
        "quillet report: the HTML report is always UTF-8"},
       {{"-o", "/nonexistent-dir/r.txt", "examples/ORDERS.CLA"},
