@@ -7,6 +7,9 @@
 
 namespace quillet {
 
+class Screen;
+struct GlobalState;
+
 // Printed after the version line by --version.
 inline constexpr const char* kCopyrightNotice =
     "Copyright (c) 2026 The Quillet authors\n"
@@ -15,6 +18,10 @@ inline constexpr const char* kCopyrightNotice =
 // `quillet [DIR]`: the interactive program, started in DIR or the current directory.
 // Returns the exit status.
 int RunInteractive(const std::vector<std::string>& args);
+
+// main: prepares the screen and runs the Main window. What RunInteractive runs once the
+// terminal is set up; the monkey driver runs it on the headless back end.
+void RunMain(Screen& screen, GlobalState& globals);
 
 // `quillet report [OPTIONS] PATH...`: writes the report without windows. `args` are the words
 // after "report". Returns the exit status (0 all read, 1 a file could not be opened, 2 usage or

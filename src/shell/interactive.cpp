@@ -20,9 +20,6 @@
 
 namespace quillet {
 
-namespace {
-
-// main: prepares the screen and runs the Main window.
 void RunMain(Screen& screen, GlobalState& globals) {
   screen.ResetFont();
   // Bright backgrounds are the back end's only mode; nothing to switch.
@@ -44,8 +41,6 @@ void RunMain(Screen& screen, GlobalState& globals) {
   actions.embed_report = [&] { EmbedReport(screen, globals.ForEmbedReport(), report); };
   Main(screen, globals, actions);
 }
-
-}  // namespace
 
 int RunInteractive(const std::vector<std::string>& args) {
   if (args.size() > 1) {
