@@ -580,8 +580,10 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
   {
     Screen screen(backend, clock);
     screen.SetProgramVersion("Quillet version 1.0");
+    // As the program's own handler: the back end stopped, then the end.
     screen.SetEndHandler([&backend](int s, int sig) {
       backend.End();
+      backend.Stop();
       throw ProgramEnded{s, sig};
     });
     setup.Drop();
@@ -596,6 +598,10 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
     setup.Restore();
   }
   backend.End();
+  // A normal end destroys the back end with the program's scope, which stops it.
+  if (!by_handler) backend.Stop();
+  fuzz::Check(backend.Modes() == TerminalModes{},
+              "the terminal was not given back as found: " + Describe(backend.Modes()));
 
   if (by_handler) {
     const bool halted = status == 1 && signal == 0;
