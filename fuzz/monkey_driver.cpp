@@ -580,15 +580,14 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
   {
     Screen screen(backend, clock);
     screen.SetProgramVersion("Quillet version 1.0");
-    // As the program's own handler: the back end stopped, then the end.
-    screen.SetEndHandler([&backend](int s, int sig) {
-      backend.End();
-      backend.Stop();
-      throw ProgramEnded{s, sig};
-    });
     setup.Drop();
     try {
-      RunMain(screen, *globals);
+      RunMainThenStop(
+          screen, *globals, [&backend] { backend.Stop(); },
+          [&backend](int s, int sig) {
+            backend.End();
+            throw ProgramEnded{s, sig};
+          });
       fuzz::Check(screen.CurrentWindow() == nullptr, "a window was left open at the end");
     } catch (const ProgramEnded& ended) {
       by_handler = true;
@@ -598,8 +597,6 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
     setup.Restore();
   }
   backend.End();
-  // A normal end destroys the back end with the program's scope, which stops it.
-  if (!by_handler) backend.Stop();
   fuzz::Check(backend.Modes() == TerminalModes{},
               "the terminal was not given back as found: " + Describe(backend.Modes()));
 
