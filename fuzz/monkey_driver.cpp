@@ -580,13 +580,14 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
   {
     Screen screen(backend, clock);
     screen.SetProgramVersion("Quillet version 1.0");
-    screen.SetEndHandler([&backend](int s, int sig) {
-      backend.End();
-      throw ProgramEnded{s, sig};
-    });
     setup.Drop();
     try {
-      RunMain(screen, *globals);
+      RunMainThenStop(
+          screen, *globals, [&backend] { backend.Stop(); },
+          [&backend](int s, int sig) {
+            backend.End();
+            throw ProgramEnded{s, sig};
+          });
       fuzz::Check(screen.CurrentWindow() == nullptr, "a window was left open at the end");
     } catch (const ProgramEnded& ended) {
       by_handler = true;
@@ -596,6 +597,8 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
     setup.Restore();
   }
   backend.End();
+  fuzz::Check(backend.Modes() == TerminalModes{},
+              "the terminal was not given back as found: " + Describe(backend.Modes()));
 
   if (by_handler) {
     const bool halted = status == 1 && signal == 0;

@@ -60,7 +60,31 @@ int HeadlessBackend::AvailableRows() const {
   return rows_ > CellGrid::kMaxRows ? CellGrid::kMaxRows : rows_;
 }
 
+std::string Describe(const TerminalModes& modes) {
+  std::string text;
+  auto add = [&text](bool on, const char* name) {
+    if (!on) return;
+    if (!text.empty()) text += ' ';
+    text += name;
+  };
+  add(modes.curses, "curses");
+  add(modes.keypad, "keypad");
+  add(modes.mouse, "mouse");
+  add(modes.short_escape, "short-escape");
+  add(modes.signals_caught, "signals-caught");
+  add(modes.cursor_hidden, "cursor-hidden");
+  return text.empty() ? "as found" : text;
+}
+
+void HeadlessBackend::Stop() {
+  stopped_ = true;
+  modes_ = TerminalModes{};
+}
+
 void HeadlessBackend::Present(const CellGrid& grid, int cursor_row, int cursor_column) {
+  if (stopped_) return;
+  // The terminal back end hides the cursor unless it is placed on the display.
+  modes_.cursor_hidden = !grid.Contains(cursor_row, cursor_column) || AvailableRows() == 0;
   shown_ = grid;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
@@ -68,6 +92,7 @@ void HeadlessBackend::Present(const CellGrid& grid, int cursor_row, int cursor_c
 }
 
 bool HeadlessBackend::WaitEvent(InputEvent& event, int timeout_ms) {
+  if (stopped_) return false;
   while (!script_.empty()) {
     Item item = std::move(script_.front());
     script_.pop_front();

@@ -14,9 +14,29 @@
 
 namespace quillet {
 
+// What the terminal back end changes on the terminal: all of it is set when it starts, the
+// cursor is shown or hidden with every Present, and it is all given back when it stops (a
+// terminal back end stops when destroyed or on its crash path). The default value is the
+// terminal as found.
+struct TerminalModes {
+  bool curses = false;           // the alternate screen, raw input without echo
+  bool keypad = false;           // keypad transmit mode, function keys decoded
+  bool mouse = false;            // mouse press, release and wheel reports
+  bool short_escape = false;     // the short Esc delay
+  bool signals_caught = false;   // SIGINT, SIGTERM and SIGHUP taken as events
+  bool cursor_hidden = false;
+  friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
+};
+// "curses keypad mouse cursor-hidden" (the modes that are on), or "as found".
+std::string Describe(const TerminalModes& modes);
+
 class HeadlessBackend : public DisplayBackend {
  public:
-  explicit HeadlessBackend(int rows = CellGrid::kMinRows) : rows_(rows), shown_(Clamp(rows)) {}
+  // Starts as the terminal back end does: every mode of TerminalModes set, the cursor hidden
+  // until a Present places it.
+  explicit HeadlessBackend(int rows = CellGrid::kMinRows) : rows_(rows), shown_(Clamp(rows)) {
+    modes_ = {true, true, true, true, true, true};
+  }
 
   // The script: events are handed out in order. A step runs when it is reached, with the
   // screen as last presented, and may check it or add events.
@@ -44,6 +64,12 @@ class HeadlessBackend : public DisplayBackend {
   int BellCount() const { return bells_; }
   // True once a wait found the script empty; the wait then reports a hang-up.
   bool RanDry() const { return ran_dry_; }
+  // The terminal's modes as the terminal back end would have left them so far.
+  const TerminalModes& Modes() const { return modes_; }
+  // What destroying the terminal back end does: the terminal given back as found; later
+  // Presents and waits do nothing.
+  void Stop();
+  bool Stopped() const { return stopped_; }
 
   int AvailableRows() const override;
   void Present(const CellGrid& grid, int cursor_row, int cursor_column) override;
@@ -67,6 +93,8 @@ class HeadlessBackend : public DisplayBackend {
   int cursor_row_ = 0, cursor_column_ = 0;
   int presents_ = 0, bells_ = 0;
   bool ran_dry_ = false;
+  TerminalModes modes_;
+  bool stopped_ = false;
 };
 
 // A clock that moves only when told to, or by Sleep.

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "platform/screen.h"
+
 namespace quillet {
 namespace {
 
@@ -66,6 +68,44 @@ TEST(HeadlessBackendTest, PresentedCellsCanBeReadBack) {
   EXPECT_EQ(backend.CursorRow(), 2);
   EXPECT_EQ(backend.CursorColumn(), 7);
   EXPECT_EQ(backend.Description(), "headless 80x25");
+}
+
+TEST(HeadlessBackendTest, TheModesAreSetAtTheStartFollowTheCursorAndAreGivenBackAtTheStop) {
+  HeadlessBackend backend;
+  EXPECT_EQ(Describe(backend.Modes()),
+            "curses keypad mouse short-escape signals-caught cursor-hidden");
+  CellGrid grid;
+  backend.Present(grid, 3, 4);
+  EXPECT_FALSE(backend.Modes().cursor_hidden);
+  backend.Present(grid, 0, 0);
+  EXPECT_TRUE(backend.Modes().cursor_hidden);
+  backend.Present(grid, 3, 4);
+  backend.Stop();
+  EXPECT_EQ(backend.Modes(), TerminalModes{});
+  // As on a terminal given back: nothing drawn, nothing read.
+  backend.Key('a');
+  backend.Present(grid, 0, 0);
+  InputEvent e;
+  EXPECT_FALSE(backend.WaitEvent(e, -1));
+  EXPECT_EQ(Describe(backend.Modes()), "as found");
+}
+
+// A way out of the program whose end handler forgets to stop the back end leaves the terminal
+// in curses mode with the mouse reporting: the record shows it.
+TEST(HeadlessBackendTest, TheRecordShowsAnEndThatDidNotGiveTheTerminalBack) {
+  struct Ended {};
+  for (const bool stops : {true, false}) {
+    HeadlessBackend backend;
+    ManualClock clock;
+    Screen screen(backend, clock);
+    screen.SetEndHandler([&](int, int) {
+      if (stops) backend.Stop();
+      throw Ended{};
+    });
+    backend.Signal(SIGTERM);
+    EXPECT_THROW(screen.WaitInput(), Ended);
+    EXPECT_EQ(backend.Modes() == TerminalModes{}, stops) << Describe(backend.Modes());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program's ways in: the interactive program and the batch commands.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ int RunInteractive(const std::vector<std::string>& args);
 // main: prepares the screen and runs the Main window. What RunInteractive runs once the
 // terminal is set up; the monkey driver runs it on the headless back end.
 void RunMain(Screen& screen, GlobalState& globals);
+
+// RunMain with the terminal given back on every way out: `stop` (the back end stopped) runs
+// before `end` when the program ends on Halt or a signal, and after RunMain returns.
+void RunMainThenStop(Screen& screen, GlobalState& globals, std::function<void()> stop,
+                     std::function<void(int status, int signal)> end);
 
 // `quillet report [OPTIONS] PATH...`: writes the report without windows. `args` are the words
 // after "report". Returns the exit status (0 all read, 1 a file could not be opened, 2 usage or

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,16 @@ void RunMain(Screen& screen, GlobalState& globals) {
   Main(screen, globals, actions);
 }
 
+void RunMainThenStop(Screen& screen, GlobalState& globals, std::function<void()> stop,
+                     std::function<void(int status, int signal)> end) {
+  screen.SetEndHandler([stop, end](int status, int signal) {
+    stop();
+    end(status, signal);
+  });
+  RunMain(screen, globals);
+  stop();
+}
+
 int RunInteractive(const std::vector<std::string>& args) {
   if (args.size() > 1) {
     std::fputs("quillet: too many arguments\nTry 'quillet --help' for more information.\n",
@@ -66,11 +77,9 @@ int RunInteractive(const std::vector<std::string>& args) {
   }
   Screen screen(*backend);
   screen.SetProgramVersion(kVersionTitle);
-  screen.SetEndHandler([&backend](int status, int signal) {
-    backend.reset();  // restores the terminal
-    EndProcess(status, signal);
-  });
-  RunMain(screen, globals);
+  RunMainThenStop(
+      screen, globals, [&backend] { backend.reset(); },  // restores the terminal
+      EndProcess);
   return 0;
 }
 
