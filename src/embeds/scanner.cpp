@@ -76,6 +76,19 @@ bool SecondTokenMayBeHeaderWord(std::string_view stored) {
   return c == 'P' || c == 'F';
 }
 
+// Whether the first token's text of `stored` could be EMBED: its five characters from the
+// token's first. Saves the tokenizing of every ELSE, END and ENDCASE line outside a block.
+bool MayBeEmbedWord(std::string_view stored) {
+  std::size_t at = FirstNonBlankAt(stored);
+  if (at < stored.size() && stored[at] == '\'') ++at;
+  if (stored.size() - at < 5) return false;
+  constexpr std::string_view kWord = "EMBED";
+  for (std::size_t i = 0; i < kWord.size(); ++i) {
+    if (UpperAscii(stored[at + i]) != kWord[i]) return false;
+  }
+  return true;
+}
+
 bool MayStartWith(char first, char upper_letter) {
   return UpperAscii(first) == upper_letter;
 }
@@ -160,7 +173,8 @@ ScanResult EmbedScanner::ScanFile() {
       const char c = text_[0];
       if (IsLetter(c) || c == '_') {
         if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(first, 'E')) {
+      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+                 (refused_open_ || MayBeEmbedWord(Stored()))) {
         if (TestEmbedStart() && !PrintLine()) {
           StoreLine();
           return ScanResult::kStopped;
