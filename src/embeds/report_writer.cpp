@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillet {
 namespace {
 
@@ -18,6 +22,20 @@ constexpr std::string_view kBreakingBytes("\r\n\f\x1A", 4);
 // Whether `text` may hold a breaking byte: any byte below 1Bh, eight bytes at a time (control
 // bytes are rare in source lines, so the exact test seldom runs).
 bool MayHoldBreakingBytes(std::string_view text) {
+#if defined(__SSE2__)
+  // Sixteen at a time, the last sixteen overlapping: saves the byte loop over the tail.
+  if (text.size() >= 16) {
+    const __m128i top = _mm_set1_epi8(0x1A);
+    auto low = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)) != 0;
+    };
+    for (std::size_t at = 0; at + 16 < text.size(); at += 16) {
+      if (low(at)) return true;
+    }
+    return low(text.size() - 16);
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
