@@ -260,13 +260,20 @@ void EmbedScanner::TestProcedureHeader() {
   std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
   if (end == std::string_view::npos) end = all.find(' ', from);
   if (end == std::string_view::npos) end = 79;
-  std::string title(LabelWord.Clip());
+  // Built in place, cut to the title's width: saves a string's allocation for every header.
+  constexpr std::size_t kTitleWidth = decltype(ScanState::ProcedureTitle)::kWidth;
+  char title[kTitleWidth];
+  const std::string_view label = LabelWord.Clip();
+  std::size_t size = std::min(label.size(), kTitleWidth);
+  std::memcpy(title, label.data(), size);
   if (end >= from) {  // an end before ScanPos leaves the parameter part empty
     std::string_view params = all.substr(from, end - from + 1);
     while (!params.empty() && IsBlank(params.front())) params.remove_prefix(1);
-    title += params;
+    const std::size_t more = std::min(params.size(), kTitleWidth - size);
+    std::memcpy(title + size, params.data(), more);
+    size += more;
   }
-  state_.ProcedureTitle = title;
+  state_.ProcedureTitle = std::string_view(title, size);
   if (events_ != nullptr) events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
 }
 
