@@ -57,8 +57,6 @@ class EmbedScanner {
   ScanResult ScanFile();
   // Where the events go; null (the default) for none. `events` must outlive the scans.
   void SetEvents(ScanEvents* events) { events_ = events; }
-  // The number of the line read last, 0 before the first.
-  long LineNumber() const { return line_number_; }
 
   // The scanner's variables; they live for the whole report run.
   std::uint8_t InEmbed = 0;
