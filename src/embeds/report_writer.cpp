@@ -49,15 +49,21 @@ bool MayHoldBreakingBytes(std::string_view text) {
   return false;
 }
 
-// `text`, or a copy in `scratch` with the breaking bytes blanked when it holds any.
-std::string_view WithoutBreakingBytes(std::string_view text, std::string& scratch) {
-  if (!MayHoldBreakingBytes(text) || text.find_first_of(kBreakingBytes) == std::string_view::npos)
-    return text;
+// WithoutBreakingBytes for a text that may hold a breaking byte.
+[[gnu::noinline]] std::string_view BlankBreakingBytes(std::string_view text, std::string& scratch) {
+  if (text.find_first_of(kBreakingBytes) == std::string_view::npos) return text;
   scratch.assign(text);
   for (char& c : scratch) {
     if (kBreakingBytes.find(c) != std::string_view::npos) c = ' ';
   }
   return scratch;
+}
+
+// `text`, or a copy in `scratch` with the breaking bytes blanked when it holds any. Inlined, the
+// rare copy out of line: saves a call and its register saving on every printed line.
+[[gnu::always_inline]] inline std::string_view WithoutBreakingBytes(std::string_view text,
+                                                                    std::string& scratch) {
+  return MayHoldBreakingBytes(text) ? BlankBreakingBytes(text, scratch) : text;
 }
 
 std::function<std::string_view()> Shown(std::function<std::string_view()> get) {
