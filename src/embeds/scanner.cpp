@@ -76,17 +76,22 @@ bool SecondTokenMayBeHeaderWord(std::string_view stored) {
   return c == 'P' || c == 'F';
 }
 
-// Whether the first token's text of `stored` could be EMBED: its five characters from the
-// token's first. Saves the tokenizing of every ELSE, END and ENDCASE line outside a block.
-bool MayBeEmbedWord(std::string_view stored) {
-  std::size_t at = FirstNonBlankAt(stored);
+// Whether the text of the token at `at`, the first non-blank of `stored`, could be `word` (an
+// upper-case keyword): its characters from the token's first. Saves tokenizing the lines that
+// merely start with the keyword's letter.
+bool TokenMayBe(std::string_view stored, std::size_t at, std::string_view word) {
   if (at < stored.size() && stored[at] == '\'') ++at;
-  if (stored.size() - at < 5) return false;
-  constexpr std::string_view kWord = "EMBED";
-  for (std::size_t i = 0; i < kWord.size(); ++i) {
-    if (UpperAscii(stored[at + i]) != kWord[i]) return false;
+  if (stored.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (UpperAscii(stored[at + i]) != word[i]) return false;
   }
   return true;
+}
+
+// Whether the first token of `stored` could be EMBED; see TokenMayBe. Saves the tokenizing of
+// every ELSE, END and ENDCASE line outside a block.
+bool MayBeEmbedWord(std::string_view stored) {
+  return TokenMayBe(stored, FirstNonBlankAt(stored), "EMBED");
 }
 
 bool MayStartWith(char first, char upper_letter) {
@@ -218,6 +223,7 @@ bool EmbedScanner::SkipOmitted() {
     }
     const char first = TokenLead(stored, at);
     if (first != '!' && !MayStartWith(first, 'O')) return true;
+    if (first != '!' && !TokenMayBe(stored, at, "OMIT")) return true;  // OF, OPEN, OROF...
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText == "!") {  // a quoted one, such as '! without its closing quote
       if (!ReadLine()) return false;
