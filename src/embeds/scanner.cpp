@@ -94,9 +94,20 @@ bool MayBeEmbedWord(std::string_view stored) {
   return TokenMayBe(stored, FirstNonBlankAt(stored), "EMBED");
 }
 
-bool MayStartWith(char first, char upper_letter) {
-  return UpperAscii(first) == upper_letter;
+// Only a letter's two cases differ in bit 5 alone: one mask and compare in place of
+// UpperAscii's range test, on every line.
+constexpr bool MayStartWith(char first, char upper_letter) {
+  return (static_cast<unsigned char>(first) & 0xDF) == static_cast<unsigned char>(upper_letter);
 }
+
+constexpr bool MayStartWithIsUpperAscii(char upper_letter) {
+  for (int c = -128; c < 128; ++c) {
+    const char byte = static_cast<char>(c);
+    if (MayStartWith(byte, upper_letter) != (UpperAscii(byte) == upper_letter)) return false;
+  }
+  return true;
+}
+static_assert(MayStartWithIsUpperAscii('E') && MayStartWithIsUpperAscii('O'));
 
 // The stored characters of a line as a 200-character text whose padding reads as blanks.
 TextView AsSourceLine(std::string_view stored) {
