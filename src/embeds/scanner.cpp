@@ -354,8 +354,7 @@ inline bool EmbedScanner::PrintLine() {
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
   const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
-  host_.PrintLineDetail(Clipped(cut));
-  return !host_.EmbedLinePrinted();
+  return !host_.PrintEmbedLine(Clipped(cut));
 }
 
 void EmbedScanner::CloseProcedure() {

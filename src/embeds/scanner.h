@@ -40,6 +40,12 @@ class ScanHost {
   virtual void PrintEmbedTotal(long embed_count) = 0;
   // An embed line was printed: refresh the progress display; true stops the whole report.
   virtual bool EmbedLinePrinted() = 0;
+  // A block's line: PrintLineDetail, then EmbedLinePrinted. One call in place of two for the
+  // lines that are most of what is printed; true stops the whole report.
+  virtual bool PrintEmbedLine(std::string_view line_text) {
+    PrintLineDetail(line_text);
+    return EmbedLinePrinted();
+  }
 };
 
 enum class ScanResult {
