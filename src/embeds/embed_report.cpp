@@ -118,6 +118,11 @@ bool EmbedReportRun::EmbedLinePrinted() {
   return progress_.StopRequested();
 }
 
+bool EmbedReportRun::PrintEmbedLine(std::string_view line_text) {
+  EmbedReportRun::PrintLineDetail(line_text);  // direct calls, inlined here
+  return EmbedReportRun::EmbedLinePrinted();
+}
+
 namespace {
 
 // What the threads of a parallel run share: the files in queue order and, for each, what its

@@ -100,6 +100,7 @@ class EmbedReportRun : private ScanHost {
   void PrintBlankLine() override;
   void PrintEmbedTotal(long embed_count) override;
   bool EmbedLinePrinted() override;
+  bool PrintEmbedLine(std::string_view line_text) override;
 
   RunStatus RunQueueInParallel(Queue<std::string>& tagged_files,
                                const std::function<void(long, long, ScanResult)>& file_done);

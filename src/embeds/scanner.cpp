@@ -76,9 +76,38 @@ bool SecondTokenMayBeHeaderWord(std::string_view stored) {
   return c == 'P' || c == 'F';
 }
 
-bool MayStartWith(char first, char upper_letter) {
-  return UpperAscii(first) == upper_letter;
+// Whether the text of the token at `at`, the first non-blank of `stored`, could be `word` (an
+// upper-case keyword): its characters from the token's first. Saves tokenizing the lines that
+// merely start with the keyword's letter.
+bool TokenMayBe(std::string_view stored, std::size_t at, std::string_view word) {
+  if (at < stored.size() && stored[at] == '\'') ++at;
+  if (stored.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (UpperAscii(stored[at + i]) != word[i]) return false;
+  }
+  return true;
 }
+
+// Whether the first token of `stored` could be EMBED; see TokenMayBe. Saves the tokenizing of
+// every ELSE, END and ENDCASE line outside a block.
+bool MayBeEmbedWord(std::string_view stored) {
+  return TokenMayBe(stored, FirstNonBlankAt(stored), "EMBED");
+}
+
+// Only a letter's two cases differ in bit 5 alone: one mask and compare in place of
+// UpperAscii's range test, on every line.
+constexpr bool MayStartWith(char first, char upper_letter) {
+  return (static_cast<unsigned char>(first) & 0xDF) == static_cast<unsigned char>(upper_letter);
+}
+
+constexpr bool MayStartWithIsUpperAscii(char upper_letter) {
+  for (int c = -128; c < 128; ++c) {
+    const char byte = static_cast<char>(c);
+    if (MayStartWith(byte, upper_letter) != (UpperAscii(byte) == upper_letter)) return false;
+  }
+  return true;
+}
+static_assert(MayStartWithIsUpperAscii('E') && MayStartWithIsUpperAscii('O'));
 
 // The stored characters of a line as a 200-character text whose padding reads as blanks.
 TextView AsSourceLine(std::string_view stored) {
@@ -160,7 +189,8 @@ ScanResult EmbedScanner::ScanFile() {
       const char c = text_[0];
       if (IsLetter(c) || c == '_') {
         if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(first, 'E')) {
+      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+                 (refused_open_ || MayBeEmbedWord(Stored()))) {
         if (TestEmbedStart() && !PrintLine()) {
           StoreLine();
           return ScanResult::kStopped;
@@ -204,6 +234,7 @@ bool EmbedScanner::SkipOmitted() {
     }
     const char first = TokenLead(stored, at);
     if (first != '!' && !MayStartWith(first, 'O')) return true;
+    if (first != '!' && !TokenMayBe(stored, at, "OMIT")) return true;  // OF, OPEN, OROF...
     OmitMark.OmitText = Token();
     if (OmitMark.OmitText == "!") {  // a quoted one, such as '! without its closing quote
       if (!ReadLine()) return false;
@@ -246,13 +277,20 @@ void EmbedScanner::TestProcedureHeader() {
   std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
   if (end == std::string_view::npos) end = all.find(' ', from);
   if (end == std::string_view::npos) end = 79;
-  std::string title(LabelWord.Clip());
+  // Built in place, cut to the title's width: saves a string's allocation for every header.
+  constexpr std::size_t kTitleWidth = decltype(ScanState::ProcedureTitle)::kWidth;
+  char title[kTitleWidth];
+  const std::string_view label = LabelWord.Clip();
+  std::size_t size = std::min(label.size(), kTitleWidth);
+  std::memcpy(title, label.data(), size);
   if (end >= from) {  // an end before ScanPos leaves the parameter part empty
     std::string_view params = all.substr(from, end - from + 1);
     while (!params.empty() && IsBlank(params.front())) params.remove_prefix(1);
-    title += params;
+    const std::size_t more = std::min(params.size(), kTitleWidth - size);
+    std::memcpy(title + size, params.data(), more);
+    size += more;
   }
-  state_.ProcedureTitle = title;
+  state_.ProcedureTitle = std::string_view(title, size);
   if (events_ != nullptr) events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
 }
 
@@ -316,8 +354,7 @@ inline bool EmbedScanner::PrintLine() {
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
   const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
   if (PrintColumn == 2) PrintColumn = 1;
-  host_.PrintLineDetail(Clipped(cut));
-  return !host_.EmbedLinePrinted();
+  return !host_.PrintEmbedLine(Clipped(cut));
 }
 
 void EmbedScanner::CloseProcedure() {

@@ -40,6 +40,12 @@ class ScanHost {
   virtual void PrintEmbedTotal(long embed_count) = 0;
   // An embed line was printed: refresh the progress display; true stops the whole report.
   virtual bool EmbedLinePrinted() = 0;
+  // A block's line: PrintLineDetail, then EmbedLinePrinted. One call in place of two for the
+  // lines that are most of what is printed; true stops the whole report.
+  virtual bool PrintEmbedLine(std::string_view line_text) {
+    PrintLineDetail(line_text);
+    return EmbedLinePrinted();
+  }
 };
 
 enum class ScanResult {
@@ -57,8 +63,6 @@ class EmbedScanner {
   ScanResult ScanFile();
   // Where the events go; null (the default) for none. `events` must outlive the scans.
   void SetEvents(ScanEvents* events) { events_ = events; }
-  // The number of the line read last, 0 before the first.
-  long LineNumber() const { return line_number_; }
 
   // The scanner's variables; they live for the whole report run.
   std::uint8_t InEmbed = 0;
