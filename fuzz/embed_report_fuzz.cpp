@@ -167,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(row.name_line >= 1 && row.name_line <= row.line, "a name reported after its block");
     Check((row.state == BlockState::kRepeatedName) == (row.name_line < row.line),
           "a repeated name reported, or a new one left out");
-    Check((row.state == BlockState::kUnterminated) == (row.end_line == 0 && row.name_line == row.line),
+    Check((row.state == BlockState::kUnterminated) ==
+              (row.end_line == 0 && row.name_line == row.line),
           "an unterminated block that is not");
   });
   {

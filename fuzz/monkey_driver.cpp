@@ -58,7 +58,8 @@ constexpr std::string_view kOrders =
     "  CODE\r\n"
     "  EMBED(~~~~Setup~~~~)\r\n"
     "  OPEN(Orders)\r\n"
-    "  ! \x81" "ber die Kunden \x94\x84\r\n"
+    "  ! \x81"
+    "ber die Kunden \x94\x84\r\n"
     "  ENDEMBED\r\n"
     "  OMIT('**END**')\r\n"
     "  EMBED(~~~~Old~~~~)\r\n"
@@ -95,7 +96,8 @@ std::vector<std::string> TypedTexts(const fs::path& tree) {
   return {
       "Inside",
       "embed",
-      "\x81" "ber",
+      "\x81"
+      "ber",
       "zzz-not-there",
       "2",
       "0",
@@ -219,7 +221,10 @@ class Setup {
     fuzz::WriteFile(src / "EMPTY.CLA", "");
     fuzz::WriteFile(src / "lower.cla", kOrders.substr(0, 120));
     fuzz::WriteFile(src / "NOTES.TXT", "not a source\n");
-    fuzz::WriteFile(src / "\xC3\x9C" "bersicht_\xE6\x97\xA5\xE6\x9C\xAC.CLA", InnerSource());
+    fuzz::WriteFile(src /
+                        "\xC3\x9C"
+                        "bersicht_\xE6\x97\xA5\xE6\x9C\xAC.CLA",
+                    InnerSource());
     fuzz::WriteFile(src / (std::string(200, 'L') + ".CLA"), InnerSource());
     fuzz::WriteFile(src / "sub" / "INNER.CLA", InnerSource());
     fuzz::WriteFile(src / "sub" / "deeper" / "DEEP.CLA", InnerSource());
@@ -293,7 +298,8 @@ class MonkeyBackend : public HeadlessBackend {
       if (poll) quiet_polls_ = kQuietPolls;
       if (in_.Empty()) {
         if (++escapes_ > kEscLimit) {
-          for (int row = 1; row <= Shown().Rows(); ++row) std::fprintf(stderr, "|%s\n", Line(row).c_str());
+          for (int row = 1; row <= Shown().Rows(); ++row)
+            std::fprintf(stderr, "|%s\n", Line(row).c_str());
           fuzz::Check(false, "the program did not end on Esc in " + window);
         }
         Deliver(key::kEsc, window);
@@ -358,19 +364,58 @@ class MonkeyBackend : public HeadlessBackend {
     // Esc and Cancel come from the other events often enough; here they would end most runs
     // in the first window.
     static constexpr KeyCode kUseful[] = {
-        key::kEnter,          key::kEnter,       key::kEnter,        key::kTab,
-        key::kTab,            key::kShiftTab,    key::kUp,           key::kDown,
-        key::kDown,           key::kLeft,        key::kRight,        key::kPageUp,
-        key::kPageDown,       key::kHome,        key::kEnd,          ' ',
-        key::kGreyPlus,       key::kGreyMinus,   key::kShiftGreyPlus, key::kShiftGreyMinus,
-        key::kBackspace,      key::kDelete,      key::kInsert,       key::kF1,
-        key::Alt('O'),        key::Alt('O'),     key::Alt('T'),      key::Alt('T'),
-        key::Alt('U'),        key::Alt('A'),     key::Alt('N'),      key::Alt('G'),
-        key::Alt('M'),        key::Alt('P'),     key::Alt('X'),      key::Alt('F'),
-        key::Alt('S'),        key::Alt('H'),     'O',                'H',
-        'S',                  key::Alt('A'),     '/',                '?',
-        'n',                  'N',               'g',                ']',
-        '[',                  0x06,              0x07,               key::kF1 + 2,
+        key::kEnter,
+        key::kEnter,
+        key::kEnter,
+        key::kTab,
+        key::kTab,
+        key::kShiftTab,
+        key::kUp,
+        key::kDown,
+        key::kDown,
+        key::kLeft,
+        key::kRight,
+        key::kPageUp,
+        key::kPageDown,
+        key::kHome,
+        key::kEnd,
+        ' ',
+        key::kGreyPlus,
+        key::kGreyMinus,
+        key::kShiftGreyPlus,
+        key::kShiftGreyMinus,
+        key::kBackspace,
+        key::kDelete,
+        key::kInsert,
+        key::kF1,
+        key::Alt('O'),
+        key::Alt('O'),
+        key::Alt('T'),
+        key::Alt('T'),
+        key::Alt('U'),
+        key::Alt('A'),
+        key::Alt('N'),
+        key::Alt('G'),
+        key::Alt('M'),
+        key::Alt('P'),
+        key::Alt('X'),
+        key::Alt('F'),
+        key::Alt('S'),
+        key::Alt('H'),
+        'O',
+        'H',
+        'S',
+        key::Alt('A'),
+        '/',
+        '?',
+        'n',
+        'N',
+        'g',
+        ']',
+        '[',
+        0x06,
+        0x07,
+        key::kF1 + 2,
         key::kShiftF1 + 2,
     };
     const std::uint8_t selector = in_.Byte();
@@ -389,9 +434,9 @@ class MonkeyBackend : public HeadlessBackend {
       int column = 1 + in_.Byte() % CellGrid::kColumns;
       if (selector >= 200) TextCell(in_.Byte() * 256 + in_.Byte(), row, column);
       if (action % 7 == 6) {  // a double click as the terminal reports it
-        for (MouseAction a : {MouseAction::kPress, MouseAction::kRelease, MouseAction::kClick,
-                              MouseAction::kPress, MouseAction::kRelease,
-                              MouseAction::kDoubleClick}) {
+        for (MouseAction a :
+             {MouseAction::kPress, MouseAction::kRelease, MouseAction::kClick, MouseAction::kPress,
+              MouseAction::kRelease, MouseAction::kDoubleClick}) {
           Mouse(a, row, column);
         }
       } else {
@@ -418,11 +463,10 @@ class MonkeyBackend : public HeadlessBackend {
     static const std::vector<KeyCode> codes = [] {
       std::vector<KeyCode> all;
       for (KeyCode c = 1; c <= 255; ++c) all.push_back(c);
-      for (KeyCode c :
-           {key::kEsc, key::kEnter, key::kTab, key::kGreyMinus, key::kGreyPlus,
-            key::kShiftGreyMinus, key::kShiftGreyPlus, key::kShiftTab, key::kUp, key::kDown,
-            key::kLeft, key::kRight, key::kPageUp, key::kPageDown, key::kHome, key::kEnd,
-            key::kBackspace, key::kDelete, key::kInsert}) {
+      for (KeyCode c : {key::kEsc, key::kEnter, key::kTab, key::kGreyMinus, key::kGreyPlus,
+                        key::kShiftGreyMinus, key::kShiftGreyPlus, key::kShiftTab, key::kUp,
+                        key::kDown, key::kLeft, key::kRight, key::kPageUp, key::kPageDown,
+                        key::kHome, key::kEnd, key::kBackspace, key::kDelete, key::kInsert}) {
         all.push_back(c);
       }
       for (int n = 0; n < 12; ++n) {
@@ -545,9 +589,9 @@ void CheckRun(const Snapshot& before, const Snapshot& after, const GlobalState& 
                    report.size(), batch.size(), report.substr(from, 240).c_str(),
                    batch.substr(from, 240).c_str());
     }
-    fuzz::Check(same || (interrupted && prefix),
-                "the FILE destination differs from the batch report of the same files: " +
-                    destination);
+    fuzz::Check(
+        same || (interrupted && prefix),
+        "the FILE destination differs from the batch report of the same files: " + destination);
   }
 
   bool temp_left = false;

@@ -17,8 +17,8 @@ struct Figures {
   long runs = 0;
   long events = 0;
   std::map<std::string, long> windows;  // window seen waiting for input -> runs
-  std::map<int, long> statuses;       // exit status -> runs
-  long file_reports_compared = 0;     // FILE destinations checked against the batch report
+  std::map<int, long> statuses;         // exit status -> runs
+  long file_reports_compared = 0;       // FILE destinations checked against the batch report
 };
 
 // One run: prepares the tree, runs the program, checks it, removes the tree. A broken check

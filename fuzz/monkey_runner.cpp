@@ -25,7 +25,8 @@ void PrintFigures(const quillet::monkey::Figures& figures) {
   std::printf("%ld runs, %ld events, %ld FILE reports compared\n", figures.runs, figures.events,
               figures.file_reports_compared);
   std::printf("windows reached (runs):");
-  for (const auto& [window, count] : figures.windows) std::printf(" [%s] %ld", window.c_str(), count);
+  for (const auto& [window, count] : figures.windows)
+    std::printf(" [%s] %ld", window.c_str(), count);
   std::printf("\nexit statuses (runs):");
   for (const auto& [status, count] : figures.statuses) std::printf(" %d: %ld", status, count);
   std::printf("\n");
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes(64 + random() % 2048);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
     std::ofstream(failing, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     alarm(60);  // a run that hangs outside the back end's calls ends the process
     quillet::monkey::RunOnce(bytes.data(), bytes.size(), &figures);
     alarm(0);

@@ -150,7 +150,8 @@ std::vector<Edit> DiffTexts(std::span<const std::string_view> old_texts,
     std::vector<std::uint32_t> ids;
     ids.reserve(texts.size());
     for (const std::string_view text : texts) {
-      ids.push_back(numbers.emplace(text, static_cast<std::uint32_t>(numbers.size())).first->second);
+      ids.push_back(
+          numbers.emplace(text, static_cast<std::uint32_t>(numbers.size())).first->second);
     }
     return ids;
   };
@@ -185,7 +186,8 @@ std::vector<Hunk> MakeHunks(const std::vector<Edit>& script, std::size_t context
     Hunk hunk;
     hunk.old_start = script[from].old_index;
     hunk.new_start = script[from].new_index;
-    hunk.edits.assign(script.begin() + static_cast<long>(from), script.begin() + static_cast<long>(end));
+    hunk.edits.assign(script.begin() + static_cast<long>(from),
+                      script.begin() + static_cast<long>(end));
     for (const Edit& edit : hunk.edits) {
       if (edit.kind != EditKind::kAdded) ++hunk.old_count;
       if (edit.kind != EditKind::kRemoved) ++hunk.new_count;

@@ -60,7 +60,8 @@ std::vector<std::string_view> Apply(const std::vector<std::string_view>& old_lin
 
 // The length of a longest common subsequence, by the textbook table: the shortest script has
 // exactly old + new - 2 * LCS changes.
-std::size_t CommonLength(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+std::size_t CommonLength(const std::vector<std::string_view>& a,
+                         const std::vector<std::string_view>& b) {
   std::vector<std::vector<std::size_t>> table(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
@@ -87,12 +88,12 @@ TEST(DiffTexts, ClassicCases) {
       {"", "abc", "+++"},
       {"abc", "", "---"},
       {"abc", "abc", "==="},
-      {"abc", "xyz", "---+++"},             // all changed
-      {"abcdef", "abXdef", "==-+==="},      // one line changed
-      {"abc", "aXbc", "=+=="},              // inserted in the middle
-      {"abcd", "bcda", "-===+"},            // a line moved to the end
-      {"abcabba", "cbabac", "--=-=+==+"},   // the example of Myers' paper
-      {"aaaa", "aa", "==--"},               // repeated lines
+      {"abc", "xyz", "---+++"},            // all changed
+      {"abcdef", "abXdef", "==-+==="},     // one line changed
+      {"abc", "aXbc", "=+=="},             // inserted in the middle
+      {"abcd", "bcda", "-===+"},           // a line moved to the end
+      {"abcabba", "cbabac", "--=-=+==+"},  // the example of Myers' paper
+      {"aaaa", "aa", "==--"},              // repeated lines
       {"abab", "baba", "-===+"},
       {"xaxbx", "xbxax", "=--=++="},
   };
@@ -101,7 +102,8 @@ TEST(DiffTexts, ClassicCases) {
     const auto new_lines = Split(c.new_letters);
     const std::vector<Edit> script = DiffTexts(old_lines, new_lines);
     EXPECT_EQ(Shape(script), c.shape) << c.old_letters << " -> " << c.new_letters;
-    EXPECT_EQ(Changes(script), old_lines.size() + new_lines.size() - 2 * CommonLength(old_lines, new_lines));
+    EXPECT_EQ(Changes(script),
+              old_lines.size() + new_lines.size() - 2 * CommonLength(old_lines, new_lines));
     EXPECT_EQ(Apply(old_lines, new_lines, MakeHunks(script, 3)), new_lines);
   }
 }
@@ -148,7 +150,8 @@ TEST(DiffTexts, PropertyHunksApplyAndScriptIsShortest) {
     const auto old_lines = Split(old_letters);
     const auto new_lines = Split(new_letters);
     const std::vector<Edit> script = DiffTexts(old_lines, new_lines);
-    ASSERT_EQ(Changes(script), old_lines.size() + new_lines.size() - 2 * CommonLength(old_lines, new_lines))
+    ASSERT_EQ(Changes(script),
+              old_lines.size() + new_lines.size() - 2 * CommonLength(old_lines, new_lines))
         << old_letters << " -> " << new_letters;
     for (const std::size_t context : {0u, 1u, 3u}) {
       ASSERT_EQ(Apply(old_lines, new_lines, MakeHunks(script, context)), new_lines)

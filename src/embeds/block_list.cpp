@@ -53,11 +53,11 @@ std::string JsonNumber(long n) {
 }
 
 std::string TextLine(const BlockRow& row) {
-  std::string line =
-      ShownPath(row.file) + ":" + std::to_string(row.line) + ": " +
-      (row.procedure.empty() ? std::string("(before the first procedure)") : ShownUtf8(row.procedure)) +
-      ": " + ShownUtf8(row.name) + " (" + std::to_string(row.lines) +
-      (row.lines == 1 ? " line" : " lines");
+  std::string line = ShownPath(row.file) + ":" + std::to_string(row.line) + ": " +
+                     (row.procedure.empty() ? std::string("(before the first procedure)")
+                                            : ShownUtf8(row.procedure)) +
+                     ": " + ShownUtf8(row.name) + " (" + std::to_string(row.lines) +
+                     (row.lines == 1 ? " line" : " lines");
   switch (row.state) {
     case BlockState::kReported:
       break;
@@ -131,17 +131,20 @@ std::string FormatBlockRow(const BlockRow& row, ListFormat format) {
     case ListFormat::kText:
       return TextLine(row);
     case ListFormat::kTsv:
-      return TsvField(ShownPath(row.file)) + "\t" + std::to_string(row.line) + "\t" + Number(row.end_line) +
-             "\t" + TsvField(ShownUtf8(row.procedure)) + "\t" + Number(row.procedure_line) + "\t" +
-             TsvField(ShownUtf8(row.name)) + "\t" + std::to_string(row.lines) + "\t" +
-             std::string(StateWord(row.state)) + "\t" + std::to_string(row.name_line) + "\n";
+      return TsvField(ShownPath(row.file)) + "\t" + std::to_string(row.line) + "\t" +
+             Number(row.end_line) + "\t" + TsvField(ShownUtf8(row.procedure)) + "\t" +
+             Number(row.procedure_line) + "\t" + TsvField(ShownUtf8(row.name)) + "\t" +
+             std::to_string(row.lines) + "\t" + std::string(StateWord(row.state)) + "\t" +
+             std::to_string(row.name_line) + "\n";
     case ListFormat::kJson:
-      return "{\"file\":" + JsonString(IsUtf8(row.file) ? std::string(row.file) : ShownUtf8(row.file)) +
+      return "{\"file\":" +
+             JsonString(IsUtf8(row.file) ? std::string(row.file) : ShownUtf8(row.file)) +
              ",\"line\":" + std::to_string(row.line) + ",\"end_line\":" + JsonNumber(row.end_line) +
              ",\"procedure\":" + JsonString(ShownUtf8(row.procedure)) +
              ",\"procedure_line\":" + JsonNumber(row.procedure_line) +
-             ",\"name\":" + JsonString(ShownUtf8(row.name)) + ",\"lines\":" + std::to_string(row.lines) +
-             ",\"state\":\"" + std::string(StateWord(row.state)) +
+             ",\"name\":" + JsonString(ShownUtf8(row.name)) +
+             ",\"lines\":" + std::to_string(row.lines) + ",\"state\":\"" +
+             std::string(StateWord(row.state)) +
              "\",\"name_line\":" + std::to_string(row.name_line) + "}\n";
   }
   return {};

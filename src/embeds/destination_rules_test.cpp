@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "embeds/destination_rules.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "platform/scoped_environment.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -113,9 +113,17 @@ TEST(ResolveDestinationRules, AsksOnlyAboutParallelPortsAndSaysWhatEndedTheRepor
     bool end_report;
     std::array<const char*, 3> message;  // all "" = no message
   } cases[] = {
-      {"lpt3", false, true, "lpt3", true,
+      {"lpt3",
+       false,
+       true,
+       "lpt3",
+       true,
        {"The Printer is OffLine!", "", "Please Correct the Situation!"}},
-      {"SCREEN", true, false, "", true,
+      {"SCREEN",
+       true,
+       false,
+       "",
+       true,
        {"Cannot Create the Temporary Report File!", "Error 2: No such file or directory",
         "/no/such/tmp"}},
       {"COM2", true, true, "", false, {"", "", ""}},

@@ -13,7 +13,9 @@ namespace quillet {
 namespace {
 
 // Code page 437 text as escaped HTML, fit for attribute values too.
-std::string Html(std::string_view cp437) { return HtmlText(cp437, true); }
+std::string Html(std::string_view cp437) {
+  return HtmlText(cp437, true);
+}
 
 std::string Procedure(std::string_view title) {
   return title.empty() ? std::string("(before the first procedure)") : Html(title);
@@ -45,7 +47,8 @@ std::vector<std::string_view> Tokens(std::string_view line) {
 }
 
 // The two lines as HTML with the words that differ marked: <del> in the old, <ins> in the new.
-std::pair<std::string, std::string> MarkedWords(std::string_view old_line, std::string_view new_line) {
+std::pair<std::string, std::string> MarkedWords(std::string_view old_line,
+                                                std::string_view new_line) {
   const std::vector<std::string_view> old_tokens = Tokens(old_line);
   const std::vector<std::string_view> new_tokens = Tokens(new_line);
   std::string old_html, new_html;
@@ -168,8 +171,9 @@ class HtmlDiffWriter : public DiffWriter {
  protected:
   std::string MovedBlock(int candidate, const FileMoves::Move& move) override {
     body_.clear();
-    const auto entry = std::find_if(contents_.begin(), contents_.end(),
-                                    [&](const ContentsEntry& e) { return e.candidate == candidate; });
+    const auto entry =
+        std::find_if(contents_.begin(), contents_.end(),
+                     [&](const ContentsEntry& e) { return e.candidate == candidate; });
     OpenBlock(entry->id, ChangeState::kMoved, move.from.path, &move.from.block, move.to.path,
               &move.to.block);
     body_ += "<p>Its lines are the same; it moved from another file.</p>\n";
@@ -180,16 +184,16 @@ class HtmlDiffWriter : public DiffWriter {
   void WriteEnd(const DiffTotals&) override { Put("</main>\n</body>\n</html>\n"); }
 
   void WriteStart(const DiffTotals& totals, const FileMoves& moves) override {
-    Put(HtmlPageHead("Embed differences: " + HtmlName(old_name_) + " \xE2\x86\x92 " +
-                         HtmlName(new_name_),
-                     Style()) +
-        "<header>\n<h1>Embed differences</h1>\n" +
-        "<p class=\"summary\">" + HtmlName(old_name_) + " \xE2\x86\x92 " + HtmlName(new_name_) +
-        " \xC2\xB7 " + SummaryText(totals) + "</p>\n</header>\n");
+    Put(HtmlPageHead(
+            "Embed differences: " + HtmlName(old_name_) + " \xE2\x86\x92 " + HtmlName(new_name_),
+            Style()) +
+        "<header>\n<h1>Embed differences</h1>\n" + "<p class=\"summary\">" + HtmlName(old_name_) +
+        " \xE2\x86\x92 " + HtmlName(new_name_) + " \xC2\xB7 " + SummaryText(totals) +
+        "</p>\n</header>\n");
     Put("<nav class=\"toc\" id=\"contents\">\n<h2>Contents</h2>\n");
     if (!totals.Differs()) Put("<p>No block differs.</p>\n");
-    for (const ChangeState state : {ChangeState::kChanged, ChangeState::kAdded,
-                                    ChangeState::kRemoved, ChangeState::kMoved}) {
+    for (const ChangeState state :
+         {ChangeState::kChanged, ChangeState::kAdded, ChangeState::kRemoved, ChangeState::kMoved}) {
       if (totals[state] == 0) continue;
       std::string title(StateName(state));
       title[0] = static_cast<char>(title[0] - 'a' + 'A');
@@ -198,7 +202,8 @@ class HtmlDiffWriter : public DiffWriter {
       for (const ContentsEntry& entry : contents_) {
         if (moves.Departed(entry.candidate)) continue;
         if (const FileMoves::Move* move = moves.Arrived(entry.candidate)) {
-          if (state == ChangeState::kMoved) Put(ContentsLink(entry.id, move->to.block, move->to.path));
+          if (state == ChangeState::kMoved)
+            Put(ContentsLink(entry.id, move->to.block, move->to.path));
           continue;
         }
         if (entry.state == state) Put(entry.link);
@@ -210,22 +215,26 @@ class HtmlDiffWriter : public DiffWriter {
 
  private:
   static std::string SideName(const std::string& path) {
-    return path.empty() ? std::string("(none)") : "<span class=\"path\">" + HtmlName(path) + "</span>";
+    return path.empty() ? std::string("(none)")
+                        : "<span class=\"path\">" + HtmlName(path) + "</span>";
   }
 
-  static std::string ContentsLink(const std::string& id, const EmbedBlock& shown, const std::string& path) {
+  static std::string ContentsLink(const std::string& id, const EmbedBlock& shown,
+                                  const std::string& path) {
     return "<li><a href=\"#" + id + "\"><span class=\"name\">" + Html(shown.name) +
-           "</span></a> <span class=\"count\">in " + Procedure(shown.title) + ", " + HtmlName(path) +
-           ":" + std::to_string(shown.line) + "</span></li>\n";
+           "</span></a> <span class=\"count\">in " + Procedure(shown.title) + ", " +
+           HtmlName(path) + ":" + std::to_string(shown.line) + "</span></li>\n";
   }
 
   void OpenBlock(const std::string& id, ChangeState state, const std::string& old_path,
-                 const EmbedBlock* old_block, const std::string& new_path, const EmbedBlock* new_block) {
+                 const EmbedBlock* old_block, const std::string& new_path,
+                 const EmbedBlock* new_block) {
     const EmbedBlock& shown = new_block != nullptr ? *new_block : *old_block;
     const std::string name(StateName(state));
-    body_ += "<section class=\"block " + name + "\" id=\"" + id + "\">\n<h3><span class=\"state\">" +
-             name + "</span> <span class=\"name\">" + Html(shown.name) + "</span> in " +
-             Procedure(shown.title) + "</h3>\n<p class=\"source\">";
+    body_ += "<section class=\"block " + name + "\" id=\"" + id +
+             "\">\n<h3><span class=\"state\">" + name + "</span> <span class=\"name\">" +
+             Html(shown.name) + "</span> in " + Procedure(shown.title) +
+             "</h3>\n<p class=\"source\">";
     if (old_block != nullptr) {
       body_ += "Old: " + Place(old_path, *old_block) + " in " + Procedure(old_block->title);
     }
@@ -236,7 +245,9 @@ class HtmlDiffWriter : public DiffWriter {
     body_ += "</p>\n";
   }
 
-  void CloseBlock() { body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n"; }
+  void CloseBlock() {
+    body_ += "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n</section>\n";
+  }
 
   void WriteBlock(const PairDiff& pair, const BlockChange& change) {
     const EmbedBlock* old_block = pair.OldBlock(change);
@@ -244,7 +255,8 @@ class HtmlDiffWriter : public DiffWriter {
     const EmbedBlock& shown = new_block != nullptr ? *new_block : *old_block;
     const FileBlocks& shown_file = new_block != nullptr ? pair.new_file : pair.old_file;
     const std::string id = "d-" + std::to_string(++blocks_);
-    contents_.push_back({change.state, change.candidate, id, ContentsLink(id, shown, shown_file.path)});
+    contents_.push_back(
+        {change.state, change.candidate, id, ContentsLink(id, shown, shown_file.path)});
     OpenBlock(id, change.state, pair.old_file.path, old_block, pair.new_file.path, new_block);
     if (change.state == ChangeState::kChanged) {
       WriteSideBySide(pair, change, *old_block, *new_block);
@@ -259,8 +271,8 @@ class HtmlDiffWriter : public DiffWriter {
   void WriteWhole(const FileBlocks& file, const EmbedBlock& block, const char* side) {
     body_ += "<table class=\"lines whole\"><colgroup><col class=\"n\"><col></colgroup>\n";
     for (std::size_t i = 0; i < block.count; ++i) {
-      body_ += "<tr>" + NumberCell(block.line + static_cast<long>(i)) + "<td class=\"" + side + "\">" +
-               Html(file.Line(block.first + i)) + "</td></tr>\n";
+      body_ += "<tr>" + NumberCell(block.line + static_cast<long>(i)) + "<td class=\"" + side +
+               "\">" + Html(file.Line(block.first + i)) + "</td></tr>\n";
     }
     body_ += "</table>\n";
   }
@@ -276,14 +288,15 @@ class HtmlDiffWriter : public DiffWriter {
   // it, line by line, with their changed words marked.
   void WriteSideBySide(const PairDiff& pair, const BlockChange& change, const EmbedBlock& old_block,
                        const EmbedBlock& new_block) {
-    body_ += "<table class=\"lines side-by-side\"><colgroup><col class=\"n\"><col><col class=\"n\">"
-             "<col></colgroup>\n";
+    body_ +=
+        "<table class=\"lines side-by-side\"><colgroup><col class=\"n\"><col><col class=\"n\">"
+        "<col></colgroup>\n";
     for (const Hunk& hunk : change.hunks) {
       body_ += "<tr class=\"fragment\"><td colspan=\"4\">@@ -" +
-               std::to_string(HunkStartNumber(hunk.old_start, hunk.old_count, old_block.line)) + "," +
-               std::to_string(hunk.old_count) + " +" +
-               std::to_string(HunkStartNumber(hunk.new_start, hunk.new_count, new_block.line)) + "," +
-               std::to_string(hunk.new_count) + " @@</td></tr>\n";
+               std::to_string(HunkStartNumber(hunk.old_start, hunk.old_count, old_block.line)) +
+               "," + std::to_string(hunk.old_count) + " +" +
+               std::to_string(HunkStartNumber(hunk.new_start, hunk.new_count, new_block.line)) +
+               "," + std::to_string(hunk.new_count) + " @@</td></tr>\n";
       std::size_t e = 0;
       while (e < hunk.edits.size()) {
         const Edit& edit = hunk.edits[e];
@@ -295,14 +308,17 @@ class HtmlDiffWriter : public DiffWriter {
           continue;
         }
         std::vector<std::size_t> removed, added;
-        while (e < hunk.edits.size() && hunk.edits[e].kind == EditKind::kRemoved) removed.push_back(hunk.edits[e++].old_index);
-        while (e < hunk.edits.size() && hunk.edits[e].kind == EditKind::kAdded) added.push_back(hunk.edits[e++].new_index);
+        while (e < hunk.edits.size() && hunk.edits[e].kind == EditKind::kRemoved)
+          removed.push_back(hunk.edits[e++].old_index);
+        while (e < hunk.edits.size() && hunk.edits[e].kind == EditKind::kAdded)
+          added.push_back(hunk.edits[e++].new_index);
         for (std::size_t k = 0; k < std::max(removed.size(), added.size()); ++k) {
           std::string old_html, new_html;
           long old_number = 0, new_number = 0;
           if (k < removed.size() && k < added.size()) {
-            std::tie(old_html, new_html) = MarkedWords(pair.old_file.Line(old_block.first + removed[k]),
-                                                       pair.new_file.Line(new_block.first + added[k]));
+            std::tie(old_html, new_html) =
+                MarkedWords(pair.old_file.Line(old_block.first + removed[k]),
+                            pair.new_file.Line(new_block.first + added[k]));
           } else if (k < removed.size()) {
             old_html = Html(pair.old_file.Line(old_block.first + removed[k]));
           } else {

@@ -71,9 +71,10 @@ class TextDiffWriter : public DiffWriter {
       if (!file_shown) {
         Hold(Piece::kFileStart,
              Painted(kMeta, "--- " + (pair.old_file.path.empty() ? std::string("/dev/null")
-                                                                   : ShownPath(pair.old_file.path))) +
-                 Painted(kMeta, "+++ " + (pair.new_file.path.empty() ? std::string("/dev/null")
-                                                                       : ShownPath(pair.new_file.path))));
+                                                                 : ShownPath(pair.old_file.path))) +
+                 Painted(kMeta,
+                         "+++ " + (pair.new_file.path.empty() ? std::string("/dev/null")
+                                                              : ShownPath(pair.new_file.path))));
         file_shown = true;
       }
       const EmbedBlock& shown = ShownBlock(pair, change);
@@ -103,8 +104,8 @@ class TextDiffWriter : public DiffWriter {
   enum Paint { kMeta, kProcedure, kBlock, kFragment, kOld, kNew, kPlain };
 
   std::string Painted(Paint paint, std::string_view text) const {
-    static constexpr const char* kCodes[] = {"\x1b[1m", "\x1b[1m", "\x1b[33m", "\x1b[36m",
-                                            "\x1b[31m", "\x1b[32m", ""};
+    static constexpr const char* kCodes[] = {"\x1b[1m",  "\x1b[1m",  "\x1b[33m", "\x1b[36m",
+                                             "\x1b[31m", "\x1b[32m", ""};
     if (style_.colour && paint != kPlain) return kCodes[paint] + std::string(text) + "\x1b[m\n";
     return std::string(text) + "\n";
   }
@@ -112,9 +113,9 @@ class TextDiffWriter : public DiffWriter {
   std::string BlockText(const PairDiff& pair, const BlockChange& change) const {
     const EmbedBlock* old_block = pair.OldBlock(change);
     const EmbedBlock* new_block = pair.NewBlock(change);
-    std::string text = Painted(kBlock, BlockLine(change.state, ShownBlock(pair, change).name,
-                                                 pair.old_file.path, old_block, pair.new_file.path,
-                                                 new_block));
+    std::string text =
+        Painted(kBlock, BlockLine(change.state, ShownBlock(pair, change).name, pair.old_file.path,
+                                  old_block, pair.new_file.path, new_block));
     for (const Hunk& hunk : change.hunks) {
       text += Painted(kFragment, HunkHeader(hunk, old_block, new_block));
       for (const Edit& edit : hunk.edits) {
@@ -135,18 +136,21 @@ class TextDiffWriter : public DiffWriter {
 std::string JsonSide(std::string_view path, const EmbedBlock* block) {
   if (block == nullptr) return "null";
   return "{\"file\":" + JsonString(ShownPath(path)) + ",\"line\":" + std::to_string(block->line) +
-         ",\"end_line\":" + (block->end_line == 0 ? std::string("null") : std::to_string(block->end_line)) +
+         ",\"end_line\":" +
+         (block->end_line == 0 ? std::string("null") : std::to_string(block->end_line)) +
          ",\"lines\":" + std::to_string(block->count) +
          ",\"procedure\":" + JsonString(ShownUtf8(block->title)) +
-         ",\"label\":" + JsonString(ShownUtf8(block->label)) +
-         ",\"procedure_line\":" +
-         (block->procedure_line == 0 ? std::string("null") : std::to_string(block->procedure_line)) + "}";
+         ",\"label\":" + JsonString(ShownUtf8(block->label)) + ",\"procedure_line\":" +
+         (block->procedure_line == 0 ? std::string("null")
+                                     : std::to_string(block->procedure_line)) +
+         "}";
 }
 
 std::string JsonRecord(ChangeState state, std::string_view name, std::string_view old_path,
                        const EmbedBlock* old_block, std::string_view new_path,
                        const EmbedBlock* new_block, std::string_view hunks) {
-  return "{\"state\":\"" + std::string(StateName(state)) + "\",\"name\":" + JsonString(ShownUtf8(name)) +
+  return "{\"state\":\"" + std::string(StateName(state)) +
+         "\",\"name\":" + JsonString(ShownUtf8(name)) +
          ",\"old\":" + JsonSide(old_path, old_block) + ",\"new\":" + JsonSide(new_path, new_block) +
          ",\"hunks\":[" + std::string(hunks) + "]}\n";
 }
@@ -166,15 +170,16 @@ class JsonDiffWriter : public DiffWriter {
         const auto start = [](std::size_t at, std::size_t count, const EmbedBlock* block) {
           return block == nullptr ? 0 : HunkStartNumber(at, count, block->line);
         };
-        hunks += std::string(h == 0 ? "" : ",") +
-                 "{\"old_start\":" + std::to_string(start(hunk.old_start, hunk.old_count, old_block)) +
-                 ",\"old_lines\":" + std::to_string(hunk.old_count) +
-                 ",\"new_start\":" + std::to_string(start(hunk.new_start, hunk.new_count, new_block)) +
-                 ",\"new_lines\":" + std::to_string(hunk.new_count) + ",\"lines\":[";
+        hunks +=
+            std::string(h == 0 ? "" : ",") +
+            "{\"old_start\":" + std::to_string(start(hunk.old_start, hunk.old_count, old_block)) +
+            ",\"old_lines\":" + std::to_string(hunk.old_count) +
+            ",\"new_start\":" + std::to_string(start(hunk.new_start, hunk.new_count, new_block)) +
+            ",\"new_lines\":" + std::to_string(hunk.new_count) + ",\"lines\":[";
         for (std::size_t e = 0; e < hunk.edits.size(); ++e) {
           const Edit& edit = hunk.edits[e];
-          hunks += (e == 0 ? "" : ",") +
-                   JsonString(std::string(1, EditMark(edit.kind)) + ShownUtf8(EditLine(pair, change, edit)));
+          hunks += (e == 0 ? "" : ",") + JsonString(std::string(1, EditMark(edit.kind)) +
+                                                    ShownUtf8(EditLine(pair, change, edit)));
         }
         hunks += "]}";
       }
@@ -227,7 +232,9 @@ DiffWriter::~DiffWriter() {
   if (scratch_ != nullptr) std::fclose(scratch_);
 }
 
-bool DiffWriter::Open() { return output_.Open(error_); }
+bool DiffWriter::Open() {
+  return output_.Open(error_);
+}
 
 void DiffWriter::Put(std::string_view bytes) {
   held_ += bytes;
@@ -259,8 +266,8 @@ void DiffWriter::HoldInScratch() {
   if (scratch_ == nullptr) scratch_ = std::tmpfile();
   if (scratch_ == nullptr) return;
   if (std::fwrite(pieces_text_.data(), 1, pieces_text_.size(), scratch_) != pieces_text_.size()) {
-    error_.Set(errno != 0 ? errno : EIO, "the scratch file: " + ErrnoMessage(errno != 0 ? errno : EIO),
-               output_.Name());
+    error_.Set(errno != 0 ? errno : EIO,
+               "the scratch file: " + ErrnoMessage(errno != 0 ? errno : EIO), output_.Name());
     return;
   }
   scratch_size_ += pieces_text_.size();
@@ -283,7 +290,8 @@ std::string DiffWriter::NextHeld(std::size_t size) {
 }
 
 bool DiffWriter::WriteHeld(const FileMoves& moves) {
-  if (scratch_ != nullptr && (std::fflush(scratch_) != 0 || std::fseek(scratch_, 0, SEEK_SET) != 0)) {
+  if (scratch_ != nullptr &&
+      (std::fflush(scratch_) != 0 || std::fseek(scratch_, 0, SEEK_SET) != 0)) {
     error_.Set(EIO, "the scratch file: " + ErrnoMessage(EIO), output_.Name());
     return false;
   }

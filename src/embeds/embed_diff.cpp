@@ -163,13 +163,15 @@ std::string_view StateName(ChangeState state) {
 }
 
 const EmbedBlock* PairDiff::OldBlock(const BlockChange& change) const {
-  return change.old_block == kNoBlock ? nullptr
-                                      : &old_file.blocks[static_cast<std::size_t>(change.old_block)];
+  return change.old_block == kNoBlock
+             ? nullptr
+             : &old_file.blocks[static_cast<std::size_t>(change.old_block)];
 }
 
 const EmbedBlock* PairDiff::NewBlock(const BlockChange& change) const {
-  return change.new_block == kNoBlock ? nullptr
-                                      : &new_file.blocks[static_cast<std::size_t>(change.new_block)];
+  return change.new_block == kNoBlock
+             ? nullptr
+             : &new_file.blocks[static_cast<std::size_t>(change.new_block)];
 }
 
 PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSettings& settings) {
@@ -185,7 +187,8 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
   std::vector<bool> moved(news.size(), false);
   {
     std::unordered_map<std::string, int> by_identity;
-    for (std::size_t i = 0; i < olds.size(); ++i) by_identity.emplace(IdentityKey(olds[i]), static_cast<int>(i));
+    for (std::size_t i = 0; i < olds.size(); ++i)
+      by_identity.emplace(IdentityKey(olds[i]), static_cast<int>(i));
     for (std::size_t j = 0; j < news.size(); ++j) {
       const auto found = by_identity.find(IdentityKey(news[j]));
       if (found == by_identity.end()) continue;
@@ -205,7 +208,8 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
       // The first in the old file's order among equals, so a renamed procedure keeps its order.
       auto best = to;
       for (auto it = from; it != to; ++it) {
-        if (!SameLines(pair.old_file, olds[static_cast<std::size_t>(it->second)], pair.new_file, news[j]))
+        if (!SameLines(pair.old_file, olds[static_cast<std::size_t>(it->second)], pair.new_file,
+                       news[j]))
           continue;
         if (best == to || it->second < best->second) best = it;
       }
@@ -232,7 +236,8 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
   // partner in the new one, so it stands where it stood.
   std::vector<std::size_t> anchor(news.size() + 1, olds.size());
   for (std::size_t j = news.size(); j-- > 0;) {
-    anchor[j] = new_partner[j] != kNoBlock ? static_cast<std::size_t>(new_partner[j]) : anchor[j + 1];
+    anchor[j] =
+        new_partner[j] != kNoBlock ? static_cast<std::size_t>(new_partner[j]) : anchor[j + 1];
   }
   for (std::size_t j = 0; j < news.size(); ++j) {
     removed_before(anchor[j]);
@@ -263,8 +268,10 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
 
 PairDiff DiffFilePair(const std::string& old_path, const std::string& new_path,
                       const DiffSettings& settings) {
-  FileBlocks old_file = old_path.empty() ? FileBlocks{} : ReadFileBlocks(old_path, settings.repeats);
-  FileBlocks new_file = new_path.empty() ? FileBlocks{} : ReadFileBlocks(new_path, settings.repeats);
+  FileBlocks old_file =
+      old_path.empty() ? FileBlocks{} : ReadFileBlocks(old_path, settings.repeats);
+  FileBlocks new_file =
+      new_path.empty() ? FileBlocks{} : ReadFileBlocks(new_path, settings.repeats);
   // A side that could not be read is not compared: its blocks are unknown, not removed.
   if (old_file.error.Failed() || new_file.error.Failed()) {
     PairDiff pair;
@@ -314,7 +321,8 @@ long FileMoves::Resolve() {
   move_of_.assign(candidates_.size(), kNoBlock);
   std::unordered_multimap<std::string, int> removed;
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    if (!candidates_[i].added) removed.emplace(NameKey(candidates_[i].place.block), static_cast<int>(i));
+    if (!candidates_[i].added)
+      removed.emplace(NameKey(candidates_[i].place.block), static_cast<int>(i));
   }
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
     const Candidate& arriving = candidates_[i];
@@ -343,7 +351,8 @@ bool FileMoves::Departed(int candidate) const {
 }
 
 const FileMoves::Move* FileMoves::Arrived(int candidate) const {
-  if (candidate == kNoBlock || static_cast<std::size_t>(candidate) >= move_of_.size()) return nullptr;
+  if (candidate == kNoBlock || static_cast<std::size_t>(candidate) >= move_of_.size())
+    return nullptr;
   const int move = move_of_[static_cast<std::size_t>(candidate)];
   if (!candidates_[static_cast<std::size_t>(candidate)].added || move == kNoBlock) return nullptr;
   return &moves_[static_cast<std::size_t>(move)];

@@ -19,10 +19,10 @@ struct EmbedBlock {
   std::string label;  // the procedure header's first token, upper-cased; empty before the first
   std::string title;  // the procedure as the report's header shows it (code page 437)
   long procedure_line = 0;
-  std::string name;  // code page 437
-  long line = 0;      // of its EMBED(, the block's first printed line
-  long end_line = 0;  // of its ENDEMBED; 0 when the file ends inside the block
-  int occurrence = 0;  // blocks of this procedure and name before it in the file (--repeats)
+  std::string name;       // code page 437
+  long line = 0;          // of its EMBED(, the block's first printed line
+  long end_line = 0;      // of its ENDEMBED; 0 when the file ends inside the block
+  int occurrence = 0;     // blocks of this procedure and name before it in the file (--repeats)
   std::size_t first = 0;  // of its lines in FileBlocks
   std::size_t count = 0;
   std::uint64_t hash = 0;  // of its lines
@@ -31,8 +31,8 @@ struct EmbedBlock {
 // The reported blocks of one file and their lines, as the report prints them: trailing blanks
 // removed, an empty source line an empty line.
 struct FileBlocks {
-  std::string path;     // empty when the pair has no file on this side
-  ErrorState error;     // set when the file could not be read
+  std::string path;  // empty when the pair has no file on this side
+  ErrorState error;  // set when the file could not be read
   std::vector<EmbedBlock> blocks;
   std::string text;                    // every line of every block, one after another
   std::vector<std::size_t> line_ends;  // where each line ends in `text`
@@ -121,8 +121,8 @@ class FileMoves {
     int partner = kNoBlock;
   };
   std::vector<Candidate> candidates_;
-  std::vector<Move> moves_;          // filled by Resolve
-  std::vector<int> move_of_;         // per candidate: its move's index, or kNoBlock
+  std::vector<Move> moves_;   // filled by Resolve
+  std::vector<int> move_of_;  // per candidate: its move's index, or kNoBlock
   int pairs_ = 0;
 };
 

@@ -200,8 +200,7 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
     std::unique_lock lock(shared.mutex);
     ParallelFiles::File& file = shared.files[index];
     shared.changed.wait(lock, [&] {
-      return shared.cancelled || index == shared.writing ||
-             shared.held < ParallelFiles::kHeldInAll;
+      return shared.cancelled || index == shared.writing || shared.held < ParallelFiles::kHeldInAll;
     });
     if (shared.cancelled) return;
     file.held += bytes.size();
@@ -261,8 +260,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
                          printed != nullptr);
   }
   RunStatus status = RunStatus::kDone;
-  for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone;
-       ++index) {
+  for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone; ++index) {
     ParallelFiles::File& file = shared.files[index];
     for (;;) {
       std::deque<std::string> recorded;

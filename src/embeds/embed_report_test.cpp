@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "embeds/embed_report.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "embeds/report_writer_testing.h"
 #include "platform/in_memory_system.h"
 #include "platform/scoped_environment.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -207,8 +207,8 @@ TEST_F(EmbedReportFixture, BytesThatWouldBreakLinesOrPagesShowAsBlanks) {
   ScopedSystem in_use(system);
   const std::string dir = "/tmp/quillet-report";
   const std::string path = dir + "/a\r\nb\f\x1A.cla";
-  system.AddFile(path,
-                 "P  PROCEDURE(X\f)\r\n  EMBED(~~~~A~~~~)\r\n  one\ftwo\rthree\r\r\n  ENDEMBED\r\n");
+  system.AddFile(
+      path, "P  PROCEDURE(X\f)\r\n  EMBED(~~~~A~~~~)\r\n  one\ftwo\rthree\r\r\n  ENDEMBED\r\n");
   const std::vector<std::string> lines = Lines(Report({path}, 1));
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1].substr(0, 27), "Procedure Name: P(X )      ");
@@ -225,7 +225,8 @@ TEST_F(EmbedReportFixture, BreakingBytesAnywhereInALongLineShowAsBlanks) {
     for (const char byte : {'\r', '\f'}) {  // 1Ah would end the file, LF the line
       std::string text(76, 'x');
       text[at] = byte;
-      system.AddFile(path, "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  " + text + "\r\n  ENDEMBED\r\n");
+      system.AddFile(path,
+                     "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  " + text + "\r\n  ENDEMBED\r\n");
       const std::vector<std::string> lines = Lines(Report({path}, 1));
       text[at] = ' ';
       ASSERT_GE(lines.size(), 7u);

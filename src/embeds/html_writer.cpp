@@ -10,9 +10,13 @@
 namespace quillet {
 namespace {
 
-void AppendText(std::string& out, std::string_view text) { AppendHtmlText(out, text); }
+void AppendText(std::string& out, std::string_view text) {
+  AppendHtmlText(out, text);
+}
 
-std::string Escaped(std::string_view text) { return HtmlText(text); }
+std::string Escaped(std::string_view text) {
+  return HtmlText(text);
+}
 
 std::string Count(long n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
@@ -58,7 +62,8 @@ constexpr std::string_view kPalette = R"(
 )";
 
 // Rules of its own, after the shared ones.
-constexpr std::string_view kOwnStyle = R"(h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
+constexpr std::string_view kOwnStyle =
+    R"(h3, pre, .toc .procedures a { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono",
                                              Menlo, Consolas, monospace; }
 a { color: var(--link); }
 .summary, .source, .total, .count, .none { color: var(--muted); }
@@ -180,9 +185,9 @@ void HtmlReportWriter::WriteLeftOut() {
   CloseBlockLines();
   const std::string& name = files_.back().name;
   for (Block& block : left_out_) {
-    body_ += "<p class=\"left-out\" id=\"" + BlockId(block.id) + "\">Left out: <span class=\"name\">" +
-             Escaped(block.name) + "</span> at " + HtmlName(name) + ":" +
-             std::to_string(block.line) + ", a name reported at line " +
+    body_ += "<p class=\"left-out\" id=\"" + BlockId(block.id) +
+             "\">Left out: <span class=\"name\">" + Escaped(block.name) + "</span> at " +
+             HtmlName(name) + ":" + std::to_string(block.line) + ", a name reported at line " +
              std::to_string(block.first_line) + " (--repeats reports it)</p>\n";
     files_.back().procedures.back().blocks.push_back(std::move(block));
   }
@@ -363,9 +368,8 @@ std::string HtmlReportWriter::Head() const {
   std::string head =
       HtmlPageHead("Embed report, " + date + ": " + files + ", " + procedures + ", " + embed_count,
                    Style()) +
-      "<header>\n<h1>Embed report</h1>\n" +
-      "<p class=\"summary\">" + date + " \xC2\xB7 " + files + " \xC2\xB7 " + procedures +
-      " \xC2\xB7 " + embed_count;
+      "<header>\n<h1>Embed report</h1>\n" + "<p class=\"summary\">" + date + " \xC2\xB7 " + files +
+      " \xC2\xB7 " + procedures + " \xC2\xB7 " + embed_count;
   if (failed > 0) {
     head +=
         " \xC2\xB7 <span class=\"error\">" + Count(failed, "file") + " could not be opened</span>";

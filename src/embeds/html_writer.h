@@ -98,10 +98,9 @@ class HtmlReportWriter : public EmbedReportWriter {
   std::vector<Block> left_out_;
   std::string header_title_;  // of the last procedure header read
   long block_count_ = 0;
-  bool in_block_ = false;  // a reported block's lines are coming
+  bool in_block_ = false;      // a reported block's lines are coming
   long block_first_line_ = 0;  // of the reported block whose lines are shown; 0 for none
   long next_line_ = 0;         // the source line of the block's next line
-
 };
 
 }  // namespace quillet

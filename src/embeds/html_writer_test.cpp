@@ -99,9 +99,10 @@ TEST_F(HtmlWriterTest, EachBlockHasItsHeadingPlaceAndSourceLines) {
   EXPECT_EQ(Between(page, "<pre class=\"gutter\" aria-hidden=\"true\">", "</pre>",
                     page.find("<h4>Two</h4>")),
             "\n9\n10\n");
-  EXPECT_NE(page.find("<section class=\"block\" id=\"block-2\">\n<h4>Two</h4>\n<p class=\"source\">" +
-                      source + ":9</p>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<section class=\"block\" id=\"block-2\">\n<h4>Two</h4>\n<p class=\"source\">" +
+                source + ":9</p>\n"),
+      std::string::npos);
   EXPECT_NE(page.find("<li><a href=\"#block-1\">One</a> <span class=\"count\">line 3</span></li>"),
             std::string::npos);
   EXPECT_NE(page.find("<h3>Edit(Id)</h3>"), std::string::npos);
@@ -152,9 +153,10 @@ TEST_F(HtmlWriterTest, TitleAndContentsCountFilesProceduresAndEmbeds) {
   EXPECT_NE(all.find("1 file, 2 procedures, 2 embeds</title>"), std::string::npos);
   EXPECT_NE(all.find("<a href=\"#proc-2\">Quiet</a> <span class=\"count\">0 embeds</span>"),
             std::string::npos);
-  EXPECT_NE(all.find("<h3>Quiet</h3>\n<p class=\"source\">File: <span class=\"path\" title=\"" +
-                     one + "\"><bdi>" + one + "</bdi></span></p>\n<p class=\"none\">No embeds.</p>"),
-            std::string::npos);
+  EXPECT_NE(
+      all.find("<h3>Quiet</h3>\n<p class=\"source\">File: <span class=\"path\" title=\"" + one +
+               "\"><bdi>" + one + "</bdi></span></p>\n<p class=\"none\">No embeds.</p>"),
+      std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, ALargeReportComesOutWholeAndInOrder) {
@@ -194,15 +196,17 @@ TEST_F(HtmlWriterTest, NamesAreShownAsUtf8WhenTheyAreAndAsCodePage437Otherwise) 
 }
 
 TEST_F(HtmlWriterTest, BlocksLeftOutForTheirNameAreListedUnderTheirProcedure) {
-  const std::string source = Source("repeats.cla",
-                                    "A  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  ENDEMBED\r\n"
-                                    "B  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  b\r\n  ENDEMBED\r\n");
+  const std::string source =
+      Source("repeats.cla",
+             "A  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  ENDEMBED\r\n"
+             "B  PROCEDURE\r\n  EMBED(~~~~Setup~~~~)\r\n  b\r\n  ENDEMBED\r\n");
   const std::string page = Page({source});
   // B has nothing reported, but shows what was left out.
   EXPECT_NE(page.find("1 file, 2 procedures, 1 embed</title>"), std::string::npos);
   EXPECT_NE(page.find("<h3>B</h3>"), std::string::npos);
   EXPECT_NE(page.find("<p class=\"left-out\" id=\"block-2\">Left out: <span class=\"name\">Setup"
-                      "</span> at " + source + ":5, a name reported at line 2"),
+                      "</span> at " +
+                      source + ":5, a name reported at line 2"),
             std::string::npos);
   EXPECT_NE(page.find("<li class=\"left-out\"><a href=\"#block-2\">Setup</a> <span "
                       "class=\"count\">line 5, left out</span></li>"),

@@ -246,8 +246,8 @@ bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
     parts_.Messages.MessageLines[2] =
         reached ? std::string(kGoesToDefaultPrinter)
                 : std::string(kNorThePrinter) +
-                      ShownName(printer_error.file, kMessageWidth - kNorThePrinter.size() -
-                                                        printer_error_code.size()) +
+                      ShownName(printer_error.file,
+                                kMessageWidth - kNorThePrinter.size() - printer_error_code.size()) +
                       printer_error_code;
     Show();
   } else if (!reached) {

@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -291,7 +291,8 @@ TEST_F(EmbedReportTest, EscStopsTheRunDeletingATemporaryFileAndKeepingANamedOne)
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
     std::string progress_row;
-    for (int c = 30; c < 52; ++c) progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
+    for (int c = 30; c < 52; ++c)
+      progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
     EXPECT_EQ(progress_row.find("Generating Report"), std::string::npos);  // closed
     if (to_screen) continue;
     ASSERT_TRUE(fs::exists(named));

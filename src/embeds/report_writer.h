@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "embeds/scanner.h"
 #include "embeds/scan_events.h"
+#include "embeds/scanner.h"
 #include "platform/error_state.h"
 #include "platform/report_service.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "embeds/embed_names.h"
-#include "embeds/text_functions.h"
 #include "embeds/scan_events.h"
+#include "embeds/text_functions.h"
 #include "platform/fixed_text.h"
 #include "platform/text_file.h"
 

@@ -47,10 +47,10 @@ class RecordingEvents : public ScanEvents {
     events_.push_back("@header " + std::to_string(line) + " " + std::string(title));
   }
   void BlockStarted(const BlockStart& block) override {
-    events_.push_back("@block " + std::to_string(block.line) + " " + std::string(block.name) +
-                      (block.first_line != block.line ? " first " + std::to_string(block.first_line)
-                                                      : "") +
-                      (block.reported ? "" : " refused"));
+    events_.push_back(
+        "@block " + std::to_string(block.line) + " " + std::string(block.name) +
+        (block.first_line != block.line ? " first " + std::to_string(block.first_line) : "") +
+        (block.reported ? "" : " refused"));
   }
   void BlockEnded(long line) override { events_.push_back("@end " + std::to_string(line)); }
   void FileEnded(long lines) override { events_.push_back("@lines " + std::to_string(lines)); }
@@ -342,17 +342,17 @@ TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
   const std::string text =
       "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\nQ PROCEDURE\r\n"
       "  EMBED(~~~~A~~~~)\r\n  q\r\n  ENDEMBED\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n";
-  EXPECT_EQ(Scan(text), (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
-                                "@end 3", "total 1", "@header 4 Q", "@block 5 A first 2 refused",
-                                "@end 7", "page Q", "@block 8 B", "line EMBED(~~~~B~~~~)",
-                                "@end 9", "total 1", "@lines 9"}));
+  EXPECT_EQ(Scan(text),
+            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                    "total 1", "@header 4 Q", "@block 5 A first 2 refused", "@end 7", "page Q",
+                    "@block 8 B", "line EMBED(~~~~B~~~~)", "@end 9", "total 1", "@lines 9"}));
   host_.events.clear();
   report_repeats_ = 1;
-  EXPECT_EQ(Scan(text), (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
-                                "@end 3", "total 1", "@header 4 Q", "page Q",
-                                "@block 5 A first 2", "line EMBED(~~~~A~~~~)", "line q",
-                                "@end 7", "blank", "blank", "@block 8 B", "line EMBED(~~~~B~~~~)",
-                                "@end 9", "total 2", "@lines 9"}));
+  EXPECT_EQ(Scan(text),
+            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                    "total 1", "@header 4 Q", "page Q", "@block 5 A first 2",
+                    "line EMBED(~~~~A~~~~)", "line q", "@end 7", "blank", "blank", "@block 8 B",
+                    "line EMBED(~~~~B~~~~)", "@end 9", "total 2", "@lines 9"}));
 }
 
 TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {

@@ -54,10 +54,10 @@ enum class MouseAction { kPress, kRelease, kClick, kDoubleClick, kWheelUp, kWhee
 struct InputEvent {
   enum class Kind { kKey, kMouse, kResize, kSignal };
   Kind kind = Kind::kKey;
-  KeyCode key = key::kNone;          // kKey
+  KeyCode key = key::kNone;                 // kKey
   MouseAction mouse = MouseAction::kClick;  // kMouse
-  int row = 0, column = 0;           // kMouse: 1-based display position
-  int signal = 0;                    // kSignal: SIGINT, SIGTERM or SIGHUP
+  int row = 0, column = 0;                  // kMouse: 1-based display position
+  int signal = 0;                           // kSignal: SIGINT, SIGTERM or SIGHUP
 };
 
 class DisplayBackend {

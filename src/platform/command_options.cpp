@@ -13,7 +13,8 @@ constexpr int kLongOnly = 256;  // ids given to getopt for options without a let
 // option as that option.
 int GetoptValue(const OptionForm& form, std::span<const OptionForm> forms) {
   for (const OptionForm& other : forms) {
-    if (other.id == form.id && other.short_name != 0) return static_cast<unsigned char>(other.short_name);
+    if (other.id == form.id && other.short_name != 0)
+      return static_cast<unsigned char>(other.short_name);
   }
   return kLongOnly + form.id;
 }

@@ -11,9 +11,9 @@ namespace {
 enum { kAll, kOutput, kRepeats, kRecursive, kFormat, kColour };
 
 constexpr OptionForm kForms[] = {
-    {"all", 'a', false, kAll},       {"output", 'o', true, kOutput},
-    {"repeats", 0, false, kRepeats}, {"recursive", 'r', false, kRecursive},
-    {"format", 0, true, kFormat},    {"color", 0, true, kColour, true},
+    {"all", 'a', false, kAll},          {"output", 'o', true, kOutput},
+    {"repeats", 0, false, kRepeats},    {"recursive", 'r', false, kRecursive},
+    {"format", 0, true, kFormat},       {"color", 0, true, kColour, true},
     {"colour", 0, true, kColour, true},
 };
 

@@ -190,7 +190,6 @@ bool PrinterStatusReady(int status) {
   return (status & LP_PSELECD) && !(status & LP_POUTPA) && (status & LP_PERRORP);
 }
 
-
 OutputDevice::OutputDevice(OutputDevice&& other) noexcept {
   *this = std::move(other);
 }

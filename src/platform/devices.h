@@ -26,7 +26,8 @@ std::string PortDevicePath(std::string_view name);
 bool IsParallelPortName(std::string_view name);
 
 // Whether `name` is LPT1 standing for the default printer: neither QUILLET_LPT1 nor the device
-// node /dev/lp0 exists, as PRN was LPT1 on the PC. Such an LPT1 opens and is checked as the default printer.
+// node /dev/lp0 exists, as PRN was LPT1 on the PC. Such an LPT1 opens and is checked as the default
+// printer.
 bool IsDefaultPrinterPort(std::string_view name);
 
 // The readiness check, never blocking. `name` is a port name or a path. A device or file is
@@ -43,7 +44,6 @@ bool DefaultPrinterReady(ErrorState& error);
 // Whether a parallel printer's status byte (as the lp driver reports it) says selected, with
 // paper and without error.
 bool PrinterStatusReady(int status);
-
 
 // A write-only output: a port, a device, a file, or the `lp` spooler's standard input.
 // Move-only; the destructor closes it (and waits for `lp`) without reporting.

@@ -16,8 +16,8 @@
 
 #include "platform/file_system.h"
 #include "platform/scoped_environment.h"
-#include "platform/test_files.h"
 #include "platform/terminal_signals.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {

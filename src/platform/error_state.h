@@ -10,9 +10,9 @@ namespace quillet {
 // Codes the program's own services fix; file-system failures use the errno number.
 enum ErrorCode : int {
   kNoError = 0,
-  kQueueFull = 8,       // a queue refused an append
-  kNoQueueEntry = 30,   // no such queue entry
-  kEndOfFile = 33,      // read past the last line of a text file
+  kQueueFull = 8,      // a queue refused an append
+  kNoQueueEntry = 30,  // no such queue entry
+  kEndOfFile = 33,     // read past the last line of a text file
 };
 
 struct ErrorState {

@@ -38,8 +38,8 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 
 // What a directory scan asks for.
 enum ScanAttributes : std::uint8_t {
-  kNormalFiles = 0x00,                 // regular files (a link counts as what it points to)
-  kFilesAndDirectories = 0x10,         // regular files and directories
+  kNormalFiles = 0x00,          // regular files (a link counts as what it points to)
+  kFilesAndDirectories = 0x10,  // regular files and directories
 };
 
 struct DirectoryEntry {
@@ -57,7 +57,8 @@ class DirectoryScan {
  public:
   // Starts the scan; false (with `error` set) when the directory cannot be read or nothing
   // matches (code 2, "No such file or directory").
-  bool First(std::string_view pattern, std::uint8_t attributes, ErrorState& error, DirectoryEntry& entry);
+  bool First(std::string_view pattern, std::uint8_t attributes, ErrorState& error,
+             DirectoryEntry& entry);
   // The next entry; false when there is none left.
   bool Next(DirectoryEntry& entry);
   // Whether the last First read the whole directory; false when it could not open or read it

@@ -1,12 +1,13 @@
-#include "platform/test_files.h"
 #include "platform/file_system.h"
-#include "platform/in_memory_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/in_memory_system.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -17,12 +18,13 @@ TEST(MatchesMask, IsACaseInsensitiveWildcardMatch) {
     const char* mask;
     bool match;
   } cases[] = {
-      {"MAIN.CLA", "*.cla", true},   {"main.cla", "*.cla", true},  {"Main.Cla", "*.cla", true},
-      {"main.clw", "*.cla", false},  {"main.cla.bak", "*.cla", false}, {"x.cla", "?.cla", true},
-      {"xy.cla", "?.cla", false},    {".cla", "*.cla", true},      {"README", "*.*", true},
-      {"a.b.cla", "*.cla", true},    {"cla", "*.cla", false},      {"ab", "a*b*", true},
+      {"MAIN.CLA", "*.cla", true},  {"main.cla", "*.cla", true},      {"Main.Cla", "*.cla", true},
+      {"main.clw", "*.cla", false}, {"main.cla.bak", "*.cla", false}, {"x.cla", "?.cla", true},
+      {"xy.cla", "?.cla", false},   {".cla", "*.cla", true},          {"README", "*.*", true},
+      {"a.b.cla", "*.cla", true},   {"cla", "*.cla", false},          {"ab", "a*b*", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
 
 class DirectoryScanTest : public ::testing::Test {
@@ -42,7 +44,8 @@ class DirectoryScanTest : public ::testing::Test {
     DirectoryScan scan;
     DirectoryEntry entry;
     ErrorState error;
-    for (bool ok = scan.First((root_ / mask).string(), attributes, error, entry); ok; ok = scan.Next(entry))
+    for (bool ok = scan.First((root_ / mask).string(), attributes, error, entry); ok;
+         ok = scan.Next(entry))
       names.push_back((entry.IsDirectory() ? "dir:" : "") + entry.name);
     std::sort(names.begin(), names.end());
     return names;
@@ -99,9 +102,9 @@ TEST(FindSourceFiles, FilesInByteOrderThenEachSubdirectory) {
   EXPECT_TRUE(top.unreadable.empty());
 
   const SourceFiles all = FindSourceFiles("/app/", "*.cla", true);
-  EXPECT_EQ(all.files, (std::vector<std::string>{"/app/A.CLA", "/app/b.cla", "/app/dir.cla/g.cla",
-                                                 "/app/lib/c.Cla", "/app/lib/deep/d.cla",
-                                                 "/app/z/Z.CLA"}));
+  EXPECT_EQ(all.files,
+            (std::vector<std::string>{"/app/A.CLA", "/app/b.cla", "/app/dir.cla/g.cla",
+                                      "/app/lib/c.Cla", "/app/lib/deep/d.cla", "/app/z/Z.CLA"}));
   ASSERT_EQ(all.unreadable.size(), 1u);
   EXPECT_EQ(all.unreadable[0].file, "/app/locked");
   EXPECT_EQ(all.unreadable[0].message, "Permission denied");

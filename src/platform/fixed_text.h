@@ -15,10 +15,14 @@
 namespace quillet {
 
 // A blank of the program's texts: a space or a NUL.
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\0';
+}
 
 // Upper-cases a to z only; every other byte stays.
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperAscii(std::string_view text);
 
 // Length of `text` without its trailing blanks.
@@ -29,10 +33,14 @@ constexpr std::size_t ClippedSize(std::string_view text) {
 }
 
 // `text` without its trailing blanks.
-constexpr std::string_view Clipped(std::string_view text) { return text.substr(0, ClippedSize(text)); }
+constexpr std::string_view Clipped(std::string_view text) {
+  return text.substr(0, ClippedSize(text));
+}
 
 // Equality of two texts ignoring trailing blanks on either side.
-constexpr bool SameText(std::string_view a, std::string_view b) { return Clipped(a) == Clipped(b); }
+constexpr bool SameText(std::string_view a, std::string_view b) {
+  return Clipped(a) == Clipped(b);
+}
 
 namespace fixed_text_detail {
 
@@ -128,7 +136,9 @@ class FixedText {
   bool IsBlankText() const { return ClipLength() == 0; }
 
   // The character at 1-based position `pos`; a blank outside 1..N.
-  char At(long pos) const { return (pos >= 1 && static_cast<std::size_t>(pos) <= N) ? chars_[pos - 1] : ' '; }
+  char At(long pos) const {
+    return (pos >= 1 && static_cast<std::size_t>(pos) <= N) ? chars_[pos - 1] : ' ';
+  }
 
   friend bool operator==(const FixedText& a, const FixedText& b) { return a.Clip() == b.Clip(); }
   friend bool operator==(const FixedText& a, std::string_view b) { return a.Clip() == Clipped(b); }

@@ -19,11 +19,11 @@ namespace quillet {
 // terminal back end stops when destroyed or on its crash path). The default value is the
 // terminal as found.
 struct TerminalModes {
-  bool curses = false;           // the alternate screen, raw input without echo
-  bool keypad = false;           // keypad transmit mode, function keys decoded
-  bool mouse = false;            // mouse press, release and wheel reports
-  bool short_escape = false;     // the short Esc delay
-  bool signals_caught = false;   // SIGINT, SIGTERM and SIGHUP taken as events
+  bool curses = false;          // the alternate screen, raw input without echo
+  bool keypad = false;          // keypad transmit mode, function keys decoded
+  bool mouse = false;           // mouse press, release and wheel reports
+  bool short_escape = false;    // the short Esc delay
+  bool signals_caught = false;  // SIGINT, SIGTERM and SIGHUP taken as events
   bool cursor_hidden = false;
   friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
 };

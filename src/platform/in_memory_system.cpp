@@ -153,9 +153,9 @@ bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter&
   items.clear();
   const std::string at = Absolute(directory);
   const Node* node = Find(at);
-  const int code = node == nullptr                         ? ENOENT
-                   : node->kind != FileKind::kDirectory    ? ENOTDIR
-                                                           : node->list_error;
+  const int code = node == nullptr                      ? ENOENT
+                   : node->kind != FileKind::kDirectory ? ENOTDIR
+                                                        : node->list_error;
   if (code != 0) {
     error.SetFromErrno(code, std::string(directory));
     return false;

@@ -42,7 +42,9 @@ constexpr KeyCode kAltBase = 0x400;
 constexpr KeyCode Alt(char letter) {
   return kAltBase + ((letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter);
 }
-constexpr bool IsAlt(KeyCode code) { return code > kAltBase && code <= kAltBase + 'Z'; }
+constexpr bool IsAlt(KeyCode code) {
+  return code > kAltBase && code <= kAltBase + 'Z';
+}
 }  // namespace key
 
 }  // namespace quillet

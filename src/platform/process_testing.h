@@ -47,8 +47,7 @@ inline bool RunCapturingOutput(const std::vector<std::string>& args, std::string
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  const bool ok =
-      process_detail::SpawnAndWait(args, &actions, pipe_fds[1], &output, pipe_fds[0]);
+  const bool ok = process_detail::SpawnAndWait(args, &actions, pipe_fds[1], &output, pipe_fds[0]);
   posix_spawn_file_actions_destroy(&actions);
   return ok;
 }

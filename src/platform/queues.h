@@ -35,7 +35,9 @@ class Queue {
   }
 
   // Read-only access without touching the buffer, for drawing lists.
-  const Entry& operator[](long position) const { return entries_[static_cast<std::size_t>(position - 1)]; }
+  const Entry& operator[](long position) const {
+    return entries_[static_cast<std::size_t>(position - 1)];
+  }
 
   // Appends the buffer at the end; code 8 when the queue is full or memory runs out.
   bool Append() { return InsertAt(entries_.size()); }

@@ -248,7 +248,8 @@ void ReportWriter::WriteSection(const ReportSection& section) {
   }
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   const bool note_holes =
-      part_ && layout_.page_header > 0 && &section == &layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)];
+      part_ && layout_.page_header > 0 &&
+      &section == &layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)];
   for (int row = 1; row <= section.lines; ++row) {
     line_.assign(line_width, ' ');
     const std::size_t holes_before = holes_.size();

@@ -201,10 +201,10 @@ class ReportWriter {
   std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;
-  bool part_ = false;           // printing a part: page numbers are noted as holes
+  bool part_ = false;             // printing a part: page numbers are noted as holes
   std::size_t part_written_ = 0;  // bytes of the part handed to the output before buffer_'s
   std::vector<PageNumberHole> holes_;
-  long part_base_ = -1;         // pages before the part being appended; -1 when none is
+  long part_base_ = -1;  // pages before the part being appended; -1 when none is
 };
 
 }  // namespace quillet

@@ -31,8 +31,8 @@ std::string Centred(std::string_view text, std::size_t width) {
 
 // Title bar, heading, the lines, then one row of buttons under a blank row.
 WindowTable FramedWindow(std::string_view title, std::string_view heading,
-                        const std::vector<std::string>& lines, std::vector<WindowItem> buttons,
-                        int display_lines) {
+                         const std::vector<std::string>& lines, std::vector<WindowItem> buttons,
+                         int display_lines) {
   const int room = std::max(1, display_lines - 7);
   const int shown = std::min(static_cast<int>(lines.size()), room);
   WindowTable table;

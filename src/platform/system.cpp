@@ -1,8 +1,8 @@
 #include "platform/system.h"
 
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,13 +128,14 @@ class PosixSystem final : public SystemInterface {
       if (wanted && !wanted(entry)) continue;  // only wanted names cost a look at the inode
       struct stat st;
       if (fstatat(dir_fd, d->d_name, &st, 0) != 0) continue;  // dangling link, loop, vanished
-      DirectoryItem& item = items.emplace_back();  // the name copied once
+      DirectoryItem& item = items.emplace_back();             // the name copied once
       item.name.assign(entry);
       item.kind = KindOfMode(st.st_mode);
       struct stat own;
-      item.link = d->d_type == DT_LNK ||
-                  (d->d_type == DT_UNKNOWN && fstatat(dir_fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   S_ISLNK(own.st_mode));
+      item.link =
+          d->d_type == DT_LNK ||
+          (d->d_type == DT_UNKNOWN && fstatat(dir_fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(own.st_mode));
     }
     if (errno != 0) {  // a read error is no end of the directory
       error.SetFromErrno(errno, name);

@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "platform/temp_report.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/scoped_environment.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {

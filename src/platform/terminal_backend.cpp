@@ -334,8 +334,8 @@ bool TerminalBackend::Translate(const TerminalInput& input, InputEvent& event) {
     event.column = mouse.x + 1;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    event.mouse = double_clicks_.Classify(*action, event.row, event.column,
-                                          static_cast<long>(now.count()));
+    event.mouse =
+        double_clicks_.Classify(*action, event.row, event.column, static_cast<long>(now.count()));
     return true;
   }
   const KeyCode code = decoder_.Decode(input);

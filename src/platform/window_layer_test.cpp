@@ -306,9 +306,9 @@ TEST(WindowLayerTest, RadioGroupMovesWithArrowsPicksAndTakesEsc) {
   table.column = 1;
   table.colour = 0x71;
   table.items = {item::Prompt(2, 7, "Print to:", {0x71, 0x74, 0x77, 0x7F, 0x7F}),
-                item::RadioGroup(2, 7, {{"LPT1", 0, 17}, {"LPT2", 0, 27}, {"&COM1", 0, 37}},
-                                 {0x71, 0x7E, 0x77, 0x7E, 0x7F}),
-                item::Button(3, 70, " E&xit |", kButton, key::kEsc)};
+                 item::RadioGroup(2, 7, {{"LPT1", 0, 17}, {"LPT2", 0, 27}, {"&COM1", 0, 37}},
+                                  {0x71, 0x7E, 0x77, 0x7E, 0x7F}),
+                 item::Button(3, 70, " E&xit |", kButton, key::kEsc)};
   std::string device;
   Window w(h.screen, table);
   w.Bind(1, BindText(device));
@@ -596,11 +596,12 @@ TEST_F(NameListsTest, TypeAheadGoesToTheNextEntryOfTheLetterAndPressesNoButton) 
     std::vector<KeyCode> keys;
     long choice;
   } steps[] = {
-      {{'b'}, 2},       {{'b'}, 3},  {{'B'}, 5},       // case ignored, in list order
-      {{'b'}, 2},                                      // round to the start
-      {{'c'}, 4},                                      // not Cancel
-      {{'t', 'z'}, 4},                                 // no entry: nothing, no button either
-      {{'1'}, 6},       {{key::kHome, 'a'}, 1},        // digits too; from the highlight on
+      {{'b'}, 2},      {{'b'}, 3},
+      {{'B'}, 5},                               // case ignored, in list order
+      {{'b'}, 2},                               // round to the start
+      {{'c'}, 4},                               // not Cancel
+      {{'t', 'z'}, 4},                          // no entry: nothing, no button either
+      {{'1'}, 6},      {{key::kHome, 'a'}, 1},  // digits too; from the highlight on
   };
   for (const Step& s : steps) {
     const AcceptResult r = AcceptAfter(s.keys);
@@ -683,7 +684,7 @@ TEST(WindowLayerTest, ASidewaysScrollComesBackWhenTheWidestRowGoes) {
   w.Display();
   h.screen.Present();
   EXPECT_EQ(h.backend.TextAt(1, 1, 10), "23456789ab");
-  EXPECT_EQ(h.backend.CharAt(3, 9), 0xDB);  // the thumb at the end of the track
+  EXPECT_EQ(h.backend.CharAt(3, 9), 0xDB);   // the thumb at the end of the track
   EXPECT_EQ(h.backend.CharAt(3, 10), 0x10);  // the right arrow kept
 }
 
@@ -734,7 +735,7 @@ TEST(WindowLayerTest, CentredWindowsAndStretchFollowTheDisplay) {
   table.row = table.column = 1;
   table.stretch_row = 9;
   table.items = {item::Text(2, 1, "\xDB", 0x71, 22), item::List(8, 4, 13, 14),
-                item::Button(9, 37, "Tag"), item::Text(5, 4, "Directory:", 0x71)};
+                 item::Button(9, 37, "Tag"), item::Text(5, 4, "Directory:", 0x71)};
   Window w(h.screen, table);
   w.Open();
   h.screen.Present();

@@ -38,7 +38,7 @@ class ListField : public FieldUnit {
   int TextRows() const;
   int TextColumns() const;
   int EntryWidth() const;
-  bool TypeAhead(KeyCode code);  // true when `code` is a letter or digit the list takes
+  bool TypeAhead(KeyCode code);     // true when `code` is a letter or digit the list takes
   long StepOf(KeyCode code) const;  // how far a key moves the highlight; 0 = not at all
   void KeepHighlightVisible();
   void MoveHighlight(long delta);

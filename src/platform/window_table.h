@@ -39,10 +39,10 @@ struct Attribute {
 // highlight = selected made bright.
 struct FieldColours {
   Attribute normal{0};
-  Attribute selected{0};      // the field has the focus (a list: its highlighted row)
-  Attribute disabled{0};      // the field (and its prompt) is disabled
-  Attribute hot{0};           // the hot-key letter
-  Attribute selected_hot{0};  // the hot-key letter while the field has the focus
+  Attribute selected{0};           // the field has the focus (a list: its highlighted row)
+  Attribute disabled{0};           // the field (and its prompt) is disabled
+  Attribute hot{0};                // the hot-key letter
+  Attribute selected_hot{0};       // the hot-key letter while the field has the focus
   Attribute focused_highlight{0};  // a list: its highlighted row while the list has the focus
   constexpr FieldColours() = default;
   constexpr FieldColours(std::uint8_t n, std::uint8_t s = 0, std::uint8_t d = 0, std::uint8_t h = 0,
@@ -110,9 +110,10 @@ WindowItem Prompt(int row, int column, std::string text, FieldColours colours = 
 WindowItem Entry(int row, int column, int width, FieldColours colours = {});
 WindowItem Display(int row, int column, int width, FieldColours colours = {});
 WindowItem CheckBox(int row, int column, std::string caption, FieldColours colours = {});
-WindowItem RadioGroup(int row, int column, std::vector<RadioItem> radios, FieldColours colours = {});
+WindowItem RadioGroup(int row, int column, std::vector<RadioItem> radios,
+                      FieldColours colours = {});
 WindowItem Button(int row, int column, std::string caption, FieldColours colours = {},
-                KeyCode key = key::kNone);
+                  KeyCode key = key::kNone);
 WindowItem List(int row, int column, int rows, int columns, FieldColours colours = {});
 WindowItem Box(int row, int column, int rows, int columns, std::uint8_t colour);
 }  // namespace item

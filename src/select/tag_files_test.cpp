@@ -244,7 +244,7 @@ TEST_F(TagFilesTest, AnUnreadableLongPathIsNamedByItsEnd) {
   h.backend.Key(key::kShiftTab);
   h.backend.Key(key::kDown);
   h.backend.Key(key::kEnter);  // into projects-of-many-years/
-  h.backend.Key(key::kTab);  // no match there: from Cancel round to the directory list
+  h.backend.Key(key::kTab);    // no match there: from Cancel round to the directory list
   h.backend.Key(key::kDown);
   h.backend.Key(key::kEnter);  // into the-locked-one/
   h.backend.Step([&] {

@@ -102,7 +102,8 @@ TEST_F(TagListsTest, OpensWithByteOrderedListsWithoutHiddenEntries) {
 }
 
 TEST_F(TagListsTest, TheParentEntryStandsFirstAndIsHighlightedAfterARebuild) {
-  for (const char* d : {" lead", "#tmp", "(old)", "-x", "a"}) system_.AddDirectory((root_ / d).string());
+  for (const char* d : {" lead", "#tmp", "(old)", "-x", "a"})
+    system_.AddDirectory((root_ / d).string());
   MakeFiles("a", {});
   TagLists lists(queue_);
   lists.Open();
@@ -371,8 +372,8 @@ TEST_F(TagListsTest, LongNamesAndPathsAreKeptWhole) {
   Enter(lists, long_dir);
   ASSERT_GT(lists.CurrentDir().size(), 64u);
   // Shown by its end, which names the place, and marked where it is cut.
-  EXPECT_EQ(lists.DirectoryShown(), "\xAF" + lists.CurrentDir().substr(
-                                               lists.CurrentDir().size() - 29));
+  EXPECT_EQ(lists.DirectoryShown(),
+            "\xAF" + lists.CurrentDir().substr(lists.CurrentDir().size() - 29));
   TagFile(lists, long_name);
 
   // The name cut with the mark in its last column, then the whole directory.

@@ -41,8 +41,8 @@ constexpr const char* kDiffUsage =
     "      --repeats        compare blocks whose name the file has had before too\n"
     "                       (as 'report --repeats'; left out by default)\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
-    QUILLET_JOBS_HELP
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -50,9 +50,13 @@ constexpr const char* kDiffUsage =
     "Exit status: 0 no differences; 1 differences; 2 trouble (a file that cannot be\n"
     "read, named on standard error, or a usage error).\n";
 
-void Say(const std::string& text) { SayFor("diff", text); }
+void Say(const std::string& text) {
+  SayFor("diff", text);
+}
 
-int UsageError(const std::string& text) { return UsageErrorFor("diff", text); }
+int UsageError(const std::string& text) {
+  return UsageErrorFor("diff", text);
+}
 
 enum class Format { kText, kHtml, kJson };
 enum class Colour { kAuto, kAlways, kNever };
@@ -71,8 +75,19 @@ struct Options {
   std::string new_path;
 };
 
-enum OptionId { kHelp, kVersion, kFormat, kAll, kUnified, kColour, kRepeats, kRecursive, kMask,
-                kOutput, kJobs };
+enum OptionId {
+  kHelp,
+  kVersion,
+  kFormat,
+  kAll,
+  kUnified,
+  kColour,
+  kRepeats,
+  kRecursive,
+  kMask,
+  kOutput,
+  kJobs
+};
 
 constexpr OptionForm kDiffOptions[] = {
     {"help", 'h', false, kHelp},
@@ -161,8 +176,9 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
     }
   }
   if (parsed.operands.size() != 2) {
-    return UsageError(parsed.operands.size() < 2 ? "OLD and NEW are needed"
-                                                 : "extra operand " + QuotedName(parsed.operands[2]));
+    return UsageError(parsed.operands.size() < 2
+                          ? "OLD and NEW are needed"
+                          : "extra operand " + QuotedName(parsed.operands[2]));
   }
   options.old_path = parsed.operands[0];
   options.new_path = parsed.operands[1];
@@ -201,7 +217,9 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   const bool new_directory = IsDirectory(options.new_path);
   if (!old_directory && !new_directory) {
     // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
-    const auto file = [](const std::string& path) { return path == "/dev/null" ? std::string() : path; };
+    const auto file = [](const std::string& path) {
+      return path == "/dev/null" ? std::string() : path;
+    };
     pairs.push_back({file(options.old_path), file(options.new_path)});
     return true;
   }
@@ -226,11 +244,15 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
     const bool one_file_side = !old_directory || !new_directory;
     // Against a single file only its namesake matters.
     if (one_file_side && (pair.old_file == kNoBlock || pair.new_file == kNoBlock)) {
-      const bool from_file_side = old_directory ? pair.new_file != kNoBlock : pair.old_file != kNoBlock;
+      const bool from_file_side =
+          old_directory ? pair.new_file != kNoBlock : pair.old_file != kNoBlock;
       if (!from_file_side) continue;
     }
-    pairs.push_back({pair.old_file == kNoBlock ? std::string() : old_files[static_cast<std::size_t>(pair.old_file)],
-                     pair.new_file == kNoBlock ? std::string() : new_files[static_cast<std::size_t>(pair.new_file)]});
+    pairs.push_back({pair.old_file == kNoBlock ? std::string()
+                                               : old_files[static_cast<std::size_t>(pair.old_file)],
+                     pair.new_file == kNoBlock
+                         ? std::string()
+                         : new_files[static_cast<std::size_t>(pair.new_file)]});
   }
   return readable;
 }
@@ -254,13 +276,15 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   }
 
   const bool to_stdout = options.output == "-";
-  std::unique_ptr<OutputSink> output = to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  std::unique_ptr<OutputSink> output =
+      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
   std::unique_ptr<DiffWriter> writer;
   switch (options.format) {
     case Format::kText: {
       TextDiffStyle style;
-      style.colour = options.colour == Colour::kAlways ||
-                     (options.colour == Colour::kAuto && to_stdout && StandardOutputIsColourTerminal());
+      style.colour =
+          options.colour == Colour::kAlways ||
+          (options.colour == Colour::kAuto && to_stdout && StandardOutputIsColourTerminal());
       writer = MakeTextDiffWriter(*output, style);
       break;
     }

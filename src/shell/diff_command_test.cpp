@@ -16,7 +16,9 @@
 namespace quillet {
 namespace {
 
-Outcome RunDiff(const std::vector<std::string>& args) { return RunCapturing(RunDiffCommand, args); }
+Outcome RunDiff(const std::vector<std::string>& args) {
+  return RunCapturing(RunDiffCommand, args);
+}
 
 constexpr const char* kNew = "src/shell/testdata/diff/new";
 
@@ -53,7 +55,7 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
   } cases[] = {
       {{"examples", "examples/"}, 0, ""},
       {{"examples/ORDERS.CLA", std::string(kNew) + "/orders.cla"}, 1, ""},
-      {{"examples/ORDERS.CLA", kNew}, 1, ""},  // a file against a directory: its namesake
+      {{"examples/ORDERS.CLA", kNew}, 1, ""},         // a file against a directory: its namesake
       {{"/dev/null", "examples/ORDERS.CLA"}, 1, ""},  // no file: as git difftool passes it
       {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
@@ -79,7 +81,8 @@ TEST_F(DiffCommandTest, ContextLinesFollowTheOption) {
   EXPECT_NE(none.out.find("@@ -45,0 +46,2 @@\n+  PrintLabels\n+OF 3\n1 changed"), std::string::npos)
       << none.out;
   const Outcome one = RunDiff({"--unified=1", "examples/ORDERS.CLA", orders});
-  EXPECT_NE(one.out.find("@@ -45,2 +45,4 @@\n OF 2\n+  PrintLabels\n+OF 3\n   BREAK\n"), std::string::npos)
+  EXPECT_NE(one.out.find("@@ -45,2 +45,4 @@\n OF 2\n+  PrintLabels\n+OF 3\n   BREAK\n"),
+            std::string::npos)
       << one.out;
 }
 
@@ -105,7 +108,8 @@ TEST(DiffSummaryTest, SaysThePairsThatWereNotCompared) {
   totals[ChangeState::kChanged] = 2;
   EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged");
   totals.not_compared = 1;
-  EXPECT_EQ(SummaryText(totals), "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged, 1 pair not compared");
+  EXPECT_EQ(SummaryText(totals),
+            "2 changed, 0 added, 0 removed, 0 moved, 0 unchanged, 1 pair not compared");
   totals.not_compared = 3;
   EXPECT_NE(SummaryText(totals).find(", 3 pairs not compared"), std::string::npos);
 }
@@ -118,8 +122,12 @@ TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
   const auto write = [](const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   };
-  const std::string moving = "Moving               PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Work~~~~)\r\n  X = 1\r\n  ENDEMBED\r\n";
-  const std::string staying = "Staying              PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Stay~~~~)\r\n  Y = 1\r\n  ENDEMBED\r\n";
+  const std::string moving =
+      "Moving               PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Work~~~~)\r\n  X = 1\r\n  "
+      "ENDEMBED\r\n";
+  const std::string staying =
+      "Staying              PROCEDURE\r\n  CODE\r\n  EMBED(~~~~Stay~~~~)\r\n  Y = 1\r\n  "
+      "ENDEMBED\r\n";
   write(old_dir / "A.CLA", staying + moving);
   write(new_dir / "A.CLA", staying);
   write(new_dir / "B.CLA", moving);
@@ -141,9 +149,10 @@ TEST_F(DiffCommandTest, ABlockThatMovedToAnotherFileShowsWhereItWent) {
     EXPECT_EQ(o.out.find(f.file_a), std::string::npos) << f.format;  // nothing left to show in A
   }
   EXPECT_EQ(RunDiff({old_dir.string(), new_dir.string()}).out,
-            "--- /dev/null\n+++ " + (new_dir / "B.CLA").string() + "\nprocedure Moving\nmoved: Work (" +
-                (old_dir / "A.CLA").string() + ":8 -> " + (new_dir / "B.CLA").string() +
-":3), from " + (old_dir / "A.CLA").string() + ":8\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
+            "--- /dev/null\n+++ " + (new_dir / "B.CLA").string() +
+                "\nprocedure Moving\nmoved: Work (" + (old_dir / "A.CLA").string() + ":8 -> " +
+                (new_dir / "B.CLA").string() + ":3), from " + (old_dir / "A.CLA").string() +
+                ":8\n0 changed, 0 added, 0 removed, 1 moved, 1 unchanged\n");
 }
 
 TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
@@ -152,7 +161,8 @@ TEST_F(DiffCommandTest, AFileNameCannotSteerTheTerminal) {
   const Outcome o = RunDiff({"/dev/null", named.string()});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(o.out.find("A\xE2\x86\x90[31mB.CLA:22)"), std::string::npos) << o.out;  // ESC as its picture
+  EXPECT_NE(o.out.find("A\xE2\x86\x90[31mB.CLA:22)"), std::string::npos)
+      << o.out;  // ESC as its picture
   const Outcome page = RunDiff({"--format=html", "/dev/null", named.string()});
   EXPECT_EQ(page.status, 1);
   EXPECT_EQ(page.out.find('\x1b'), std::string::npos);  // the page shows names as the report does
@@ -165,12 +175,14 @@ TEST_F(DiffCommandTest, TheHtmlPageIsWrittenToAFile) {
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.out, "");
   const std::string html = ReadWholeFile(page);
-  EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
-  // The changed line faces its old self, the words that changed marked.
-  EXPECT_NE(html.find("<td class=\"old\">TBL:Name   = Cus:Name</td><td class=\"n\" data-n=\"22\">"
-                      "</td><td class=\"side new\">TBL:Name   = <ins>UPPER(</ins>Cus:Name<ins>)</ins>"
-                      "</td>"),
+  EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
             std::string::npos);
+  // The changed line faces its old self, the words that changed marked.
+  EXPECT_NE(
+      html.find("<td class=\"old\">TBL:Name   = Cus:Name</td><td class=\"n\" data-n=\"22\">"
+                "</td><td class=\"side new\">TBL:Name   = <ins>UPPER(</ins>Cus:Name<ins>)</ins>"
+                "</td>"),
+      std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 

@@ -55,8 +55,7 @@ void RunMainThenStop(Screen& screen, GlobalState& globals, std::function<void()>
 
 int RunInteractive(const std::vector<std::string>& args) {
   if (args.size() > 1) {
-    std::fputs("quillet: too many arguments\nTry 'quillet --help' for more information.\n",
-               stderr);
+    std::fputs("quillet: too many arguments\nTry 'quillet --help' for more information.\n", stderr);
     return 2;
   }
   ErrorState error;

@@ -48,8 +48,7 @@ TEST(InteractiveTest, WithoutATerminalItSaysSoAndExits2) {
 TEST(InteractiveTest, MoreThanOneDirectoryIsAUsageError) {
   const ProgramRun run = RunQuillet(". .");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "quillet: too many arguments\nTry 'quillet --help' for more information.\n");
+  EXPECT_EQ(run.err, "quillet: too many arguments\nTry 'quillet --help' for more information.\n");
 }
 
 }  // namespace

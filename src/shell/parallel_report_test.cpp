@@ -24,8 +24,8 @@ struct JobsOutcome {
   std::string bytes;
 };
 
-JobsOutcome RunCommand(int (*command)(const std::vector<std::string>&), std::vector<std::string> args,
-            const std::string& out) {
+JobsOutcome RunCommand(int (*command)(const std::vector<std::string>&),
+                       std::vector<std::string> args, const std::string& out) {
   args.insert(args.begin(), {"-o", out});
   testing::internal::CaptureStderr();
   JobsOutcome o;
@@ -87,7 +87,7 @@ class ParallelReportTest : public ::testing::Test {
 
   // The outcome of `command` with `options` over every file, with -j `jobs`.
   JobsOutcome RunWithJobs(int (*command)(const std::vector<std::string>&),
-                  std::vector<std::string> options, int jobs) {
+                          std::vector<std::string> options, int jobs) {
     options.insert(options.end(), {"-j", std::to_string(jobs), "--"});
     options.insert(options.end(), files_.begin(), files_.end());
     return RunCommand(command, options, (dir_ / ("out" + std::to_string(jobs))).string());

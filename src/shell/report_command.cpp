@@ -5,9 +5,9 @@
 #include <ctime>
 #include <memory>
 #include <span>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "embeds/block_list.h"
@@ -46,8 +46,8 @@ constexpr const char* kReportUsage =
     "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
     "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
-    QUILLET_JOBS_HELP
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -69,8 +69,8 @@ constexpr const char* kListUsage =
     "      --repeats        list as 'report --repeats' reports: a block whose\n"
     "                       name repeats counts as reported\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any case)\n"
-    QUILLET_JOBS_HELP
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -83,7 +83,9 @@ std::string_view CommandName(Command command) {
   return command == Command::kReport ? "report" : "list";
 }
 
-void Say(Command command, const std::string& text) { SayFor(CommandName(command), text); }
+void Say(Command command, const std::string& text) {
+  SayFor(CommandName(command), text);
+}
 
 int UsageError(Command command, const std::string& text) {
   return UsageErrorFor(CommandName(command), text);
@@ -104,8 +106,18 @@ struct Options {
   std::vector<std::string> paths;
 };
 
-enum OptionId { kHelp, kVersion, kIncludeEmpty, kRepeats, kFormat, kEncoding, kOutput,
-                kRecursive, kMask, kJobs };
+enum OptionId {
+  kHelp,
+  kVersion,
+  kIncludeEmpty,
+  kRepeats,
+  kFormat,
+  kEncoding,
+  kOutput,
+  kRecursive,
+  kMask,
+  kJobs
+};
 
 constexpr OptionForm kReportOptions[] = {
     {"help", 'h', false, kHelp},
@@ -121,28 +133,25 @@ constexpr OptionForm kReportOptions[] = {
 };
 
 constexpr OptionForm kListOptions[] = {
-    {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
-    {"repeats", 0, false, kRepeats},
-    {"format", 0, true, kFormat},
-    {"output", 'o', true, kOutput},
-    {"recursive", 'r', false, kRecursive},
-    {"mask", 0, true, kMask},
-    {"jobs", 'j', true, kJobs},
+    {"help", 'h', false, kHelp},     {"version", 0, false, kVersion},
+    {"repeats", 0, false, kRepeats}, {"format", 0, true, kFormat},
+    {"output", 'o', true, kOutput},  {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},        {"jobs", 'j', true, kJobs},
 };
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
-  const std::span<const OptionForm> forms =
-      command == Command::kReport ? std::span<const OptionForm>(kReportOptions)
-                                  : std::span<const OptionForm>(kListOptions);
+  const std::span<const OptionForm> forms = command == Command::kReport
+                                                ? std::span<const OptionForm>(kReportOptions)
+                                                : std::span<const OptionForm>(kListOptions);
   const ParsedOptions parsed = ParseOptions(args, forms);
   if (!parsed.error.empty()) return UsageError(command, parsed.error);
   bool encoding_given = false;
   for (const auto& [id, value] : parsed.options) {
     switch (id) {
       case kHelp:
-        return PrintHelp(CommandName(command), command == Command::kReport ? kReportUsage : kListUsage);
+        return PrintHelp(CommandName(command),
+                         command == Command::kReport ? kReportUsage : kListUsage);
       case kVersion:
         return PrintVersion(CommandName(command));
       case kIncludeEmpty:
@@ -180,10 +189,10 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
         } else if (command == Command::kList && (format == "json" || format == "jsonl")) {
           options.format = Format::kJson;
         } else {
-          return UsageError(command, "unknown format '" + value + "' (" +
-                                         (command == Command::kReport ? "text or html"
-                                                                      : "text, tsv or json") +
-                                         ")");
+          return UsageError(
+              command, "unknown format '" + value + "' (" +
+                           (command == Command::kReport ? "text or html" : "text, tsv or json") +
+                           ")");
         }
         break;
       }
@@ -302,14 +311,15 @@ bool QueueFiles(Command command, const std::vector<std::string>& files, GlobalSt
 // Scans the queued files, naming each that cannot be opened, with a progress line at a terminal.
 RunStatus RunFiles(Command command, EmbedReportRun& run, GlobalState& globals, int& status) {
   ProgressLine progress_line;
-  const RunStatus result = run.RunQueue(globals.TaggedFiles, [&](long position, long count, ScanResult scanned) {
-    if (scanned == ScanResult::kOpenFailed) {
-      progress_line.Clear();
-      Say(command, QuotedName(globals.Scan.SourceName) + ": " + run.OpenError().message);
-      status = kSomeUnread;
-    }
-    progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
-  });
+  const RunStatus result =
+      run.RunQueue(globals.TaggedFiles, [&](long position, long count, ScanResult scanned) {
+        if (scanned == ScanResult::kOpenFailed) {
+          progress_line.Clear();
+          Say(command, QuotedName(globals.Scan.SourceName) + ": " + run.OpenError().message);
+          status = kSomeUnread;
+        }
+        progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
+      });
   progress_line.Clear();
   return result;
 }
@@ -331,9 +341,9 @@ int RunReportCommand(const std::vector<std::string>& args) {
   globals->SkipEmpty = options.include_empty ? 0 : 1;
   if (!QueueFiles(Command::kReport, files, *globals)) return kUsageOrOutputError;
 
-  const bool utf8 = options.encoding == Encoding::kUtf8 ||
-                    (options.encoding == Encoding::kAuto && to_stdout &&
-                     StandardOutputIsUtf8Terminal());
+  const bool utf8 =
+      options.encoding == Encoding::kUtf8 ||
+      (options.encoding == Encoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
   std::unique_ptr<OutputSink> destination =
       to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
   std::unique_ptr<OutputSink> utf8_sink;

@@ -14,7 +14,9 @@
 namespace quillet {
 namespace {
 
-Outcome RunReport(const std::vector<std::string>& args) { return RunCapturing(RunReportCommand, args); }
+Outcome RunReport(const std::vector<std::string>& args) {
+  return RunCapturing(RunReportCommand, args);
+}
 
 class ReportCommandTest : public ::testing::Test {
  protected:
@@ -70,8 +72,12 @@ TEST_F(ReportCommandTest, AListedFileNameCannotSteerTheTerminalNorSplitARow) {
     const char* format;
     const char* file;  // how the name is shown
   } cases[] = {
-      {"--format=text", "A\xE2\x86\x90[31m\xE2\x97\x8B" "B.CLA:22: "},  // ESC and tab as their pictures
-      {"--format=tsv", "A\xE2\x86\x90[31m\xE2\x97\x8B" "B.CLA\t22\t"},
+      {"--format=text",
+       "A\xE2\x86\x90[31m\xE2\x97\x8B"
+       "B.CLA:22: "},  // ESC and tab as their pictures
+      {"--format=tsv",
+       "A\xE2\x86\x90[31m\xE2\x97\x8B"
+       "B.CLA\t22\t"},
       {"--format=json", "A\\u001b[31m\\u0009B.CLA\",\"line\":22"},
   };
   for (const auto& c : cases) {

@@ -1,18 +1,19 @@
+#include "shell/version.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "shell/command_line.h"
-#include "shell/version.h"
 
 namespace quillet {
 
 int PrintHelp(std::string_view command, std::string_view text) {
   // A full disk or a closed pipe is an error here as for any output (as GNU tools treat it).
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                       std::fflush(stdout) == 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   if (written) return 0;
   const std::string reason = errno != 0 ? std::strerror(errno) : "write error";
   std::fputs(("quillet" + (command.empty() ? std::string() : " " + std::string(command)) +

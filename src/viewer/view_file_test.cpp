@@ -1,4 +1,3 @@
-#include "platform/test_files.h"
 #include "viewer/view_file.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "platform/headless_backend.h"
 #include "platform/in_memory_system.h"
 #include "platform/screen_testing.h"
+#include "platform/test_files.h"
 
 namespace quillet {
 namespace {
@@ -439,7 +439,7 @@ TEST_F(ViewFileTest, SidewaysScrollingEndsWithTheLongestLine) {
   for (int i = 0; i < 30; ++i) backend().Key(key::kRight);
   backend().Step([&] {
     EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(21, 79));  // 100 - 79 columns
-    EXPECT_EQ(backend().CharAt(23 - 1, 79), 0x10);  // the scroll bar's right arrow
+    EXPECT_EQ(backend().CharAt(23 - 1, 79), 0x10);                  // the scroll bar's right arrow
   });
   backend().Key(key::kCtrlLeft);
   backend().Step([&] { EXPECT_EQ(backend().TextAt(2, 1, 79), longest.substr(11, 79)); });
