@@ -5,11 +5,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev)
-# The tests and benchmarks, the tmux and browser tests, and the package test (cpack's
-# dependency list needs dpkg-shlibdeps and file; lintian judges the package). The Windows
-# build: MinGW-w64, GoogleTest's sources built for it, and Wine to run its tests.
+# The tests and benchmarks, the format check, the tmux and browser tests, and the package test
+# (cpack's dependency list needs dpkg-shlibdeps and file; lintian judges the package). The
+# Windows build: MinGW-w64, GoogleTest's sources built for it, and Wine to run its tests.
 if [ "${1:-}" = "--test" ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium clang-format
     dpkg-dev file lintian man-db
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
 fi
