@@ -49,7 +49,8 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   scan_.SourceName = std::string(path);
   open_failed_ = false;
   writer_.StartFile(scan_.SourceName);
-  return scan_with_ ? scan_with_(*this) : scanner_.ScanFile();
+  if (scan_with_) return scan_with_(*this);
+  return direct_ != nullptr ? scanner_.ScanFileDirect(*direct_) : scanner_.ScanFile();
 }
 
 RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,
@@ -215,7 +216,10 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
   run.ReportRepeats(repeats);
   TextReportWriter printer(*scan);
   PartOutput part(recorder, printer);
-  if (print) recorder.SetPrinter(&printer);
+  if (print) {
+    recorder.SetPrinter(&printer);
+    run.PrintDirectlyOn(&printer);
+  }
   for (;;) {
     {
       std::unique_lock lock(shared.mutex);

@@ -87,6 +87,10 @@ class EmbedReportRun : private ScanHost {
   void AddEvents(ScanEvents& events) { events_.Add(events); }
   // Reports a block whose name repeats in its file as any other block.
   void ReportRepeats(bool on) { scanner_.ReportRepeats = on ? 1 : 0; }
+  // Prints the lines of blocks straight on `report` (null: through the writer), which must be
+  // where the writer prints them: the writer itself, or the printer of a recording writer. The
+  // progress then hears of printed lines once for each 64 KiB of a file read.
+  void PrintDirectlyOn(TextReportWriter* report) { direct_ = report; }
   // Scans each file with `scan` in place of the program's scanner; the tests check a plain twin
   // of the scanner against it through the same report this way.
   void ScanWith(std::function<ScanResult(ScanHost&)> scan) { scan_with_ = std::move(scan); }
@@ -118,6 +122,7 @@ class EmbedReportRun : private ScanHost {
   bool open_failed_ = false;  // the next line is the error line of a file that did not open
   std::uint8_t skip_empty_ = 0;
   int jobs_ = 1;
+  TextReportWriter* direct_ = nullptr;
   ErrorState open_error_;
   std::vector<PageNumberHole> holes_;  // of the part bytes being replayed
 };

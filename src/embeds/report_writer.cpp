@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillet {
 namespace {
@@ -19,38 +16,11 @@ const std::string kRule(kReportPageWidth, '\xC4');  // the PC's single horizonta
 // at 1Ah. Source lines and file names may hold them; in the report they show as blanks.
 constexpr std::string_view kBreakingBytes("\r\n\f\x1A", 4);
 
-// Whether `text` may hold a breaking byte: any byte below 1Bh, eight bytes at a time (control
-// bytes are rare in source lines, so the exact test seldom runs).
-bool MayHoldBreakingBytes(std::string_view text) {
-#if defined(__SSE2__)
-  // Sixteen at a time, the last sixteen overlapping: saves the byte loop over the tail.
-  if (text.size() >= 16) {
-    const __m128i top = _mm_set1_epi8(0x1A);
-    auto low = [&](std::size_t at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)) != 0;
-    };
-    for (std::size_t at = 0; at + 16 < text.size(); at += 16) {
-      if (low(at)) return true;
-    }
-    return low(text.size() - 16);
-  }
-#endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if ((word - kOnes * 0x1B) & ~word & kHigh) return true;
-  }
-  for (; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) < 0x1B) return true;
-  }
-  return false;
-}
+}  // namespace
 
 // WithoutBreakingBytes for a text that may hold a breaking byte.
-[[gnu::noinline]] std::string_view BlankBreakingBytes(std::string_view text, std::string& scratch) {
+std::string_view report_writer_detail::BlankBreakingBytes(std::string_view text,
+                                                          std::string& scratch) {
   if (text.find_first_of(kBreakingBytes) == std::string_view::npos) return text;
   scratch.assign(text);
   for (char& c : scratch) {
@@ -59,12 +29,9 @@ bool MayHoldBreakingBytes(std::string_view text) {
   return scratch;
 }
 
-// `text`, or a copy in `scratch` with the breaking bytes blanked when it holds any. Inlined, the
-// rare copy out of line: saves a call and its register saving on every printed line.
-[[gnu::always_inline]] inline std::string_view WithoutBreakingBytes(std::string_view text,
-                                                                    std::string& scratch) {
-  return MayHoldBreakingBytes(text) ? BlankBreakingBytes(text, scratch) : text;
-}
+namespace {
+
+using report_writer_detail::WithoutBreakingBytes;
 
 std::function<std::string_view()> Shown(std::function<std::string_view()> get) {
   auto copy = std::make_shared<std::string>();
@@ -152,7 +119,7 @@ void TextReportWriter::EmbedLine(std::string_view line_text) {
 }
 
 void TextReportWriter::BlankLine() {
-  report_.PrintText(kBlankLine, GapChar.View());
+  PrintBlankLine();
 }
 
 void TextReportWriter::EmbedTotal(long embed_count) {

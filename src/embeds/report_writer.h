@@ -2,6 +2,9 @@
 // report order; each writer turns that into one output format.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +12,10 @@
 #include "embeds/scanner.h"
 #include "platform/error_state.h"
 #include "platform/report_service.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -48,6 +55,51 @@ class EmbedReportWriter : public ScanEvents {
 inline constexpr int kReportPageLength = 60;
 inline constexpr int kReportPageWidth = 80;
 
+namespace report_writer_detail {
+
+// Whether `text` may hold a breaking byte: any byte below 1Bh, eight bytes at a time (control
+// bytes are rare in source lines, so the exact test seldom runs).
+inline bool MayHoldBreakingBytes(std::string_view text) {
+#if defined(__SSE2__)
+  // Sixteen at a time, the last sixteen overlapping: saves the byte loop over the tail.
+  if (text.size() >= 16) {
+    const __m128i top = _mm_set1_epi8(0x1A);
+    auto low = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)) != 0;
+    };
+    for (std::size_t at = 0; at + 16 < text.size(); at += 16) {
+      if (low(at)) return true;
+    }
+    return low(text.size() - 16);
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word - kOnes * 0x1B) & ~word & kHigh) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x1B) return true;
+  }
+  return false;
+}
+
+// The copy of `text` in `scratch` with its breaking bytes (CR, LF, FF, 1Ah) blanked, or `text`
+// when it holds none.
+[[gnu::noinline]] std::string_view BlankBreakingBytes(std::string_view text, std::string& scratch);
+
+// `text`, or a copy in `scratch` with the breaking bytes blanked when it holds any. Inlined, the
+// rare copy out of line: saves a call and its register saving on every printed line.
+[[gnu::always_inline]] inline std::string_view WithoutBreakingBytes(std::string_view text,
+                                                                    std::string& scratch) {
+  return MayHoldBreakingBytes(text) ? BlankBreakingBytes(text, scratch) : text;
+}
+
+}  // namespace report_writer_detail
+
 // The sections of the paginated report, by number.
 enum ReportSectionNumber : int {
   kPageHeader = 1,
@@ -74,6 +126,19 @@ class TextReportWriter : public EmbedReportWriter {
   void EmbedTotal(long embed_count) override;
   void EndOfReport() override;
   bool Close() override { return report_.Close(); }
+  // EmbedLine and BlankLine without a virtual call, for a scan that prints straight here; the
+  // line has no trailing blanks.
+  void PrintEmbedLine(std::string_view line_text) {
+    if (report_writer_detail::MayHoldBreakingBytes(line_text)) {
+      line_text = report_writer_detail::BlankBreakingBytes(line_text, shown_line_);
+      line_text_ = line_text;
+      report_.PrintText(kLineDetail, line_text);
+      return;
+    }
+    line_text_ = line_text;
+    report_.PrintFittingText(kLineDetail, line_text);
+  }
+  void PrintBlankLine() { report_.PrintText(kBlankLine, GapChar.View()); }
   const ErrorState& Error() const override { return report_.Error(); }
   long PageNo() const override { return report_.PageNo(); }
   long LineNo() const override { return report_.LineNo(); }

@@ -4,9 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "embeds/report_writer.h"
 #include "embeds/text_functions.h"
+#include "platform/source_lines.h"
 
 namespace quillet {
 namespace {
@@ -125,6 +129,8 @@ EmbedScanner::EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t
         host_.SpinnerTurned();
       }) {}
 
+EmbedScanner::~EmbedScanner() = default;
+
 void EmbedScanner::SpinNow() {
   TurnSpinner(spinner_, spinner_turned_);
   quiet_turns_ = QuietSpinnerTurns(spinner_);
@@ -149,7 +155,7 @@ std::string_view EmbedScanner::Token() {
   return NextToken(AsSourceLine(Stored()), ScanPos, TokenKind);
 }
 
-ScanResult EmbedScanner::ScanFile() {
+bool EmbedScanner::BeginFile() {
   TextFile& file = state_.SourceFile;
   file.Close();
   StatusText = "Processing " + state_.SourceName;
@@ -160,7 +166,7 @@ ScanResult EmbedScanner::ScanFile() {
     LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
                ": " + file.Error().message;
     host_.PrintLineDetail(LineText.Clip());
-    return ScanResult::kOpenFailed;
+    return false;
   }
   InEmbed = 0;
   line_number_ = 0;
@@ -170,7 +176,11 @@ ScanResult EmbedScanner::ScanFile() {
   state_.ProcedureTitle.Clear();
   EmbedCount = 0;
   file.SetToStart();
+  return true;
+}
 
+ScanResult EmbedScanner::ScanFile() {
+  if (!BeginFile()) return ScanResult::kOpenFailed;
   for (;;) {
     Spin();
     if (!ReadLine()) break;
@@ -216,53 +226,183 @@ ScanResult EmbedScanner::ScanFile() {
     }
   }
   StoreLine();  // a read at the end leaves the last line in place
+  EndFile();
+  return ScanResult::kFileDone;
+}
+
+void EmbedScanner::EndFile() {
   CloseProcedure();
   if (events_ != nullptr) events_->FileEnded(line_number_);
+}
+
+// The host hears of the spinner once for all the turns: the redraw shows its last character.
+void EmbedScanner::SpinLines(long lines) {
+  bool turned = false;
+  while (lines > 0) {
+    if (quiet_turns_ >= lines) {
+      quiet_turns_ -= static_cast<std::int32_t>(lines);
+      spinner_.SpinnerCount += static_cast<std::int32_t>(lines);
+      break;
+    }
+    lines -= quiet_turns_;
+    spinner_.SpinnerCount += quiet_turns_;
+    const std::uint8_t step = spinner_.SpinnerStep;
+    TurnSpinner(spinner_);
+    turned = turned || spinner_.SpinnerStep != step;
+    quiet_turns_ = QuietSpinnerTurns(spinner_);
+    --lines;
+  }
+  if (turned) host_.SpinnerTurned();
+}
+
+// The loop of ScanFile over lines read a block at a time, the lines of blocks printed straight
+// on `report`: the same report, events and spinner turns, with a third of the work. The scanner's
+// variables are set only for the rare lines that are tokenized.
+ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
+  if (!BeginFile()) return ScanResult::kOpenFailed;
+  if (!reader_) reader_ = std::make_unique<SourceLineReader>();
+  bool omitting = false;
+  bool printed = false;    // since the progress last heard of it
+  bool skip_read = false;  // the line is read by the skipping of comments, which turns no spinner
+  long unturned = 0;       // spinner turns owed for the lines read
+  bool stopped = false;
+  // Inlined, as the lambdas below: a call for each line would cost a fifth of its work.
+  auto use = [&](std::string_view text, std::size_t clip) __attribute__((always_inline)) {
+    text_ = text;
+    clip_ = clip;
+    line_stored_ = false;
+    ScanPos = 1;
+  };
+  auto print = [&](std::string_view stored) __attribute__((always_inline)) {
+    const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+    const std::string_view cut =
+        from < stored.size() ? stored.substr(from, 80) : std::string_view();
+    if (PrintColumn == 2) PrintColumn = 1;
+    report.PrintEmbedLine(Clipped(cut));
+    printed = true;
+  };
+  auto on_line = [&](std::string_view text) __attribute__((always_inline)) {
+    ++line_number_;
+    unturned += skip_read ? 0 : 1;
+    skip_read = false;
+    const std::size_t clip = ClippedSize(text);
+    if (omitting) {
+      use(text, clip);
+      omitting = !HoldsOmitEnd();
+      skip_read = true;
+      return true;
+    }
+    if (clip == 0) {
+      if (InEmbed == 1) report.PrintBlankLine();
+      return true;
+    }
+    const std::string_view stored = text.substr(0, clip);
+    const std::size_t at = FirstNonBlankAt(stored);
+    const char first = TokenLead(stored, at);
+    if (InEmbed == 0) {
+      if (first == '!' || MayStartWith(first, 'O')) {
+        use(text, clip);
+        const OmitLine kind = OmitStart(stored, at);
+        if (kind != OmitLine::kNone) {
+          omitting = kind == OmitLine::kBlock;
+          skip_read = true;
+          return true;
+        }
+      }
+      const char c = text[0];
+      if (IsLetter(c) || c == '_') {
+        if (SecondTokenMayBeHeaderWord(stored)) {
+          use(text, clip);
+          TestProcedureHeader();
+        }
+      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+                 (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
+        use(text, clip);
+        if (TestEmbedStart()) print(stored);
+      }
+      return true;
+    }
+    if (!IsBlank(text[0]) || !MayStartWith(first, 'E')) {
+      print(stored);
+      return true;
+    }
+    use(text, clip);
+    KeyWord = Token();
+    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
+      InEmbed = 0;
+      EndBlocks();
+    } else {
+      print(stored);
+    }
+    return true;
+  };
+  auto on_block = [&] {
+    SpinLines(std::exchange(unturned, 0));
+    if (printed) {
+      printed = false;
+      if (host_.EmbedLinePrinted()) {
+        stopped = true;
+        return false;
+      }
+    }
+    // An output that failed takes nothing more: the rest of the file need not be read.
+    return !report.Error().Failed();
+  };
+  reader_->Run(state_.SourceFile, on_line, on_block);
+  text_ = reader_->LastLine();
+  line_stored_ = false;
+  StoreLine();
+  if (stopped) return ScanResult::kStopped;
+  SpinLines(unturned + (skip_read ? 0 : 1));  // the read that found the end
+  EndFile();
   return ScanResult::kFileDone;
 }
 
 // Skips comment lines and OMIT blocks; false when the file ended while skipping.
 bool EmbedScanner::SkipOmitted() {
   for (;;) {
-    ScanPos = 1;
-    const std::string_view stored = Stored();
-    const std::size_t at = FirstNonBlankAt(stored);
-    // A "!" as the first character is the first token, a comment.
-    if (at < stored.size() && stored[at] == '!') {
-      if (!ReadLine()) return false;
-      continue;
-    }
-    const char first = TokenLead(stored, at);
-    if (first != '!' && !MayStartWith(first, 'O')) return true;
-    if (first != '!' && !TokenMayBe(stored, at, "OMIT")) return true;  // OF, OPEN, OROF...
-    OmitMark.OmitText = Token();
-    if (OmitMark.OmitText == "!") {  // a quoted one, such as '! without its closing quote
-      if (!ReadLine()) return false;
-      continue;
-    }
-    if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return true;
-    OmitMark.OmitText = Token();
-    if (OmitMark.OmitText != "(") return true;
-    OmitMark.OmitText = Token();
-    if (TokenKind != kStringToken) return true;
-    // The token ends with the closing quote; an empty one gives -1, which never matches.
-    OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
-    const std::string_view terminator =
-        OmitMark.OmitLength > 0
-            ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
-            : std::string_view();
-    // A terminator that ends in blanks may reach into the line's padding.
-    const bool padded = !terminator.empty() && terminator.back() == ' ';
-    while (ReadLine()) {
-      if (terminator.empty()) continue;
-      if (text_.find(terminator) != std::string_view::npos) break;
-      if (padded) {
-        StoreLine();
-        if (state_.SourceLine.View().find(terminator) != std::string_view::npos) break;
+    const OmitLine kind = OmitStart(Stored(), FirstNonBlankAt(Stored()));
+    if (kind == OmitLine::kNone) return true;
+    if (kind == OmitLine::kBlock) {
+      while (ReadLine()) {
+        if (HoldsOmitEnd()) break;
       }
     }
     if (!ReadLine()) return false;
   }
+}
+
+EmbedScanner::OmitLine EmbedScanner::OmitStart(std::string_view stored, std::size_t at) {
+  ScanPos = 1;
+  // A "!" as the first character is the first token, a comment.
+  if (at < stored.size() && stored[at] == '!') return OmitLine::kComment;
+  const char first = TokenLead(stored, at);
+  if (first != '!' && !MayStartWith(first, 'O')) return OmitLine::kNone;
+  if (first != '!' && !TokenMayBe(stored, at, "OMIT")) return OmitLine::kNone;  // OF, OPEN...
+  OmitMark.OmitText = Token();
+  // A quoted one, such as '! without its closing quote.
+  if (OmitMark.OmitText == "!") return OmitLine::kComment;
+  if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return OmitLine::kNone;
+  OmitMark.OmitText = Token();
+  if (OmitMark.OmitText != "(") return OmitLine::kNone;
+  OmitMark.OmitText = Token();
+  if (TokenKind != kStringToken) return OmitLine::kNone;
+  // The token ends with the closing quote; an empty one gives -1, which never matches.
+  OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
+  omit_end_ =
+      OmitMark.OmitLength > 0
+          ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
+          : std::string_view();
+  return OmitLine::kBlock;
+}
+
+bool EmbedScanner::HoldsOmitEnd() {
+  if (omit_end_.empty()) return false;
+  if (text_.find(omit_end_) != std::string_view::npos) return true;
+  // A terminator that ends in blanks may reach into the line's padding.
+  if (omit_end_.back() != ' ') return false;
+  StoreLine();
+  return state_.SourceLine.View().find(omit_end_) != std::string_view::npos;
 }
 
 void EmbedScanner::TestProcedureHeader() {

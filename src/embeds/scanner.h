@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "platform/text_file.h"
 
 namespace quillet {
+
+class SourceLineReader;
+class TextReportWriter;
 
 // The source file being scanned and what the report prints of it; one of the program's shared
 // parts, blank at start-up.
@@ -59,8 +63,16 @@ class EmbedScanner {
   // `skip_empty` is the option "Skip procedures with no embeds".
   EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty, ScanHost& host);
 
+  EmbedScanner(const EmbedScanner&) = delete;
+  EmbedScanner& operator=(const EmbedScanner&) = delete;
+  ~EmbedScanner();
+
   // Scans the file named by SourceName and prints what it contributes to the report.
   ScanResult ScanFile();
+  // The same scan with the lines of blocks printed straight on `report`, which must be where the
+  // host prints them too; the host hears EmbedLinePrinted once for each block of the file read
+  // (64 KiB) that printed any, in place of once a line.
+  ScanResult ScanFileDirect(TextReportWriter& report);
   // Where the events go; null (the default) for none. `events` must outlive the scans.
   void SetEvents(ScanEvents* events) { events_ = events; }
 
@@ -102,12 +114,24 @@ class EmbedScanner {
   void SpinNow();
   std::string_view Token();
   bool SkipOmitted();
+  enum class OmitLine { kNone, kComment, kBlock };
+  // What the line whose first non-blank is at `at` is to the skipping: a comment, the start of
+  // an OMIT block (its terminator then in omit_end_), or neither.
+  OmitLine OmitStart(std::string_view stored, std::size_t at);
+  // Whether the current line, inside an OMIT block, holds its terminator.
+  bool HoldsOmitEnd();
   void TestProcedureHeader();
   bool TestEmbedStart();
   // Inlined too: a block's lines are most of what is printed.
   [[gnu::always_inline]] inline bool PrintLine();
   void CloseProcedure();
   void EndBlocks();
+  // The start and end of a file's scan, as both loops have them; BeginFile is false when the
+  // file did not open (its error page printed).
+  bool BeginFile();
+  void EndFile();
+  // Turns the spinner once for each of `lines` lines read.
+  void SpinLines(long lines);
 
   ScanState& state_;
   SpinnerState& spinner_;
@@ -123,6 +147,8 @@ class EmbedScanner {
   ScanEvents* events_ = nullptr;
   long line_number_ = 0;
   bool refused_open_ = false;  // a block refused for its name waits for its ENDEMBED
+  std::unique_ptr<SourceLineReader> reader_;  // for ScanFileDirect, made at its first use
+  std::string_view omit_end_;  // the terminator of the OMIT block being skipped, in OmitMark
 };
 
 }  // namespace quillet

@@ -119,6 +119,24 @@ class ReportWriter {
       return PrintOnOpenPage(index, text);
     return PrintTextByPageRules(number, text);
   }
+  // PrintText for a text without trailing blanks that fits its field, as the lines of a block
+  // are: they need no cut.
+  bool PrintFittingText(int number, std::string_view text) {
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    if (index < single_text_field_.size() && output_ && !error_.Failed() &&
+        FitsOnOpenPage(index) && single_text_field_[index].column == 0 &&
+        text.size() <= single_text_field_[index].room) {
+      char* out = Reserve(text.size() + 2);
+      fixed_text_detail::Copy(out, text.data(), text.size());
+      out[text.size()] = '\r';
+      out[text.size() + 1] = '\n';
+      buffered_ += text.size() + 2;
+      ++line_no_;
+      printed_ = true;
+      return buffered_ < kFlushSize || Flush();
+    }
+    return PrintText(number, text);
+  }
   // Fills the last page when anything was printed, then closes the output.
   bool Close();
 

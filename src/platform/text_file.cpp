@@ -58,6 +58,16 @@ bool TextFile::SetToStart() {
   return true;
 }
 
+long long TextFile::ReadBytes(char* into, std::size_t size) {
+  if (!IsOpen()) {
+    error_.SetFromErrno(EBADF, name_);
+    return -1;
+  }
+  const long long got = file_->Read(into, size, error_);
+  if (got < 0) error_.file = name_;
+  return got;
+}
+
 // Reads the next block; false at the end of the data, with error_ set on a read error.
 bool TextFile::Fill() {
   if (at_end_) return false;

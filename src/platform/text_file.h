@@ -53,6 +53,10 @@ class TextFile {
   bool IsOpen() const { return file_ != nullptr; }
   // Rewinds to the first line.
   bool SetToStart();
+  // Reads up to `size` of the file's next bytes as they stand into `into`, for a reader that
+  // splits the lines itself (SourceLineReader): the count, 0 at the end, -1 on a read error with
+  // Error() set. Not to be mixed with ReadNext on one opening.
+  long long ReadBytes(char* into, std::size_t size);
   // Reads the next line; false at the end (code 33) or on a read error.
   bool ReadNext() {
     // Most lines lie inside the block, after a line feed already found, and hold no tab: they

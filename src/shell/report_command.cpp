@@ -350,13 +350,16 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(*destination);
   OutputSink* output = utf8_sink ? utf8_sink.get() : destination.get();
   std::unique_ptr<EmbedReportWriter> writer;
+  TextReportWriter* text_writer = nullptr;
   if (options.format == Format::kHtml) {
     writer = std::make_unique<HtmlReportWriter>(RunDate());
   } else {
     writer = std::make_unique<TextReportWriter>(globals->Scan);
+    text_writer = static_cast<TextReportWriter*>(writer.get());
   }
   ReportProgress progress;  // nothing to show or poll without windows
   EmbedReportRun run(globals->ForReportRun(), progress, *writer);
+  run.PrintDirectlyOn(text_writer);
   run.ReportRepeats(options.repeats);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   RepeatNotes notes;
