@@ -57,8 +57,12 @@ struct Outcome {
   std::string after;  // the globals the scan leaves
 };
 
+// How a run scans: with the program's scanner line by line, with its lines printed straight on
+// the report a block at a time, or with the plain twin.
+enum class Scan { kLineByLine, kDirect, kPlain };
+
 Outcome Run(const std::vector<std::string>& paths, std::uint8_t skip_empty, long stop_after,
-            std::int16_t spinner_interval, bool repeats, bool plain) {
+            std::int16_t spinner_interval, bool repeats, Scan how) {
   auto scan = std::make_unique<ScanState>();
   SpinnerState spinner;
   spinner.SpinnerInterval = spinner_interval;
@@ -71,11 +75,14 @@ Outcome Run(const std::vector<std::string>& paths, std::uint8_t skip_empty, long
   ProgressLog progress(stop_after);
   Outcome outcome;
   {
-    EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress);
+    TextReportWriter writer(*scan);
+    EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress,
+                       writer);
     run.ReportRepeats(repeats);
+    if (how == Scan::kDirect) run.PrintDirectlyOn(&writer);
     PlainScanner twin(*scan, spinner, skip_empty);
     twin.ReportRepeats = repeats ? 1 : 0;
-    if (plain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
+    if (how == Scan::kPlain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
     Check(run.Open(output), "the report did not open");
     outcome.status = run.RunQueue(tagged_files);
     if (outcome.status == RunStatus::kDone) outcome.status = run.EndReport();
@@ -227,12 +234,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::uint8_t skip_empty : {0, 1}) {
     const bool repeats = (options & 0x80) != 0;
-    const Outcome fast = Run(paths, skip_empty, stop_after, interval, repeats, false);
-    const Outcome plain = Run(paths, skip_empty, stop_after, interval, repeats, true);
+    const Outcome fast = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kLineByLine);
+    const Outcome plain = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kPlain);
     Check(fast.report == plain.report, "the reports differ");
     Check(fast.progress == plain.progress, "the progress shown differs");
     Check(fast.status == plain.status, "the run's status differs");
     Check(fast.after == plain.after, "the globals left behind differ");
+    // The direct scan tells the progress of a block's lines at once, so a stop comes later.
+    if (stop_after >= 0) continue;
+    const Outcome direct = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kDirect);
+    Check(direct.report == plain.report, "the direct scan's report differs");
+    Check(direct.status == plain.status, "the direct scan's status differs");
+    Check(direct.after == plain.after, "the globals the direct scan leaves differ");
   }
   return 0;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -94,6 +96,47 @@ TEST_F(EmbedReportFixture, PagesAreNumberedInOrderAndTheLastIsFilledTo60Lines) {
     EXPECT_EQ(lines[page_starts[page] + 1].substr(70), std::string(" Page ") + number);
   }
   EXPECT_EQ(page_starts[page_starts.size() - 1] - page_starts[page_starts.size() - 2], 60u);
+}
+
+// The report bytes and what a run leaves behind, scanned line by line or a block at a time.
+std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t skip_empty,
+                           bool repeats, bool direct) {
+  RunState state(files, skip_empty);
+  state.spinner.SpinnerInterval = 3;
+  MemorySink sink;
+  {
+    ReportProgress quiet;
+    TextReportWriter writer(*state.scan);
+    EmbedReportRun run(state.Parts(), quiet, writer);
+    run.ReportRepeats(repeats);
+    if (direct) run.PrintDirectlyOn(&writer);
+    EXPECT_TRUE(run.Open(sink));
+    if (run.RunQueue(state.tagged_files) == RunStatus::kDone) run.EndReport();
+    EXPECT_TRUE(run.Close());
+  }
+  return sink.bytes + "|" + std::string(state.scan->ProcedureTitle.Clip()) + "|" +
+         std::string(state.scan->SourceLine.Clip()) + "|" +
+         std::to_string(state.spinner.SpinnerCount) + std::string(state.spinner.SpinnerChar.View());
+}
+
+TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
+  std::vector<std::string> files;
+  for (const char* dir : {"testdata", "../../examples"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const auto extension = entry.path().extension();
+      if (extension == ".cla" || extension == ".CLA") files.push_back(entry.path().string());
+    }
+  }
+  ASSERT_GE(files.size(), 8u);
+  std::sort(files.begin(), files.end());
+  files.push_back("testdata/no_such_file.cla");
+  for (const std::uint8_t skip_empty : {0, 1}) {
+    for (const bool repeats : {false, true}) {
+      EXPECT_EQ(ReportAndState(files, skip_empty, repeats, true),
+                ReportAndState(files, skip_empty, repeats, false))
+          << int{skip_empty} << repeats;
+    }
+  }
 }
 
 // Writes down what the run tells it.

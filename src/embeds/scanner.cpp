@@ -349,8 +349,10 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     return !report.Error().Failed();
   };
   reader_->Run(state_.SourceFile, on_line, on_block);
-  text_ = reader_->LastLine();
-  line_stored_ = false;
+  if (line_number_ > 0) {  // a file without lines leaves the line before it in place
+    text_ = reader_->LastLine();
+    line_stored_ = false;
+  }
   StoreLine();
   if (stopped) return ScanResult::kStopped;
   SpinLines(unturned + (skip_read ? 0 : 1));  // the read that found the end
