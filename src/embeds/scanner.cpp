@@ -237,21 +237,13 @@ void EmbedScanner::EndFile() {
 
 // The host hears of the spinner once for all the turns: the redraw shows its last character.
 void EmbedScanner::SpinLines(long lines) {
-  bool turned = false;
-  while (lines > 0) {
-    if (quiet_turns_ >= lines) {
-      quiet_turns_ -= static_cast<std::int32_t>(lines);
-      spinner_.SpinnerCount += static_cast<std::int32_t>(lines);
-      break;
-    }
-    lines -= quiet_turns_;
-    spinner_.SpinnerCount += quiet_turns_;
-    const std::uint8_t step = spinner_.SpinnerStep;
-    TurnSpinner(spinner_);
-    turned = turned || spinner_.SpinnerStep != step;
-    quiet_turns_ = QuietSpinnerTurns(spinner_);
-    --lines;
+  if (quiet_turns_ >= lines) {
+    quiet_turns_ -= static_cast<std::int32_t>(lines);
+    spinner_.SpinnerCount += static_cast<std::int32_t>(lines);
+    return;
   }
+  const bool turned = TurnSpinnerTimes(spinner_, lines);
+  quiet_turns_ = QuietSpinnerTurns(spinner_);
   if (turned) host_.SpinnerTurned();
 }
 
@@ -448,14 +440,27 @@ bool EmbedScanner::TestEmbedStart() {
   PrintColumn = ScanPos - 5;
   KeyWord = Token();
   if (KeyWord != "(") return false;
-  const long length = ClipLength(line);
-  for (int i = 0; i < 4; ++i) SkipPastText("~", line, ScanPos, length);
-  SkipBlanks(line, ScanPos, length);
-  const long p = FindText("~", line, ScanPos, length);
+  // Past four "~", then past blanks, up to the next "~": the search functions' rules over the
+  // stored characters (the limit is their length), each search a short walk in place of a call.
+  const std::string_view chars = line.chars;
+  const long length = static_cast<long>(chars.size());
+  auto past_tilde = [&](long pos) {  // 1-based, as SkipPastText moves it
+    if (pos <= 0) pos = 1;
+    if (pos > length) return pos;
+    while (pos <= length && chars[static_cast<std::size_t>(pos - 1)] != '~') ++pos;
+    return pos <= length ? pos + 1 : length + 1;
+  };
+  for (int i = 0; i < 4; ++i) ScanPos = past_tilde(ScanPos);
+  if (ScanPos <= 0) ScanPos = 1;
+  while (ScanPos <= length && IsBlank(chars[static_cast<std::size_t>(ScanPos - 1)])) ++ScanPos;
+  if (ScanPos > length) ScanPos = 0;  // no blank-free character before the limit
+  long p = ScanPos <= 0 ? 1 : ScanPos;
+  while (p <= length && chars[static_cast<std::size_t>(p - 1)] != '~') ++p;
+  if (p > length) p = 0;
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
   const FixedText<60> name(
-      line.chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
+      chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
   if (name.IsBlankText()) return false;
   BlockStart block;
   block.line = block.first_line = line_number_;

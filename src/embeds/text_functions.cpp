@@ -1,6 +1,7 @@
 #include "embeds/text_functions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace quillet {
@@ -206,10 +207,15 @@ std::string_view NextToken(const TextView& line, long& pos, long& kind) {
   return chars.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start));
 }
 
+namespace {
+
+constexpr std::string_view kSpinnerChars = "-\\|/";
+
+}  // namespace
+
 namespace spinner_detail {
 
 void ShowNextCharacter(SpinnerState& spinner, const std::function<void()>& redraw_current_window) {
-  static constexpr std::string_view kSpinnerChars = "-\\|/";
   spinner.SpinnerStep =
       (spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 3) ? spinner.SpinnerStep + 1 : 1;
   spinner.SpinnerChar = kSpinnerChars.substr(spinner.SpinnerStep - 1, 1);
@@ -217,5 +223,31 @@ void ShowNextCharacter(SpinnerState& spinner, const std::function<void()>& redra
 }
 
 }  // namespace spinner_detail
+
+bool TurnSpinnerTimes(SpinnerState& spinner, long turns) {
+  if (turns <= 0) return false;
+  if (spinner.SpinnerInterval <= 0) spinner.SpinnerInterval = 2;
+  const std::int64_t interval = spinner.SpinnerInterval;
+  const std::int64_t count = spinner.SpinnerCount;
+  if (count < 0 || count + turns > INT32_MAX) {  // the wrap: turn by turn
+    const std::uint8_t step = spinner.SpinnerStep;
+    bool changed = false;
+    for (long i = 0; i < turns; ++i) {
+      const std::uint8_t before = spinner.SpinnerStep;
+      TurnSpinner(spinner);
+      changed = changed || spinner.SpinnerStep != before;
+    }
+    return changed || spinner.SpinnerStep != step;
+  }
+  // The counts count .. count + turns - 1 that are multiples of the interval change it.
+  const std::int64_t changes =
+      ((count + turns - 1) / interval + 1) - (count == 0 ? 0 : (count - 1) / interval + 1);
+  spinner.SpinnerCount = static_cast<std::int32_t>(count + turns);
+  if (changes == 0) return false;
+  const int first = (spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 3) ? spinner.SpinnerStep + 1 : 1;
+  spinner.SpinnerStep = static_cast<std::uint8_t>((first - 1 + (changes - 1) % 4) % 4 + 1);
+  spinner.SpinnerChar = kSpinnerChars.substr(spinner.SpinnerStep - 1, 1);
+  return true;
+}
 
 }  // namespace quillet

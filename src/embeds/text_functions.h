@@ -97,6 +97,10 @@ inline void TurnSpinner(SpinnerState& spinner,
   spinner.SpinnerCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
 }
 
+// The same as `turns` TurnSpinner calls without a redraw; true when the character changed. A run
+// of lines costs a few divisions, not a call for each.
+bool TurnSpinnerTimes(SpinnerState& spinner, long turns);
+
 // How many of the next TurnSpinner calls surely leave the spinner's character alone, so that a
 // caller turning it for every line read may only count them (SpinnerCount += 1 each). Counts
 // that near the wrap, or are below zero, give 0: the calls there go through TurnSpinner.

@@ -310,5 +310,29 @@ TEST(QuietSpinnerTurns, CountsTheTurnsBeforeTheCharacterMoves) {
   }
 }
 
+TEST(TurnSpinnerTimes, IsThatManyTurnsOneByOne) {
+  for (const std::int16_t interval : {10, 1, 3, 7, 0, -4}) {
+    for (const std::int32_t count : {0, 1, 9, 10, 11, 12345, -7, INT32_MAX - 20}) {
+      for (const std::uint8_t step : {0, 1, 3, 4}) {
+        for (const long turns : {0L, 1L, 2L, 9L, 10L, 11L, 40L, 2001L}) {
+          SpinnerState one_by_one;
+          one_by_one.SpinnerInterval = interval;
+          one_by_one.SpinnerCount = count;
+          one_by_one.SpinnerStep = step;
+          SpinnerState at_once = one_by_one;
+          int redraws = 0;
+          for (long i = 0; i < turns; ++i) TurnSpinner(one_by_one, [&] { ++redraws; });
+          EXPECT_EQ(TurnSpinnerTimes(at_once, turns), redraws > 0)
+              << interval << " " << count << " " << int{step} << " " << turns;
+          EXPECT_EQ(at_once.SpinnerCount, one_by_one.SpinnerCount);
+          EXPECT_EQ(at_once.SpinnerStep, one_by_one.SpinnerStep);
+          EXPECT_EQ(at_once.SpinnerChar.View(), one_by_one.SpinnerChar.View());
+          EXPECT_EQ(at_once.SpinnerInterval, one_by_one.SpinnerInterval);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet
