@@ -68,14 +68,24 @@ constexpr bool IsWordChar(char c) {
   return IsLetter(c) || (c >= '0' && c <= '9') || c == ':' || c == '_';
 }
 
+// IsWordChar by table: a load in place of five tests, for each character of a label.
+struct WordChars {
+  bool is[256] = {};
+  constexpr WordChars() {
+    for (int c = 0; c < 256; ++c) is[c] = IsWordChar(static_cast<char>(c));
+  }
+  bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
+};
+constexpr WordChars kWordChar;
+
 // Whether the second token of `stored`, a line that starts with a word, could be the
 // keyword of a procedure header: that takes a token whose text starts with P or F. Most lines that
 // start in column 1 are data declarations and need not be tokenized.
 bool SecondTokenMayBeHeaderWord(std::string_view stored) {
   std::size_t i = 1;
-  while (i < stored.size() && IsWordChar(stored[i])) ++i;
+  while (i < stored.size() && kWordChar(stored[i])) ++i;
   if (i < stored.size() && (stored[i] == '$' || stored[i] == '"' || stored[i] == '#')) ++i;
-  while (i < stored.size() && IsBlank(stored[i])) ++i;
+  i += FirstNonBlankAt(stored.substr(i));
   const char c = UpperAscii(TokenLead(stored, i));
   return c == 'P' || c == 'F';
 }

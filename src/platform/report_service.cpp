@@ -88,7 +88,7 @@ std::unique_ptr<OutputSink> MakeStandardOutputSink() {
 }
 
 ReportField ConstantField(int row, int column, std::string_view text) {
-  return {row, column, static_cast<int>(text.size()), FieldKind::kText,
+  return {row, column, static_cast<int>(text.size()), FieldKind::kConstant,
           [text] { return FieldValue{text}; }};
 }
 
@@ -105,6 +105,19 @@ ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
         single.room = std::min(static_cast<std::size_t>(field.width), line_width - single.column);
     }
     single_text_field_.push_back(single);
+    std::vector<std::vector<std::size_t>> rows(static_cast<std::size_t>(std::max(section.lines, 0)));
+    for (std::size_t i = 0; i < section.fields.size(); ++i) {
+      const ReportField& field = section.fields[i];
+      if (field.row >= 1 && field.row <= section.lines && field.value)
+        rows[static_cast<std::size_t>(field.row - 1)].push_back(i);
+    }
+    row_fields_.push_back(std::move(rows));
+    std::vector<std::string_view> constants(section.fields.size());
+    for (std::size_t i = 0; i < section.fields.size(); ++i) {
+      const ReportField& field = section.fields[i];
+      if (field.kind == FieldKind::kConstant && field.value) constants[i] = field.value().text;
+    }
+    constant_text_.push_back(std::move(constants));
   }
 }
 
@@ -250,19 +263,27 @@ void ReportWriter::WriteSection(const ReportSection& section) {
   const bool note_holes =
       part_ && layout_.page_header > 0 &&
       &section == &layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)];
-  for (int row = 1; row <= section.lines; ++row) {
+  const auto number = static_cast<std::size_t>(&section - layout_.sections.data());
+  const auto& rows = row_fields_[number];
+  const auto& constants = constant_text_[number];
+  for (const std::vector<std::size_t>& fields : rows) {
+    if (fields.empty()) {
+      WriteLine({});
+      continue;
+    }
     line_.assign(line_width, ' ');
     const std::size_t holes_before = holes_.size();
     std::size_t used = 0;  // the line ends with the last field's last character
-    for (const ReportField& field : section.fields) {
-      if (field.row != row || !field.value) continue;
-      const FieldValue value = field.value();
-      const std::size_t column = static_cast<std::size_t>(field.column - 1);
-      const std::size_t width = static_cast<std::size_t>(field.width);
+    for (const std::size_t index : fields) {
+      const ReportField* field = &section.fields[index];
+      const FieldValue value =
+          field->kind == FieldKind::kConstant ? FieldValue{constants[index]} : field->value();
+      const std::size_t column = static_cast<std::size_t>(field->column - 1);
+      const std::size_t width = static_cast<std::size_t>(field->width);
       std::string_view text = value.text;
       char digits[24];
       std::size_t at = column;
-      if (field.kind == FieldKind::kNumber) {
+      if (field->kind == FieldKind::kNumber) {
         const auto result = std::to_chars(digits, digits + sizeof digits, value.number);
         text = std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
         // A number too wide for its field starts at the field's first column.

@@ -55,7 +55,8 @@ struct FieldValue {
 };
 
 enum class FieldKind {
-  kText,    // left-aligned, cut to the width and blank-padded
+  kText,      // left-aligned, cut to the width and blank-padded
+  kConstant,  // a text that never changes (ConstantField): asked for once
   kNumber,  // decimal, right-aligned; a wider number is printed whole from the first column
 };
 
@@ -215,6 +216,10 @@ class ReportWriter {
   bool page_open_ = false;
   bool printed_ = false;
   std::vector<SingleTextField> single_text_field_;  // by section index
+  // For each section, the fields of each of its lines, in layout order.
+  std::vector<std::vector<std::vector<std::size_t>>> row_fields_;
+  // For each section, the texts of its constant fields, by field.
+  std::vector<std::vector<std::string_view>> constant_text_;
   std::string buffer_;                              // its first buffered_ bytes wait to be written
   std::size_t buffered_ = 0;
   std::string line_;
