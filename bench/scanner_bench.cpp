@@ -9,6 +9,7 @@
 #include "embeds/embed_report.h"
 #include "embeds/scanner.h"
 #include "embeds/text_functions.h"
+#include "platform/source_lines.h"
 #include "platform/text_file.h"
 
 namespace quillet {
@@ -61,6 +62,26 @@ void BM_ReadNext(benchmark::State& state) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_ReadNext);
+
+// The same lines a block at a time, handed to a loop.
+void BM_SourceLineReader(benchmark::State& state) {
+  TextFile file;
+  SourceLineReader reader;
+  long lines = 0;
+  for (auto _ : state) {
+    file.Open(SampleFile());
+    reader.Run(
+        file,
+        [&](std::string_view line) {
+          benchmark::DoNotOptimize(line.data());
+          ++lines;
+          return true;
+        },
+        [] { return true; });
+  }
+  state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_SourceLineReader);
 
 void BM_NextTokenOfAStatement(benchmark::State& state) {
   const FixedText<200> line("    IF Cus:Number = 12345 THEN DO Next.");
@@ -134,6 +155,27 @@ void BM_ReportLines(benchmark::State& state) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_ReportLines);
+
+// The report run with the lines of blocks printed straight on the text report.
+void BM_ReportLinesDirect(benchmark::State& state) {
+  ScanState scan;
+  SpinnerState spinner;
+  ReportProgress quiet;
+  NullSink sink;
+  const long per_file = CountLines();
+  long lines = 0;
+  for (auto _ : state) {
+    TextReportWriter writer(scan);
+    EmbedReportRun run({.Scan = scan, .Spinner = spinner, .SkipEmpty = 1}, quiet, writer);
+    run.PrintDirectlyOn(&writer);
+    run.Open(sink);
+    run.ReportFile(SampleFile());
+    run.Close();
+    lines += per_file;
+  }
+  state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_ReportLinesDirect);
 
 }  // namespace
 }  // namespace quillet

@@ -139,6 +139,10 @@ class TextReportWriter : public EmbedReportWriter {
     report_.PrintFittingText(kLineDetail, line_text);
   }
   void PrintBlankLine() { report_.PrintText(kBlankLine, GapChar.View()); }
+  // Block lines (no trailing blanks, no breaking bytes, at most 80 characters) and blank lines
+  // written in place; see ReportWriter::LineCursor.
+  bool TakeLines(ReportWriter::LineCursor& cursor) { return report_.TakeLines(cursor); }
+  void GiveBackLines(const ReportWriter::LineCursor& cursor) { report_.GiveBackLines(cursor); }
   const ErrorState& Error() const override { return report_.Error(); }
   long PageNo() const override { return report_.PageNo(); }
   long LineNo() const override { return report_.LineNo(); }

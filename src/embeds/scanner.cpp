@@ -258,35 +258,76 @@ void EmbedScanner::SpinLines(long lines) {
 }
 
 // The loop of ScanFile over lines read a block at a time, the lines of blocks printed straight
-// on `report`: the same report, events and spinner turns, with a third of the work. The scanner's
-// variables are set only for the rare lines that are tokenized.
+// on `report`: the same report, events and spinner turns, with a third of the work. The state
+// of a line lives in locals, and the report's lines are written in place; the scanner's
+// variables are set, and the lines given back, only for the rare lines that are tokenized.
 ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   if (!BeginFile()) return ScanResult::kOpenFailed;
   if (!reader_) reader_ = std::make_unique<SourceLineReader>();
   bool omitting = false;
   bool printed = false;    // since the progress last heard of it
   bool skip_read = false;  // the line is read by the skipping of comments, which turns no spinner
-  long unturned = 0;       // spinner turns owed for the lines read
+  long skipped = 0;        // lines read so since the spinner was turned
+  long line = line_number_;
+  long turned_at = line;  // the spinner has been turned for the lines up to this one
   bool stopped = false;
+  ReportWriter::LineCursor cursor;
+  bool cursor_out = false;
+  auto give_back = [&]() __attribute__((always_inline)) {
+    if (cursor_out) report.GiveBackLines(cursor);
+    cursor_out = false;
+  };
   // Inlined, as the lambdas below: a call for each line would cost a fifth of its work.
   auto use = [&](std::string_view text, std::size_t clip) __attribute__((always_inline)) {
+    give_back();
     text_ = text;
     clip_ = clip;
     line_stored_ = false;
+    line_number_ = line;
     ScanPos = 1;
+  };
+  // Whether the cursor takes a line of `size` more bytes; else the lines go back to the report.
+  auto room = [&](std::size_t size) __attribute__((always_inline)) {
+    if (!cursor_out) cursor_out = report.TakeLines(cursor);
+    if (cursor_out && cursor.line_no < cursor.page_length && cursor.out < cursor.end &&
+        size <= ReportWriter::kCursorLine - 2)
+      return true;
+    give_back();
+    return false;
   };
   auto print = [&](std::string_view stored) __attribute__((always_inline)) {
     const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
     const std::string_view cut =
-        from < stored.size() ? stored.substr(from, 80) : std::string_view();
+        Clipped(from < stored.size() ? stored.substr(from, 80) : std::string_view());
     if (PrintColumn == 2) PrintColumn = 1;
-    report.PrintEmbedLine(Clipped(cut));
     printed = true;
+    if (room(cut.size()) && !report_writer_detail::MayHoldBreakingBytes(cut)) {
+      fixed_text_detail::Copy(cursor.out, cut.data(), cut.size());
+      cursor.out[cut.size()] = '\r';
+      cursor.out[cut.size() + 1] = '\n';
+      cursor.out += cut.size() + 2;
+      ++cursor.line_no;
+      return;
+    }
+    give_back();
+    report.PrintEmbedLine(cut);
+  };
+  auto print_blank = [&]() __attribute__((always_inline)) {
+    if (room(0)) {
+      cursor.out[0] = '\r';
+      cursor.out[1] = '\n';
+      cursor.out += 2;
+      ++cursor.line_no;
+      return;
+    }
+    report.PrintBlankLine();
   };
   auto on_line = [&](std::string_view text) __attribute__((always_inline)) {
-    ++line_number_;
-    unturned += skip_read ? 0 : 1;
-    skip_read = false;
+    ++line;
+    if (skip_read) {
+      ++skipped;
+      skip_read = false;
+    }
     const std::size_t clip = ClippedSize(text);
     if (omitting) {
       use(text, clip);
@@ -295,7 +336,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
       return true;
     }
     if (clip == 0) {
-      if (InEmbed == 1) report.PrintBlankLine();
+      if (InEmbed == 1) print_blank();
       return true;
     }
     const std::string_view stored = text.substr(0, clip);
@@ -338,8 +379,15 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     }
     return true;
   };
+  auto turn_spinner = [&](long more) {
+    SpinLines(line - turned_at - skipped + more);
+    turned_at = line;
+    skipped = 0;
+  };
   auto on_block = [&] {
-    SpinLines(std::exchange(unturned, 0));
+    give_back();
+    line_number_ = line;
+    turn_spinner(0);
     if (printed) {
       printed = false;
       if (host_.EmbedLinePrinted()) {
@@ -351,13 +399,16 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     return !report.Error().Failed();
   };
   reader_->Run(state_.SourceFile, on_line, on_block);
-  if (line_number_ > 0) {  // a file without lines leaves the line before it in place
+  give_back();
+  line_number_ = line;
+  if (line > 0) {  // a file without lines leaves the line before it in place
     text_ = reader_->LastLine();
     line_stored_ = false;
   }
   StoreLine();
   if (stopped) return ScanResult::kStopped;
-  SpinLines(unturned + (skip_read ? 0 : 1));  // the read that found the end
+  if (skip_read) ++skipped;
+  turn_spinner(1);  // the read that found the end
   EndFile();
   return ScanResult::kFileDone;
 }

@@ -24,6 +24,7 @@ namespace {
 
 // A flush's worth and room for the section that passes it.
 constexpr std::size_t kBufferSize = ReportWriter::kFlushSize + 16 * 1024;
+static_assert(kBufferSize >= ReportWriter::kFlushSize + ReportWriter::kCursorLine);
 
 bool IsSingleTextField(const ReportSection& section) {
   return section.lines == 1 && section.fields.size() == 1 &&

@@ -138,6 +138,32 @@ class ReportWriter {
     }
     return PrintText(number, text);
   }
+  // Lines written in place, for a caller that prints many lines of one-field sections at column
+  // 1 whose texts fit: it writes `text` CR LF at `out` and counts `line_no` while
+  // `line_no < page_length` and `out < end`, and otherwise gives the lines back and prints
+  // through the page rules. Nothing else may print while the lines are out.
+  struct LineCursor {
+    char* out = nullptr;
+    char* end = nullptr;  // a line of up to kCursorLine bytes fits before it, and room after it
+    long line_no = 0;
+    long page_length = 0;
+  };
+  static constexpr std::size_t kCursorLine = 256;
+  // False when lines cannot be written in place now (no open page, an error, no pages).
+  bool TakeLines(LineCursor& cursor) {
+    if (!output_ || error_.Failed() || !page_open_ || layout_.page_length <= 0) return false;
+    cursor.out = buffer_.data() + buffered_;
+    cursor.end = buffer_.data() + kFlushSize;
+    cursor.line_no = line_no_;
+    cursor.page_length = layout_.page_length;
+    return true;
+  }
+  void GiveBackLines(const LineCursor& cursor) {
+    if (cursor.line_no != line_no_) printed_ = true;
+    buffered_ = static_cast<std::size_t>(cursor.out - buffer_.data());
+    line_no_ = cursor.line_no;
+    if (buffered_ >= kFlushSize) Flush();
+  }
   // Fills the last page when anything was printed, then closes the output.
   bool Close();
 

@@ -95,10 +95,21 @@ template <class OnLine, class OnBlock>
 bool SourceLineReader::Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block) {
   carried_size_ = 0;
   last_ = {};
+  // The lines' state in locals: the caller's stores through char pointers could change any
+  // member, which would then be loaded again for every line.
+  std::string_view last;
+  auto hand_over = [&](std::string_view line) __attribute__((always_inline)) {
+    last = line;
+    if (on_line(line)) return true;
+    last_ = last;
+    return false;
+  };
   for (bool at_end = false; !at_end;) {
+    last_ = last;
     KeepLastLine();
+    last = last_;
     const long long got = file.ReadBytes(block_, kBlockSize);
-    if (got < 0) return true;
+    if (got < 0) break;
     std::size_t end = static_cast<std::size_t>(got);
     if (const void* mark = std::memchr(block_, 0x1A, end)) {
       end = static_cast<std::size_t>(static_cast<const char*>(mark) - block_);
@@ -107,18 +118,21 @@ bool SourceLineReader::Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block)
     if (got == 0) at_end = true;
     std::size_t begin = 0;  // of the next line
     std::size_t tab = NextTab(0, end);
+    bool carrying = carried_size_ != 0;
+    const char* const block = block_;
     for (std::size_t at = 0; at < end; at += kScanWidth) {
       for (std::uint64_t bits = LineFeedBits(at, end); bits != 0; bits &= bits - 1) {
         const std::size_t lf = at + static_cast<std::size_t>(std::countr_zero(bits));
-        const char* p = block_ + begin;
+        const char* p = block + begin;
         const std::size_t segment = lf - begin;
         std::string_view line;
-        if (carried_size_ != 0) {
+        if (carrying) [[unlikely]] {
           Carry(p, segment);
           line = CarriedLine(false);
+          carrying = false;
         } else {
           const std::size_t content = segment - (segment > 0 && p[segment - 1] == '\r');
-          if (tab < lf) {
+          if (tab < lf) [[unlikely]] {
             line = Expanded(p, content);
           } else {
             line = std::string_view(p, content < kWidth ? content : kWidth);
@@ -126,17 +140,15 @@ bool SourceLineReader::Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block)
         }
         if (tab < lf) tab = NextTab(lf + 1, end);
         begin = lf + 1;
-        last_ = line;
-        if (!on_line(line)) return false;
+        if (!hand_over(line)) return false;
       }
     }
-    if (begin < end) Carry(block_ + begin, end - begin);
-    if (at_end && carried_size_ != 0) {
-      last_ = CarriedLine(true);
-      if (!on_line(last_)) return false;
-    }
+    if (begin < end) Carry(block + begin, end - begin);
+    if (at_end && carried_size_ != 0 && !hand_over(CarriedLine(true))) return false;
+    last_ = last;
     if (!on_block()) return false;
   }
+  last_ = last;
   return true;
 }
 
