@@ -322,6 +322,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     }
     report.PrintBlankLine();
   };
+  // The body of the loop over the lines, called in one place only.
   auto on_line = [&](std::string_view text) __attribute__((always_inline)) {
     ++line;
     if (skip_read) {
@@ -398,11 +399,28 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     // An output that failed takes nothing more: the rest of the file need not be read.
     return !report.Error().Failed();
   };
-  reader_->Run(state_.SourceFile, on_line, on_block);
+  // The loop is written out here, not handed to the reader: the lambdas' state then stays in
+  // registers.
+  SourceLineReader& reader = *reader_;
+  reader.Start(state_.SourceFile);
+  SourceLineReader::Block read;
+  const char* last_data = nullptr;  // the last line, apart: its copy through a view would stall
+  std::size_t last_size = 0;
+  while (!stopped && reader.ReadBlock(read)) {
+    SourceLineReader::Block block = read;
+    std::string_view text;
+    while (reader.Next(block, text)) {
+      last_data = text.data();
+      last_size = text.size();
+      on_line(text);
+    }
+    last_data = reader.Keep(last_data, last_size);
+    if (!on_block()) break;
+  }
   give_back();
   line_number_ = line;
   if (line > 0) {  // a file without lines leaves the line before it in place
-    text_ = reader_->LastLine();
+    text_ = std::string_view(last_data, last_size);
     line_stored_ = false;
   }
   StoreLine();

@@ -28,26 +28,102 @@ class SourceLineReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kWidth = 200;
 
+  // Where the lines of the block read last stand. A caller copies it into a local of its own
+  // whose address it never hands out: its fields then stay in registers while it walks the
+  // lines.
+  struct Block {
+    const char* data = nullptr;
+    std::size_t end = 0;    // bytes of the block that hold lines (up to a 1Ah)
+    std::size_t begin = 0;  // of the next line
+    std::size_t at = 0;     // of the 64 bytes whose line feeds are `bits`
+    std::uint64_t bits = 0;
+    std::size_t tab = 0;  // the first tab at or after `begin`, or `end`
+    bool carrying = false;  // the first line started in the block before
+    bool at_end = false;    // the file ends with this block
+    bool finished = false;  // the block's lines are handed over
+  };
+
   SourceLineReader();
   ~SourceLineReader();
   SourceLineReader(const SourceLineReader&) = delete;
   SourceLineReader& operator=(const SourceLineReader&) = delete;
 
+  // Makes ready to read the open `file` from where it stands.
+  void Start(TextFile& file) {
+    file_ = &file;
+    carried_size_ = 0;
+    done_ = false;
+  }
+  // Reads the next block into `block`; false at the end of the file. A read error ends the file
+  // as the text-file service does: the line it cut short is lost.
+  bool ReadBlock(Block& block);
+  // A line handed over (`size` bytes at `data`) moved out of the block, so that it stays valid
+  // when the next block is read: its new place.
+  const char* Keep(const char* data, std::size_t size);
+  // The next line of the block: tabs expanded, cut at 200 columns, no line end; false when the
+  // block has no more. A line is valid until the next block is read.
+  bool Next(Block& block, std::string_view& line) {
+    for (;;) {
+      if (block.bits != 0) [[likely]] {
+        const std::size_t lf = block.at + static_cast<std::size_t>(std::countr_zero(block.bits));
+        block.bits &= block.bits - 1;
+        const char* p = block.data + block.begin;
+        const std::size_t segment = lf - block.begin;
+        if (block.carrying) [[unlikely]] {
+          line = CarriedLine(p, segment);
+          block.carrying = false;
+        } else {
+          const std::size_t content = segment - (segment > 0 && p[segment - 1] == '\r');
+          if (block.tab < lf) [[unlikely]] {
+            line = Expanded(p, content);
+          } else {
+            line = std::string_view(p, content < kWidth ? content : kWidth);
+          }
+        }
+        if (block.tab < lf) block.tab = NextTab(lf + 1, block.end);
+        block.begin = lf + 1;
+        return true;
+      }
+      block.at += kScanWidth;
+      if (block.at < block.end) {
+        block.bits = LineFeedBits(block.data + block.at, block.end - block.at);
+        continue;
+      }
+      if (block.finished) return false;
+      block.finished = true;
+      line = EndOfBlock(block.data + block.begin, block.end - block.begin, block.at_end);
+      return line.data() != nullptr;
+    }
+  }
+
   // Reads the open `file` from where it stands to its end, calling on_line(std::string_view)
   // for every line and then on_block() after the lines of each block read. Either returns false
-  // to stop: Run then returns false at once. A read error ends the file as the text-file
-  // service does: the line it cut short is lost.
+  // to stop: Run then returns false at once.
   template <class OnLine, class OnBlock>
-  bool Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block);
-  // The last line handed over, still valid when Run has returned; empty before the first.
+  bool Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block) {
+    Start(file);
+    last_ = {};
+    Block read;
+    while (ReadBlock(read)) {
+      Block block = read;
+      std::string_view line;
+      while (Next(block, line)) {
+        last_ = line;
+        if (!on_line(line)) return false;
+      }
+      last_ = std::string_view(Keep(last_.data(), last_.size()), last_.size());
+      if (!on_block()) return false;
+    }
+    return true;
+  }
+  // The last line Run handed over, still valid when it has returned; empty before the first.
   std::string_view LastLine() const { return last_; }
 
  private:
   static constexpr std::size_t kScanWidth = 64;
 
-  // One bit for each line feed of block_[at, at + 64) before `end`.
-  std::uint64_t LineFeedBits(std::size_t at, std::size_t end) const {
-    const char* p = block_ + at;
+  // One bit for each line feed of the 64 bytes at p, of which `available` are the block's.
+  static std::uint64_t LineFeedBits(const char* p, std::size_t available) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     auto bits = [&](int i) {
@@ -61,7 +137,7 @@ class SourceLineReader {
     for (std::size_t i = 0; i < kScanWidth; ++i)
       mask |= static_cast<std::uint64_t>(p[i] == '\n') << i;
 #endif
-    const std::size_t available = end - at;  // the bytes past the end are stale
+    // The bytes past the block's end are stale.
     if (available < kScanWidth) mask &= (std::uint64_t{1} << available) - 1;
     return mask;
   }
@@ -70,18 +146,25 @@ class SourceLineReader {
     const void* tab = std::memchr(block_ + from, '\t', end - from);
     return tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - block_) : end;
   }
+  // The block's lines are handed over: its last `size` bytes at p are carried into the next,
+  // or, `at_end`, they end the file's last line: that line, or a null view.
+  std::string_view EndOfBlock(const char* p, std::size_t size, bool at_end);
   // The record of a line of `size` bytes at p that holds a tab: expanded into record_.
   std::string_view Expanded(const char* p, std::size_t size);
   // Adds bytes of a line that runs over the block to the carried line.
   void Carry(const char* p, std::size_t size);
-  // The carried line ended by a line feed (or by the end of the file, `at_end`).
-  std::string_view CarriedLine(bool at_end);
+  // The carried line, ended by a line feed after `size` more bytes at p.
+  std::string_view CarriedLine(const char* p, std::size_t size) {
+    Carry(p, size);
+    return CarriedRecord(false);
+  }
+  // The carried line's record; `at_end`: the end of the file ends it.
+  std::string_view CarriedRecord(bool at_end);
 
+  TextFile* file_ = nullptr;
+  bool done_ = false;
   char* block_;  // kBlockSize + kScanWidth bytes, page-aligned
   char record_[kWidth];
-  // Moves the last line out of the block before the block is read over.
-  void KeepLastLine();
-
   // A line that runs over a block: its first bytes (enough for the 200 columns), its size in the
   // file and its last byte, for the CR that a line feed at the next block's start ends.
   char carried_[kWidth];
@@ -90,66 +173,5 @@ class SourceLineReader {
   std::string_view last_;
   char kept_[kWidth];
 };
-
-template <class OnLine, class OnBlock>
-bool SourceLineReader::Run(TextFile& file, OnLine&& on_line, OnBlock&& on_block) {
-  carried_size_ = 0;
-  last_ = {};
-  // The lines' state in locals: the caller's stores through char pointers could change any
-  // member, which would then be loaded again for every line.
-  std::string_view last;
-  auto hand_over = [&](std::string_view line) __attribute__((always_inline)) {
-    last = line;
-    if (on_line(line)) return true;
-    last_ = last;
-    return false;
-  };
-  for (bool at_end = false; !at_end;) {
-    last_ = last;
-    KeepLastLine();
-    last = last_;
-    const long long got = file.ReadBytes(block_, kBlockSize);
-    if (got < 0) break;
-    std::size_t end = static_cast<std::size_t>(got);
-    if (const void* mark = std::memchr(block_, 0x1A, end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(mark) - block_);
-      at_end = true;
-    }
-    if (got == 0) at_end = true;
-    std::size_t begin = 0;  // of the next line
-    std::size_t tab = NextTab(0, end);
-    bool carrying = carried_size_ != 0;
-    const char* const block = block_;
-    for (std::size_t at = 0; at < end; at += kScanWidth) {
-      for (std::uint64_t bits = LineFeedBits(at, end); bits != 0; bits &= bits - 1) {
-        const std::size_t lf = at + static_cast<std::size_t>(std::countr_zero(bits));
-        const char* p = block + begin;
-        const std::size_t segment = lf - begin;
-        std::string_view line;
-        if (carrying) [[unlikely]] {
-          Carry(p, segment);
-          line = CarriedLine(false);
-          carrying = false;
-        } else {
-          const std::size_t content = segment - (segment > 0 && p[segment - 1] == '\r');
-          if (tab < lf) [[unlikely]] {
-            line = Expanded(p, content);
-          } else {
-            line = std::string_view(p, content < kWidth ? content : kWidth);
-          }
-        }
-        if (tab < lf) tab = NextTab(lf + 1, end);
-        begin = lf + 1;
-        if (!hand_over(line)) return false;
-      }
-    }
-    if (begin < end) Carry(block + begin, end - begin);
-    if (at_end && carried_size_ != 0 && !hand_over(CarriedLine(true))) return false;
-    last_ = last;
-    if (!on_block()) return false;
-  }
-  last_ = last;
-  return true;
-}
 
 }  // namespace quillet
