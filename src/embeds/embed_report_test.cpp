@@ -119,8 +119,40 @@ std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t s
          std::to_string(state.spinner.SpinnerCount) + std::string(state.spinner.SpinnerChar.View());
 }
 
+// A source of Clarion-shaped lines over several 64 KiB blocks, so that lines of every kind
+// stand across a block's end: headers, blocks (named anew and again), comments, OMIT blocks,
+// tabs, CR LF or LF, lines past 80 and past 200 columns, control bytes.
+std::string ManyBlocksSource(unsigned seed) {
+  std::string text;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  while (text.size() < 300 * 1024) {
+    const unsigned kind = next() % 24;
+    const std::string end = next() % 5 == 0 ? "\n" : "\r\n";
+    switch (kind) {
+      case 0: text += "Proc" + std::to_string(next() % 50) + "  PROCEDURE(a)" + end; break;
+      case 1: text += "  EMBED(~~~~Name " + std::to_string(next() % 40) + "~~~~)" + end; break;
+      case 2: text += "  ENDEMBED" + end; break;
+      case 3: text += "  ! a comment" + end; break;
+      case 4: text += "  OMIT('**')" + end + "  EMBED(~~~~Hidden~~~~)" + end + "  **" + end; break;
+      case 5: text += "\tx = 1\t! tab" + end; break;
+      case 6: text += "  " + std::string(next() % 260, 'w') + end; break;
+      case 7: text += end; break;
+      case 8: text += "  a\rb\fc" + end; break;
+      case 9: text += "Label  STRING(20)" + end; break;
+      default: text += "    Cus:Name = 'x' & " + std::to_string(next()) + end; break;
+    }
+  }
+  return text;
+}
+
 TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
+  ScopedScratchDirectory scratch("quillet-direct-");
   std::vector<std::string> files;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const std::string path = (scratch.Path() / ("many" + std::to_string(seed) + ".cla")).string();
+    std::ofstream(path, std::ios::binary) << ManyBlocksSource(seed);
+    files.push_back(path);
+  }
   for (const char* dir : {"testdata", "../../examples"}) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const auto extension = entry.path().extension();
