@@ -510,15 +510,25 @@ void EmbedScanner::TestProcedureHeader() {
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
   const TextView line = AsSourceLine(Stored());
-  KeyWord = Token();
-  if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
-    // Outside a block only a refused block's end matters.
-    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
-    return false;
+  const std::size_t at = FirstNonBlankAt(line.chars);
+  if (line.chars.size() - at > 5 && line.chars[at + 5] == '(' &&
+      TokenMayBe(line.chars.substr(0, at + 5), at, "EMBED") && line.chars[at] != '\'') {
+    // EMBED( as it is written: the two tokens as the tokenizer would find them.
+    PrintColumn = static_cast<long>(at) + 1;
+    ScanPos = static_cast<long>(at) + 7;
+    TokenKind = kSymbolToken;
+    KeyWord = "(";
+  } else {
+    KeyWord = Token();
+    if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
+      // Outside a block only a refused block's end matters.
+      if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
+      return false;
+    }
+    PrintColumn = ScanPos - 5;
+    KeyWord = Token();
+    if (KeyWord != "(") return false;
   }
-  PrintColumn = ScanPos - 5;
-  KeyWord = Token();
-  if (KeyWord != "(") return false;
   // Past four "~", then past blanks, up to the next "~": the search functions' rules over the
   // stored characters (the limit is their length), each search a short walk in place of a call.
   const std::string_view chars = line.chars;
@@ -538,12 +548,14 @@ bool EmbedScanner::TestEmbedStart() {
   if (p > length) p = 0;
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
-  const FixedText<60> name(
-      chars.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(p - ScanPos)));
-  if (name.IsBlankText()) return false;
+  // The name as a 60-character text would hold it, without its copy.
+  const std::string_view name = Clipped(
+      chars.substr(static_cast<std::size_t>(from - 1),
+                   std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
+  if (name.empty()) return false;
   BlockStart block;
   block.line = block.first_line = line_number_;
-  block.name = name.Clip();
+  block.name = name;
   if (!EmbedNames.Insert(block.name, line_number_)) {
     block.first_line = EmbedNames.LineOf(block.name);
     if (ReportRepeats == 0) {
