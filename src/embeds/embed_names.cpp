@@ -7,14 +7,26 @@ namespace {
 
 constexpr std::size_t kFirstSlots = 64;
 
+// Eight bytes to a step: a name of a few dozen bytes takes a few multiplications, not one for
+// each byte in a chain. Names that differ only near their end still differ in the last step.
 std::uint32_t HashName(std::string_view name) {
-  // FNV-1a: names are a few dozen bytes and often differ only near their end.
-  std::uint32_t hash = 2166136261u;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
+  auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    mix(word);
   }
-  return hash;
+  if (i < name.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, name.size() - i);
+    mix(word);
+  }
+  return static_cast<std::uint32_t>(hash);
 }
 
 }  // namespace
