@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,17 +129,39 @@ std::string ManyBlocksSource(unsigned seed) {
     const unsigned kind = next() % 24;
     const std::string end = next() % 5 == 0 ? "\n" : "\r\n";
     switch (kind) {
-      case 0: text += "Proc" + std::to_string(next() % 50) + "  PROCEDURE(a)" + end; break;
-      case 1: text += "  EMBED(~~~~Name " + std::to_string(next() % 40) + "~~~~)" + end; break;
-      case 2: text += "  ENDEMBED" + end; break;
-      case 3: text += "  ! a comment" + end; break;
-      case 4: text += "  OMIT('**')" + end + "  EMBED(~~~~Hidden~~~~)" + end + "  **" + end; break;
-      case 5: text += "\tx = 1\t! tab" + end; break;
-      case 6: text += "  " + std::string(next() % 260, 'w') + end; break;
-      case 7: text += end; break;
-      case 8: text += "  a\rb\fc" + end; break;
-      case 9: text += "Label  STRING(20)" + end; break;
-      default: text += "    Cus:Name = 'x' & " + std::to_string(next()) + end; break;
+      case 0:
+        text += "Proc" + std::to_string(next() % 50) + "  PROCEDURE(a)" + end;
+        break;
+      case 1:
+        text += "  EMBED(~~~~Name " + std::to_string(next() % 40) + "~~~~)" + end;
+        break;
+      case 2:
+        text += "  ENDEMBED" + end;
+        break;
+      case 3:
+        text += "  ! a comment" + end;
+        break;
+      case 4:
+        text += "  OMIT('**')" + end + "  EMBED(~~~~Hidden~~~~)" + end + "  **" + end;
+        break;
+      case 5:
+        text += "\tx = 1\t! tab" + end;
+        break;
+      case 6:
+        text += "  " + std::string(next() % 260, 'w') + end;
+        break;
+      case 7:
+        text += end;
+        break;
+      case 8:
+        text += "  a\rb\fc" + end;
+        break;
+      case 9:
+        text += "Label  STRING(20)" + end;
+        break;
+      default:
+        text += "    Cus:Name = 'x' & " + std::to_string(next()) + end;
+        break;
     }
   }
   return text;

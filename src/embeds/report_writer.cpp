@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-
 namespace quillet {
 namespace {
 
@@ -33,7 +32,10 @@ namespace {
 
 using report_writer_detail::WithoutBreakingBytes;
 
-std::function<std::string_view()> Shown(std::function<std::string_view()> get) {
+// A field's text with its breaking bytes blanked. A lambda, not a function object: a page
+// header's fields are then one indirect call each.
+template <class Get>
+auto Shown(Get get) {
   auto copy = std::make_shared<std::string>();
   return [get = std::move(get), copy] { return WithoutBreakingBytes(get(), *copy); };
 }

@@ -297,8 +297,9 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   };
   auto print = [&](std::string_view stored) __attribute__((always_inline)) {
     const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-    const std::string_view cut =
-        Clipped(from < stored.size() ? stored.substr(from, 80) : std::string_view());
+    std::string_view cut = from < stored.size() ? stored.substr(from, 80) : std::string_view();
+    // The stored line has no trailing blanks: only a cut inside it may end in some.
+    if (from + 80 < stored.size()) cut = Clipped(cut);
     if (PrintColumn == 2) PrintColumn = 1;
     printed = true;
     if (room(cut.size()) && !report_writer_detail::MayHoldBreakingBytes(cut)) {
@@ -462,10 +463,9 @@ EmbedScanner::OmitLine EmbedScanner::OmitStart(std::string_view stored, std::siz
   if (TokenKind != kStringToken) return OmitLine::kNone;
   // The token ends with the closing quote; an empty one gives -1, which never matches.
   OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
-  omit_end_ =
-      OmitMark.OmitLength > 0
-          ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
-          : std::string_view();
+  omit_end_ = OmitMark.OmitLength > 0 ? OmitMark.OmitText.View().substr(
+                                            0, static_cast<std::size_t>(OmitMark.OmitLength))
+                                      : std::string_view();
   return OmitLine::kBlock;
 }
 
@@ -549,9 +549,9 @@ bool EmbedScanner::TestEmbedStart() {
   if (ScanPos >= p) return false;
   const long from = ScanPos == 0 ? 1 : ScanPos;
   // The name as a 60-character text would hold it, without its copy.
-  const std::string_view name = Clipped(
-      chars.substr(static_cast<std::size_t>(from - 1),
-                   std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
+  const std::string_view name =
+      Clipped(chars.substr(static_cast<std::size_t>(from - 1),
+                           std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
   if (name.empty()) return false;
   BlockStart block;
   block.line = block.first_line = line_number_;

@@ -146,7 +146,7 @@ class EmbedScanner {
   bool line_stored_ = true;
   ScanEvents* events_ = nullptr;
   long line_number_ = 0;
-  bool refused_open_ = false;  // a block refused for its name waits for its ENDEMBED
+  bool refused_open_ = false;                 // a block refused for its name waits for its ENDEMBED
   std::unique_ptr<SourceLineReader> reader_;  // for ScanFileDirect, made at its first use
   std::string_view omit_end_;  // the terminator of the OMIT block being skipped, in OmitMark
 };

@@ -244,7 +244,8 @@ bool TurnSpinnerTimes(SpinnerState& spinner, long turns) {
       ((count + turns - 1) / interval + 1) - (count == 0 ? 0 : (count - 1) / interval + 1);
   spinner.SpinnerCount = static_cast<std::int32_t>(count + turns);
   if (changes == 0) return false;
-  const int first = (spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 3) ? spinner.SpinnerStep + 1 : 1;
+  const int first =
+      (spinner.SpinnerStep >= 1 && spinner.SpinnerStep <= 3) ? spinner.SpinnerStep + 1 : 1;
   spinner.SpinnerStep = static_cast<std::uint8_t>((first - 1 + (changes - 1) % 4) % 4 + 1);
   spinner.SpinnerChar = kSpinnerChars.substr(spinner.SpinnerStep - 1, 1);
   return true;

@@ -106,7 +106,8 @@ ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
         single.room = std::min(static_cast<std::size_t>(field.width), line_width - single.column);
     }
     single_text_field_.push_back(single);
-    std::vector<std::vector<std::size_t>> rows(static_cast<std::size_t>(std::max(section.lines, 0)));
+    std::vector<std::vector<std::size_t>> rows(
+        static_cast<std::size_t>(std::max(section.lines, 0)));
     for (std::size_t i = 0; i < section.fields.size(); ++i) {
       const ReportField& field = section.fields[i];
       if (field.row >= 1 && field.row <= section.lines && field.value)

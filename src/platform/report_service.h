@@ -57,7 +57,7 @@ struct FieldValue {
 enum class FieldKind {
   kText,      // left-aligned, cut to the width and blank-padded
   kConstant,  // a text that never changes (ConstantField): asked for once
-  kNumber,  // decimal, right-aligned; a wider number is printed whole from the first column
+  kNumber,    // decimal, right-aligned; a wider number is printed whole from the first column
 };
 
 struct ReportField {
@@ -124,9 +124,8 @@ class ReportWriter {
   // are: they need no cut.
   bool PrintFittingText(int number, std::string_view text) {
     const std::size_t index = static_cast<std::size_t>(number - 1);
-    if (index < single_text_field_.size() && output_ && !error_.Failed() &&
-        FitsOnOpenPage(index) && single_text_field_[index].column == 0 &&
-        text.size() <= single_text_field_[index].room) {
+    if (index < single_text_field_.size() && output_ && !error_.Failed() && FitsOnOpenPage(index) &&
+        single_text_field_[index].column == 0 && text.size() <= single_text_field_[index].room) {
       char* out = Reserve(text.size() + 2);
       fixed_text_detail::Copy(out, text.data(), text.size());
       out[text.size()] = '\r';
@@ -246,7 +245,7 @@ class ReportWriter {
   std::vector<std::vector<std::vector<std::size_t>>> row_fields_;
   // For each section, the texts of its constant fields, by field.
   std::vector<std::vector<std::string_view>> constant_text_;
-  std::string buffer_;                              // its first buffered_ bytes wait to be written
+  std::string buffer_;  // its first buffered_ bytes wait to be written
   std::size_t buffered_ = 0;
   std::string line_;
   ErrorState error_;

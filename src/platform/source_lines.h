@@ -37,7 +37,7 @@ class SourceLineReader {
     std::size_t begin = 0;  // of the next line
     std::size_t at = 0;     // of the 64 bytes whose line feeds are `bits`
     std::uint64_t bits = 0;
-    std::size_t tab = 0;  // the first tab at or after `begin`, or `end`
+    std::size_t tab = 0;    // the first tab at or after `begin`, or `end`
     bool carrying = false;  // the first line started in the block before
     bool at_end = false;    // the file ends with this block
     bool finished = false;  // the block's lines are handed over

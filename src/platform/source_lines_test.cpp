@@ -67,9 +67,11 @@ TEST_F(SourceLinesTest, AgreesWithTheTextFileOnEveryKindOfLine) {
       "a\nb\n",
       "a\r\n\r\nb",
       "a\rb\r\n\r",
-      "ab\x1A" "cd\r\n",
+      "ab\x1A"
+      "cd\r\n",
       "ab\r\n\x1A\r\nzz\r\n",
-      "\x1A" "ab\r\n",
+      "\x1A"
+      "ab\r\n",
       "\tx\r\n12\t3\r\n" + std::string(30, '\t') + "end\r\n",
       std::string(250, 'L') + "\r\n" + std::string(199, 'M') + "\r\r\n",
       std::string(201, 'N') + "\r\n" + std::string(200, 'O') + "\r",
@@ -80,8 +82,12 @@ TEST_F(SourceLinesTest, AgreesWithTheTextFileOnEveryKindOfLine) {
       AtBlockEnd(kBlock - 2, "q\r\nz"),
       AtBlockEnd(kBlock - 100, std::string(300, 'w') + "\r\n"),
       AtBlockEnd(kBlock - 4, "\t\tab\tc\r\n"),
-      AtBlockEnd(kBlock, "\x1A" "after\r\n"),
-      AtBlockEnd(kBlock - 2, "ab\x1A" "c\r\n"),
+      AtBlockEnd(kBlock,
+                 "\x1A"
+                 "after\r\n"),
+      AtBlockEnd(kBlock - 2,
+                 "ab\x1A"
+                 "c\r\n"),
       AtBlockEnd(kBlock - 1, "\rx\r\n"),
       AtBlockEnd(kBlock - 1, "\r"),
       AtBlockEnd(kBlock - 2, "ab\r"),
