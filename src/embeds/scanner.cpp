@@ -345,6 +345,11 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     const std::size_t at = FirstNonBlankAt(stored);
     const char first = TokenLead(stored, at);
     if (InEmbed == 0) {
+      if (stored[at] == '!') {  // a comment, a tenth of the lines: told without a call
+        ScanPos = 1;
+        skip_read = true;
+        return true;
+      }
       if (first == '!' || MayStartWith(first, 'O')) {
         use(text, clip);
         const OmitLine kind = OmitStart(stored, at);
