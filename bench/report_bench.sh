@@ -7,20 +7,28 @@
 #
 # Usage: bench/report_bench.sh [MEGABYTES]   (default 100; the corpus is kept under build/)
 # QUILLET=path times another build of the program (one without -j is timed as one thread);
+# BEFORE=path times an earlier build beside it in the same runs, as "before" rows;
 # RUNS=n sets the number of interleaved runs (default 7); CALLGRIND=1 also counts the
 # instructions of a one-thread run over a tenth of the corpus (needs valgrind).
 set -euo pipefail
 # shellcheck source=bench/prepare.sh
 source "$(dirname "$0")/prepare.sh" "${1:-100}"
 
-exec python3 - "${QUILLET:-$quillet}" "$corpus" "${RUNS:-7}" "${CALLGRIND:-0}" <<'PY'
+exec python3 - "${QUILLET:-$quillet}" "$corpus" "${RUNS:-7}" "${CALLGRIND:-0}" "${BEFORE:-}" <<'PY'
 import glob, os, re, shutil, statistics, subprocess, sys, time
 
 quillet, corpus, runs, callgrind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+before = sys.argv[5]
 files = sorted(glob.glob(os.path.join(corpus, "*.CLA")))
 total = sum(os.path.getsize(f) for f in files)
-has_jobs = subprocess.run([quillet, "report", "--help"], capture_output=True,
+
+
+def takes_jobs(program):
+    return subprocess.run([program, "report", "--help"], capture_output=True,
                           text=True).stdout.find("--jobs") >= 0
+
+
+has_jobs = takes_jobs(quillet)
 report = [quillet, "report", "-o", "/dev/null"]
 commands = {
     "cat": ["cat"] + files,
@@ -29,6 +37,13 @@ commands = {
 }
 if has_jobs:
     commands["quillet"] = report + ["--"] + files
+if before:
+    old = [before, "report", "-o", "/dev/null"]
+    if takes_jobs(before):
+        commands["before -j 1"] = old + ["-j", "1", "--"] + files
+        commands["before"] = old + ["--"] + files
+    else:
+        commands["before -j 1"] = old + ["--"] + files
 sed_env = dict(os.environ, LC_ALL="C")
 pin = ["taskset", "-c", "0,1"] if shutil.which("taskset") else None
 
@@ -64,7 +79,7 @@ def table(title, prefix):
         print(f"  {name:13} best {best[name] * 1000:7.1f} ms  median "
               f"{statistics.median(times) * 1000:7.1f} ms  {best[name] / best['cat']:5.2f}x cat"
               f"  peak memory {peak_memory(prefix + commands[name]):6.1f} MiB")
-    for name in [n for n in commands if n.startswith("quillet")]:
+    for name in [n for n in commands if n.startswith(("quillet", "before"))]:
         print(f"  sed / {name}: {best['sed'] / best[name]:.1f}")
 
 

@@ -2,6 +2,7 @@
 // report order; each writer turns that into one output format.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "embeds/scan_events.h"
 #include "embeds/scanner.h"
 #include "platform/error_state.h"
+#include "platform/fixed_text.h"
 #include "platform/report_service.h"
 
 #if defined(__SSE2__)
@@ -85,6 +87,35 @@ inline bool MayHoldBreakingBytes(std::string_view text) {
     if (static_cast<unsigned char>(text[i]) < 0x1B) return true;
   }
   return false;
+}
+
+// Copies `text` (at most 80 bytes) to `out` when it holds no byte below 1Bh, and says so; the
+// bytes at `out` are undefined when it does. For a text of 16 bytes or more, five 16-byte loads
+// and stores at fixed places (the last ones overlapping) in place of loops whose ends vary with
+// every line, and of a test and a copy apart.
+inline bool CopyUnlessBreaking(std::string_view text, char* out) {
+#if defined(__SSE2__)
+  const std::size_t n = text.size();
+  if (n >= 16 && n <= 80) {
+    const __m128i top = _mm_set1_epi8(0x1A);
+    __m128i chunk[5];
+    __m128i low = _mm_setzero_si128();
+    for (std::size_t k = 0; k < 5; ++k) {
+      const std::size_t at = std::min(16 * k, n - 16);
+      chunk[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(chunk[k], top), chunk[k]));
+    }
+    if (_mm_movemask_epi8(low) != 0) return false;
+    for (std::size_t k = 0; k < 5; ++k) {
+      const std::size_t at = std::min(16 * k, n - 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk[k]);
+    }
+    return true;
+  }
+#endif
+  if (MayHoldBreakingBytes(text)) return false;
+  fixed_text_detail::Copy(out, text.data(), text.size());
+  return true;
 }
 
 // The copy of `text` in `scratch` with its breaking bytes (CR, LF, FF, 1Ah) blanked, or `text`

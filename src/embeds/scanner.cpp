@@ -302,8 +302,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     if (from + 80 < stored.size()) cut = Clipped(cut);
     if (PrintColumn == 2) PrintColumn = 1;
     printed = true;
-    if (room(cut.size()) && !report_writer_detail::MayHoldBreakingBytes(cut)) {
-      fixed_text_detail::Copy(cursor.out, cut.data(), cut.size());
+    if (room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor.out)) {
       cursor.out[cut.size()] = '\r';
       cursor.out[cut.size() + 1] = '\n';
       cursor.out += cut.size() + 2;
@@ -330,14 +329,18 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
       ++skipped;
       skip_read = false;
     }
-    const std::size_t clip = ClippedSize(text);
+    // One test for an empty line or trailing blanks, most lines having neither: the tests of
+    // line lengths are the scan's costliest guesses.
+    std::size_t clip = text.size();
+    if (IsBlank(clip == 0 ? ' ' : text[clip - 1])) [[unlikely]]
+      clip = ClippedSize(text);
     if (omitting) {
       use(text, clip);
       omitting = !HoldsOmitEnd();
       skip_read = true;
       return true;
     }
-    if (clip == 0) {
+    if (clip == 0) [[unlikely]] {
       if (InEmbed == 1) print_blank();
       return true;
     }
