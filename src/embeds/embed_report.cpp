@@ -129,11 +129,21 @@ namespace {
 // What the threads of a parallel run share: the files in queue order and, for each, what its
 // scan has recorded and not yet been written.
 struct ParallelFiles {
-  // Recorded bytes that the files after the one being written may hold in all: this bounds the
-  // memory of a run, and a scan that would pass it waits for its file's turn and is then
-  // written as it is read. A file's share of the report is a few hundred KiB as a rule, so the
-  // look-ahead's files seldom wait.
+  // The memory that the recorded bytes of the files after the one being written may hold in
+  // all (counted by their buffers' room): this bounds the memory of a run, and a scan that
+  // would pass it waits for its file's turn and is then written as it is read. A file's share
+  // of the report is a few hundred KiB as a rule, so the look-ahead's files seldom wait.
   static constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
+  // What the file being written may hold, so that a scan faster than the output waits too.
+  static constexpr std::size_t kStreamedHeld = 4 * 1024 * 1024;
+  // A file waiting for its turn hands its bytes over in pieces of this size (most files'
+  // whole share), so that a piece costs one lock and one wake-up; the file being written
+  // hands over every RecordingWriter::kHandOverSize bytes, so that it streams.
+  static constexpr std::size_t kPieceSize = 512 * 1024;
+  static constexpr std::size_t kPieceRoom = kPieceSize + 3 * RecordingWriter::kHandOverSize;
+  // Buffers that the writer has played, kept for the scans' next pieces: reusing them spares
+  // the page faults of fresh memory.
+  static constexpr std::size_t kSpareInAll = 4 * 1024 * 1024;
 
   struct File {
     long position = 0;
@@ -145,18 +155,48 @@ struct ParallelFiles {
   };
 
   std::mutex mutex;
-  std::condition_variable changed;
+  // The writer waits on `recorded` for the file being written, the workers on `room` for a
+  // file to scan or memory to hand over into: a hand-over wakes no other worker.
+  std::condition_variable recorded;
+  std::condition_variable room;
+  bool writer_waiting = false;
+  int workers_waiting = 0;
   std::vector<File> files;
   std::size_t next_to_scan = 0;
-  std::size_t writing = 0;  // the file being written; those before it are written
+  // The file being written; those before it are written. Changed under the mutex.
+  std::atomic<std::size_t> writing{0};
   std::size_t look_ahead = 0;
-  std::size_t held = 0;  // recorded bytes of all files, not yet taken
+  std::size_t held = 0;  // room of the recorded buffers of all files, not yet taken
+  std::vector<std::string> spare;
+  std::size_t spare_held = 0;
   std::atomic<bool> cancelled{false};
+
+  // Waits on `room` until `ready`; the mutex is held.
+  template <typename Ready>
+  void WaitForRoom(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    ++workers_waiting;
+    room.wait(lock, ready);
+    --workers_waiting;
+  }
+  // Wakes the workers if any waits; the mutex is held.
+  void RoomChanged() {
+    if (workers_waiting > 0) room.notify_all();
+  }
+  // Keeps `buffers` for later pieces, as far as kSpareInAll allows; the mutex is held.
+  void KeepSpare(std::vector<std::string>& buffers) {
+    for (std::string& buffer : buffers) {
+      if (spare_held + buffer.capacity() > kSpareInAll) break;
+      spare_held += buffer.capacity();
+      buffer.clear();
+      spare.push_back(std::move(buffer));
+    }
+  }
 
   void Cancel() {
     const std::lock_guard lock(mutex);
     cancelled = true;
-    changed.notify_all();
+    room.notify_all();
   }
 };
 
@@ -197,18 +237,38 @@ class PartOutput : public OutputSink {
 // cancelled. With `print`, each file's pages are printed here as a part of the text report.
 void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, bool print) {
   std::size_t index = 0;
-  RecordingWriter recorder([&](std::string&& bytes) {
-    std::unique_lock lock(shared.mutex);
-    ParallelFiles::File& file = shared.files[index];
-    shared.changed.wait(lock, [&] {
-      return shared.cancelled || index == shared.writing || shared.held < ParallelFiles::kHeldInAll;
-    });
-    if (shared.cancelled) return;
-    file.held += bytes.size();
-    shared.held += bytes.size();
-    file.recorded.push_back(std::move(bytes));
-    shared.changed.notify_all();
+  RecordingWriter recorder([&](std::string& bytes, bool file_end) {
+    if (!file_end && bytes.size() < ParallelFiles::kPieceSize &&
+        index != shared.writing.load(std::memory_order_relaxed)) {
+      return;  // not the file being written: gather a larger piece
+    }
+    std::string next;
+    {
+      std::unique_lock lock(shared.mutex);
+      ParallelFiles::File& file = shared.files[index];
+      shared.WaitForRoom(lock, [&] {
+        return shared.cancelled || (index == shared.writing
+                                        ? file.held < ParallelFiles::kStreamedHeld
+                                        : shared.held < ParallelFiles::kHeldInAll);
+      });
+      if (shared.cancelled) {
+        bytes.clear();
+        return;
+      }
+      file.held += bytes.capacity();
+      shared.held += bytes.capacity();
+      file.recorded.push_back(std::move(bytes));
+      if (!shared.spare.empty()) {
+        next = std::move(shared.spare.back());
+        shared.spare.pop_back();
+        shared.spare_held -= next.capacity();
+      }
+      if (index == shared.writing && shared.writer_waiting) shared.recorded.notify_one();
+    }
+    next.reserve(ParallelFiles::kPieceRoom);
+    bytes = std::move(next);
   });
+  recorder.Reserve(ParallelFiles::kPieceRoom);
   WorkerProgress progress(shared.cancelled);
   auto scan = std::make_unique<ScanState>();
   SpinnerState spinner;
@@ -223,7 +283,7 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
   for (;;) {
     {
       std::unique_lock lock(shared.mutex);
-      shared.changed.wait(lock, [&] {
+      shared.WaitForRoom(lock, [&] {
         return shared.cancelled || shared.next_to_scan >= shared.files.size() ||
                shared.next_to_scan < shared.writing + shared.look_ahead;
       });
@@ -237,7 +297,7 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
     const std::lock_guard lock(shared.mutex);
     shared.files[index].result = result;
     shared.files[index].done = true;
-    shared.changed.notify_all();
+    if (index == shared.writing && shared.writer_waiting) shared.recorded.notify_one();
   }
 }
 
@@ -264,22 +324,31 @@ RunStatus EmbedReportRun::RunQueueInParallel(
                          printed != nullptr);
   }
   RunStatus status = RunStatus::kDone;
+  std::deque<std::string> recorded;
+  std::vector<std::string> played;
   for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone; ++index) {
     ParallelFiles::File& file = shared.files[index];
     for (;;) {
-      std::deque<std::string> recorded;
       bool done = false;
       {
         std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock, [&] { return file.done || !file.recorded.empty(); });
+        shared.KeepSpare(played);
+        played.clear();
+        if (!file.done && file.recorded.empty()) {
+          shared.writer_waiting = true;
+          shared.recorded.wait(lock, [&] { return file.done || !file.recorded.empty(); });
+          shared.writer_waiting = false;
+        }
         recorded.swap(file.recorded);
         shared.held -= file.held;
         file.held = 0;
         done = file.done;
-        shared.changed.notify_all();
+        shared.RoomChanged();
       }
-      for (const std::string& bytes : recorded) {
-        if (!Replay(bytes, printed)) {
+      for (std::string& bytes : recorded) {
+        const bool go_on = Replay(bytes, printed);
+        played.push_back(std::move(bytes));
+        if (!go_on) {
           status = RunStatus::kStopped;
           break;
         }
@@ -288,6 +357,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
           break;
         }
       }
+      recorded.clear();
       if (done || status != RunStatus::kDone) break;
     }
     if (status != RunStatus::kDone) break;
@@ -295,14 +365,14 @@ RunStatus EmbedReportRun::RunQueueInParallel(
     if (writer_.Error().Failed()) status = RunStatus::kOutputFailed;
     const std::lock_guard lock(shared.mutex);
     shared.writing = index + 1;
-    shared.changed.notify_all();
+    shared.RoomChanged();
   }
   shared.Cancel();
   for (std::thread& worker : workers) worker.join();
   return status;
 }
 
-bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed) {
+bool EmbedReportRun::Replay(std::string& recorded, TextReportWriter* printed) {
   RecordedCallReader calls(recorded);
   while (!calls.AtEnd()) {
     switch (calls.Call()) {
@@ -329,13 +399,20 @@ bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed
       case RecordedCall::kReportBytes: {
         const auto offset = static_cast<std::size_t>(calls.Number());
         const std::string_view bytes = calls.Text();
+        char* const in_place = recorded.data() + (bytes.data() - recorded.data());
         holes_.resize(static_cast<std::size_t>(calls.Number()));
+        std::size_t left = 0;  // holes whose number does not fit in place
         for (PageNumberHole& hole : holes_) {
           hole.offset = static_cast<std::size_t>(calls.Number());
           hole.length = static_cast<std::size_t>(calls.Number());
           hole.width = static_cast<std::size_t>(calls.Number());
           hole.page = calls.Number();
+          // A part's pages follow those written so far, which stay as they are while it is
+          // appended.
+          if (!FillPageNumberHole(in_place, offset, bytes.size(), hole, writer_.PageNo()))
+            holes_[left++] = hole;
         }
+        holes_.resize(left);
         printed->AppendPart(bytes, offset, holes_);
         break;
       }

@@ -30,8 +30,10 @@ enum class RecordedCall : std::uint8_t {
   kPartEnd,
 };
 
-// Records what a writer hears. Every so often (past kHandOverSize bytes, and at HandOver) the
-// bytes recorded so far go to `hand_over`, which may wait until they can be taken.
+// Records what a writer hears. Every kHandOverSize bytes recorded, and at HandOver, the bytes
+// are offered to `hand_over`, which may take them (leaving `bytes` empty, or holding a spare
+// buffer's allocation for the next ones) or leave them to grow; it may wait until they can be
+// taken. `file_end` tells HandOver's offer, which must be taken.
 //
 // With a text writer to print on (SetPrinter), the report's calls are printed there as a part
 // and its bytes recorded (see PrintedBytes); the file's start and open error are recorded too,
@@ -40,7 +42,7 @@ class RecordingWriter : public EmbedReportWriter {
  public:
   static constexpr std::size_t kHandOverSize = 64 * 1024;
 
-  explicit RecordingWriter(std::function<void(std::string&&)> hand_over)
+  explicit RecordingWriter(std::function<void(std::string& bytes, bool file_end)> hand_over)
       : hand_over_(std::move(hand_over)) {}
 
   void SetPrinter(TextReportWriter* printer) { printer_ = printer; }
@@ -73,7 +75,7 @@ class RecordingWriter : public EmbedReportWriter {
     bytes_[at] = static_cast<char>(RecordedCall::kEmbedLine);
     bytes_[at + 1] = static_cast<char>(line_text.size());
     if (!line_text.empty()) std::memcpy(bytes_.data() + at + 2, line_text.data(), line_text.size());
-    if (bytes_.size() >= kHandOverSize) HandOver();
+    if (bytes_.size() >= offer_at_) Offer(false);
   }
   void BlankLine() override {
     if (printer_ != nullptr) return printer_->BlankLine();
@@ -134,17 +136,20 @@ class RecordingWriter : public EmbedReportWriter {
     Number(end.printed ? 1 : 0);
   }
 
+  // Room for `size` bytes before the first offer's buffer grows.
+  void Reserve(std::size_t size) { bytes_.reserve(size); }
   // Hands over what is recorded, if anything.
   void HandOver() {
-    if (bytes_.empty()) return;
-    hand_over_(std::move(bytes_));
-    bytes_.clear();
-    bytes_.reserve(kHandOverSize + 512);
+    if (!bytes_.empty()) Offer(true);
   }
 
  private:
+  void Offer(bool file_end) {
+    hand_over_(bytes_, file_end);
+    offer_at_ = bytes_.size() + kHandOverSize;
+  }
   void Call(RecordedCall call) {
-    if (bytes_.size() >= kHandOverSize) HandOver();
+    if (bytes_.size() >= offer_at_) Offer(false);
     bytes_.push_back(static_cast<char>(call));
   }
   void Number(long value) {
@@ -156,9 +161,10 @@ class RecordingWriter : public EmbedReportWriter {
     bytes_.append(text);
   }
 
-  std::function<void(std::string&&)> hand_over_;
+  std::function<void(std::string&, bool)> hand_over_;
   TextReportWriter* printer_ = nullptr;
   std::string bytes_;
+  std::size_t offer_at_ = kHandOverSize;
   ErrorState error_;
 };
 

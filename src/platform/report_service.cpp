@@ -157,6 +157,20 @@ PartEnd ReportWriter::EndPart() {
   return end;
 }
 
+bool FillPageNumberHole(char* bytes, std::size_t offset, std::size_t size,
+                        const PageNumberHole& hole, long pages_before) {
+  if (hole.offset < offset || hole.offset + hole.length > offset + size) return false;
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, pages_before + hole.page);
+  const auto count = static_cast<std::size_t>(result.ptr - digits);
+  const std::size_t pad = count < hole.width ? hole.width - count : 0;
+  if (pad + count != hole.length) return false;
+  char* const out = bytes + (hole.offset - offset);
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits, count);
+  return true;
+}
+
 void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
                               const std::vector<PageNumberHole>& holes) {
   if (!IsOpen() || error_.Failed()) return;
@@ -178,8 +192,8 @@ void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
     bytes.remove_prefix(before + hole.length);
     offset = hole.offset + hole.length;
   }
-  // Whole blocks go to the output as they are: copying them into the buffer would gain nothing.
-  if (bytes.size() >= kFlushSize) {
+  // Blocks go to the output as they are: copying them into the buffer would gain nothing.
+  if (bytes.size() >= kDirectPart) {
     if (!Flush()) return;
     output_->Write(bytes, error_);
     return;

@@ -92,6 +92,12 @@ struct PageNumberHole {
   long page = 0;
 };
 
+// Writes the page number of `hole` over the hole in `bytes`, which hold `size` bytes of a part
+// from its `offset`th, when the hole lies within them and the number, after `pages_before`
+// pages, takes the hole's length; false, and nothing written, otherwise.
+bool FillPageNumberHole(char* bytes, std::size_t offset, std::size_t size,
+                        const PageNumberHole& hole, long pages_before);
+
 // Where a part ended: its pages, and the line of its last page.
 struct PartEnd {
   long pages = 0;
@@ -103,6 +109,8 @@ class ReportWriter {
  public:
   // Buffered bytes are written once there are this many.
   static constexpr std::size_t kFlushSize = 64 * 1024;
+  // Part bytes past their last hole are written as they are from this many on.
+  static constexpr std::size_t kDirectPart = 16 * 1024;
 
   explicit ReportWriter(ReportLayout layout);
   ~ReportWriter();
