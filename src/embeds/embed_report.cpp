@@ -372,7 +372,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   return status;
 }
 
-bool EmbedReportRun::Replay(std::string& recorded, TextReportWriter* printed) {
+bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed) {
   RecordedCallReader calls(recorded);
   while (!calls.AtEnd()) {
     switch (calls.Call()) {
@@ -399,20 +399,13 @@ bool EmbedReportRun::Replay(std::string& recorded, TextReportWriter* printed) {
       case RecordedCall::kReportBytes: {
         const auto offset = static_cast<std::size_t>(calls.Number());
         const std::string_view bytes = calls.Text();
-        char* const in_place = recorded.data() + (bytes.data() - recorded.data());
         holes_.resize(static_cast<std::size_t>(calls.Number()));
-        std::size_t left = 0;  // holes whose number does not fit in place
         for (PageNumberHole& hole : holes_) {
           hole.offset = static_cast<std::size_t>(calls.Number());
           hole.length = static_cast<std::size_t>(calls.Number());
           hole.width = static_cast<std::size_t>(calls.Number());
           hole.page = calls.Number();
-          // A part's pages follow those written so far, which stay as they are while it is
-          // appended.
-          if (!FillPageNumberHole(in_place, offset, bytes.size(), hole, writer_.PageNo()))
-            holes_[left++] = hole;
         }
-        holes_.resize(left);
         printed->AppendPart(bytes, offset, holes_);
         break;
       }

@@ -109,9 +109,8 @@ class EmbedReportRun : private ScanHost {
   RunStatus RunQueueInParallel(Queue<std::string>& tagged_files,
                                const std::function<void(long, long, ScanResult)>& file_done);
   // Plays back calls recorded by a RecordingWriter; false when the progress asked to stop.
-  // `printed`: the writer, when the files were printed as parts for it; the page numbers of the
-  // parts are then filled in `recorded`, in place.
-  bool Replay(std::string& recorded, TextReportWriter* printed);
+  // `printed`: the writer, when the files were printed as parts for it.
+  bool Replay(std::string_view recorded, TextReportWriter* printed);
 
   ScanState& scan_;
   ReportProgress& progress_;

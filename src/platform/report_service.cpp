@@ -7,6 +7,7 @@
 #include "platform/windows_files.h"
 #else
 #include <langinfo.h>
+#include <sys/uio.h>
 #endif
 
 #include <algorithm>
@@ -32,6 +33,49 @@ bool IsSingleTextField(const ReportSection& section) {
          section.fields[0].value;
 }
 
+#ifndef _WIN32
+// Writes all of `pieces` to `fd` with as few calls as it can, going on after short writes and
+// interrupted ones, as WriteAll does.
+bool WriteAllGathered(int fd, const std::vector<std::string_view>& pieces,
+                      const std::string& name, ErrorState& error) {
+  constexpr std::size_t kBatch = 128;
+  iovec batch[kBatch];
+  std::size_t next = 0, written = 0;  // `written` bytes of pieces[next] are written
+  for (;;) {
+    while (next < pieces.size() && written == pieces[next].size()) {
+      ++next;
+      written = 0;
+    }
+    if (next == pieces.size()) return true;
+    std::size_t count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+      const std::size_t skip = i == next ? written : 0;
+      batch[count].iov_base = const_cast<char*>(pieces[i].data() + skip);
+      batch[count].iov_len = pieces[i].size() - skip;
+      ++count;
+    }
+    const ssize_t done = ::writev(fd, batch, static_cast<int>(count));
+    if (done <= 0) {
+      // A write of nothing without an error is a descriptor that would block.
+      const int error_number = done == 0 ? EAGAIN : errno;
+      if (error_number == EINTR) continue;
+      error.SetFromErrno(error_number, name);
+      return false;
+    }
+    for (auto left = static_cast<std::size_t>(done); left > 0;) {
+      const std::size_t rest = pieces[next].size() - written;
+      if (left < rest) {
+        written += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      written = 0;
+    }
+  }
+}
+#endif
+
 class FileSink : public OutputSink {
  public:
   explicit FileSink(std::string path) : path_(std::move(path)) {}
@@ -55,6 +99,11 @@ class FileSink : public OutputSink {
   bool Write(std::string_view bytes, ErrorState& error) override {
     return WriteAll(fd_, bytes, path_, error);
   }
+#ifndef _WIN32
+  bool WriteGathered(const std::vector<std::string_view>& pieces, ErrorState& error) override {
+    return WriteAllGathered(fd_, pieces, path_, error);
+  }
+#endif
   bool Close(ErrorState& error) override {
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0) {
@@ -76,6 +125,11 @@ class StandardOutputSink : public OutputSink {
   bool Write(std::string_view bytes, ErrorState& error) override {
     return WriteAll(STDOUT_FILENO, bytes, Name(), error);
   }
+#ifndef _WIN32
+  bool WriteGathered(const std::vector<std::string_view>& pieces, ErrorState& error) override {
+    return WriteAllGathered(STDOUT_FILENO, pieces, Name(), error);
+  }
+#endif
   bool Close(ErrorState&) override { return true; }
 };
 
@@ -157,45 +211,49 @@ PartEnd ReportWriter::EndPart() {
   return end;
 }
 
-bool FillPageNumberHole(char* bytes, std::size_t offset, std::size_t size,
-                        const PageNumberHole& hole, long pages_before) {
-  if (hole.offset < offset || hole.offset + hole.length > offset + size) return false;
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, pages_before + hole.page);
-  const auto count = static_cast<std::size_t>(result.ptr - digits);
-  const std::size_t pad = count < hole.width ? hole.width - count : 0;
-  if (pad + count != hole.length) return false;
-  char* const out = bytes + (hole.offset - offset);
-  std::memset(out, ' ', pad);
-  std::memcpy(out + pad, digits, count);
-  return true;
-}
-
 void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
                               const std::vector<PageNumberHole>& holes) {
   if (!IsOpen() || error_.Failed()) return;
   if (part_base_ < 0) part_base_ = page_no_;
+  // A block of bytes is written from where it is, its page numbers between its pieces: copying
+  // it into the buffer would gain nothing.
+  const bool direct = bytes.size() >= kDirectPart;
+  if (direct) {
+    if (!Flush()) return;
+    pieces_.clear();
+    numbers_.clear();
+    std::size_t room = 0;  // the numbers' views stay valid: numbers_ does not grow past it
+    for (const PageNumberHole& hole : holes) room += hole.width + 24;
+    numbers_.reserve(room);
+  }
   const std::size_t end = offset + bytes.size();
   for (const PageNumberHole& hole : holes) {
     if (hole.offset < offset || hole.offset + hole.length > end) continue;
     const std::size_t before = hole.offset - offset;
-    if (before > 0) std::memcpy(Reserve(before), bytes.data(), before);
-    buffered_ += before;
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, part_base_ + hole.page);
     const auto count = static_cast<std::size_t>(result.ptr - digits);
     const std::size_t pad = count < hole.width ? hole.width - count : 0;
-    char* out = Reserve(pad + count);
-    std::memset(out, ' ', pad);
-    std::memcpy(out + pad, digits, count);
-    buffered_ += pad + count;
+    if (direct) {
+      pieces_.push_back(bytes.substr(0, before));
+      const std::size_t at = numbers_.size();
+      numbers_.append(pad, ' ');
+      numbers_.append(digits, count);
+      pieces_.push_back(std::string_view(numbers_).substr(at));
+    } else {
+      if (before > 0) std::memcpy(Reserve(before), bytes.data(), before);
+      buffered_ += before;
+      char* out = Reserve(pad + count);
+      std::memset(out, ' ', pad);
+      std::memcpy(out + pad, digits, count);
+      buffered_ += pad + count;
+    }
     bytes.remove_prefix(before + hole.length);
     offset = hole.offset + hole.length;
   }
-  // Blocks go to the output as they are: copying them into the buffer would gain nothing.
-  if (bytes.size() >= kDirectPart) {
-    if (!Flush()) return;
-    output_->Write(bytes, error_);
+  if (direct) {
+    pieces_.push_back(bytes);
+    output_->WriteGathered(pieces_, error_);
     return;
   }
   if (!bytes.empty()) std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());

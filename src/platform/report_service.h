@@ -34,6 +34,14 @@ class OutputSink {
   virtual bool Open(ErrorState& error) = 0;
   // Writes all of `bytes`.
   virtual bool Write(std::string_view bytes, ErrorState& error) = 0;
+  // Writes all of `pieces` in turn, as one Write of their bytes would (a file writes them with
+  // one call where it can).
+  virtual bool WriteGathered(const std::vector<std::string_view>& pieces, ErrorState& error) {
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty() && !Write(piece, error)) return false;
+    }
+    return true;
+  }
   // Ends the output; the last chance for a deferred write error to show.
   virtual bool Close(ErrorState& error) = 0;
 };
@@ -92,12 +100,6 @@ struct PageNumberHole {
   long page = 0;
 };
 
-// Writes the page number of `hole` over the hole in `bytes`, which hold `size` bytes of a part
-// from its `offset`th, when the hole lies within them and the number, after `pages_before`
-// pages, takes the hole's length; false, and nothing written, otherwise.
-bool FillPageNumberHole(char* bytes, std::size_t offset, std::size_t size,
-                        const PageNumberHole& hole, long pages_before);
-
 // Where a part ended: its pages, and the line of its last page.
 struct PartEnd {
   long pages = 0;
@@ -109,7 +111,7 @@ class ReportWriter {
  public:
   // Buffered bytes are written once there are this many.
   static constexpr std::size_t kFlushSize = 64 * 1024;
-  // Part bytes past their last hole are written as they are from this many on.
+  // Part bytes are written from where they are, with their page numbers, from this many on.
   static constexpr std::size_t kDirectPart = 16 * 1024;
 
   explicit ReportWriter(ReportLayout layout);
@@ -261,6 +263,8 @@ class ReportWriter {
   std::size_t part_written_ = 0;  // bytes of the part handed to the output before buffer_'s
   std::vector<PageNumberHole> holes_;
   long part_base_ = -1;  // pages before the part being appended; -1 when none is
+  std::vector<std::string_view> pieces_;  // of the part bytes being appended, and
+  std::string numbers_;                   // the page numbers between them
 };
 
 }  // namespace quillet
