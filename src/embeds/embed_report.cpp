@@ -1,5 +1,6 @@
 #include "embeds/embed_report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -136,11 +137,10 @@ struct ParallelFiles {
   static constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
   // What the file being written may hold, so that a scan faster than the output waits too.
   static constexpr std::size_t kStreamedHeld = 4 * 1024 * 1024;
-  // A file waiting for its turn hands its bytes over in pieces of this size (most files'
-  // whole share), so that a piece costs one lock and one wake-up; the file being written
+  // A file waiting for its turn hands its bytes over in pieces of up to this size (most
+  // files' whole share), so that a piece costs one lock and one wake-up; the file being written
   // hands over every RecordingWriter::kHandOverSize bytes, so that it streams.
   static constexpr std::size_t kPieceSize = 512 * 1024;
-  static constexpr std::size_t kPieceRoom = kPieceSize + 3 * RecordingWriter::kHandOverSize;
   // Buffers that the writer has played, kept for the scans' next pieces: reusing them spares
   // the page faults of fresh memory.
   static constexpr std::size_t kSpareInAll = 4 * 1024 * 1024;
@@ -166,6 +166,9 @@ struct ParallelFiles {
   // The file being written; those before it are written. Changed under the mutex.
   std::atomic<std::size_t> writing{0};
   std::size_t look_ahead = 0;
+  // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
+  std::size_t piece_size = kPieceSize;
+  std::size_t piece_room = kPieceSize;
   std::size_t held = 0;  // room of the recorded buffers of all files, not yet taken
   std::vector<std::string> spare;
   std::size_t spare_held = 0;
@@ -238,7 +241,7 @@ class PartOutput : public OutputSink {
 void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, bool print) {
   std::size_t index = 0;
   RecordingWriter recorder([&](std::string& bytes, bool file_end) {
-    if (!file_end && bytes.size() < ParallelFiles::kPieceSize &&
+    if (!file_end && bytes.size() < shared.piece_size &&
         index != shared.writing.load(std::memory_order_relaxed)) {
       return;  // not the file being written: gather a larger piece
     }
@@ -265,10 +268,10 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
       }
       if (index == shared.writing && shared.writer_waiting) shared.recorded.notify_one();
     }
-    next.reserve(ParallelFiles::kPieceRoom);
+    next.reserve(shared.piece_room);
     bytes = std::move(next);
   });
-  recorder.Reserve(ParallelFiles::kPieceRoom);
+  recorder.Reserve(shared.piece_room);
   WorkerProgress progress(shared.cancelled);
   auto scan = std::make_unique<ScanState>();
   SpinnerState spinner;
@@ -316,6 +319,10 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   }
   const std::size_t jobs = std::min(static_cast<std::size_t>(jobs_), shared.files.size());
   shared.look_ahead = 2 * jobs + 2;
+  shared.piece_size = std::clamp(ParallelFiles::kHeldInAll / (2 * shared.look_ahead),
+                                 RecordingWriter::kHandOverSize, ParallelFiles::kPieceSize);
+  // Room for the printer's last block of bytes past the piece's size.
+  shared.piece_room = shared.piece_size + 2 * RecordingWriter::kHandOverSize;
   // The text report's pages are printed by the workers too: the writer only copies them out.
   auto* const printed = dynamic_cast<TextReportWriter*>(&writer_);
   std::vector<std::thread> workers;
