@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/memory_sink.h"
 #include "platform/scratch_directory.h"
@@ -224,6 +226,34 @@ TEST(FileSink, CreatesOrEmptiesTheFile) {
   std::stringstream got;
   got << std::ifstream(path, std::ios::binary).rdbuf();
   EXPECT_EQ(got.str(), "new\r\n");
+}
+
+// More pieces than one system call takes, empty ones among them: a file and an output without
+// gathered writes hold the same bytes.
+TEST(FileSink, WritesGatheredPiecesInOrder) {
+  const ScopedScratchDirectory scratch("quillet-report-sink-");
+  const std::string path = scratch / "pieces.txt";
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string joined;
+  for (const std::string& text : texts) joined += text;
+  ErrorState error;
+  auto sink = MakeFileSink(path);
+  ASSERT_TRUE(sink->Open(error));
+  EXPECT_TRUE(sink->WriteGathered(pieces, error));
+  ASSERT_TRUE(sink->Close(error));
+  std::stringstream got;
+  got << std::ifstream(path, std::ios::binary).rdbuf();
+  EXPECT_EQ(got.str(), joined);
+  MemorySink memory;
+  EXPECT_TRUE(memory.WriteGathered(pieces, error));
+  EXPECT_EQ(memory.bytes, joined);
+
+  auto full = MakeFileSink("/dev/full");
+  ASSERT_TRUE(full->Open(error));
+  EXPECT_FALSE(full->WriteGathered(pieces, error));
+  EXPECT_EQ(error.code, 28);
 }
 
 TEST(FileSink, ReportsOpenAndWriteErrors) {
