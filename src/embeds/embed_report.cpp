@@ -250,8 +250,8 @@ void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, boo
       std::unique_lock lock(shared.mutex);
       ParallelFiles::File& file = shared.files[index];
       shared.WaitForRoom(lock, [&] {
-        return shared.cancelled || (index == shared.writing
-                                        ? file.held < ParallelFiles::kStreamedHeld
+        return shared.cancelled ||
+               (index == shared.writing ? file.held < ParallelFiles::kStreamedHeld
                                         : shared.held < ParallelFiles::kHeldInAll);
       });
       if (shared.cancelled) {

@@ -36,8 +36,8 @@ bool IsSingleTextField(const ReportSection& section) {
 #ifndef _WIN32
 // Writes all of `pieces` to `fd` with as few calls as it can, going on after short writes and
 // interrupted ones, as WriteAll does.
-bool WriteAllGathered(int fd, const std::vector<std::string_view>& pieces,
-                      const std::string& name, ErrorState& error) {
+bool WriteAllGathered(int fd, const std::vector<std::string_view>& pieces, const std::string& name,
+                      ErrorState& error) {
   constexpr std::size_t kBatch = 128;
   iovec batch[kBatch];
   std::size_t next = 0, written = 0;  // `written` bytes of pieces[next] are written
@@ -125,12 +125,12 @@ class StandardOutputSink : public OutputSink {
   bool Write(std::string_view bytes, ErrorState& error) override {
     return WriteAll(STDOUT_FILENO, bytes, Name(), error);
   }
+  bool Close(ErrorState&) override { return true; }
 #ifndef _WIN32
   bool WriteGathered(const std::vector<std::string_view>& pieces, ErrorState& error) override {
     return WriteAllGathered(STDOUT_FILENO, pieces, Name(), error);
   }
 #endif
-  bool Close(ErrorState&) override { return true; }
 };
 
 }  // namespace

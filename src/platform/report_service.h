@@ -263,8 +263,9 @@ class ReportWriter {
   std::size_t part_written_ = 0;  // bytes of the part handed to the output before buffer_'s
   std::vector<PageNumberHole> holes_;
   long part_base_ = -1;  // pages before the part being appended; -1 when none is
-  std::vector<std::string_view> pieces_;  // of the part bytes being appended, and
-  std::string numbers_;                   // the page numbers between them
+  // The pieces of the part bytes being appended, and the page numbers between them.
+  std::vector<std::string_view> pieces_;
+  std::string numbers_;
 };
 
 }  // namespace quillet
