@@ -137,27 +137,9 @@ class NullSink : public OutputSink {
   bool Close(ErrorState&) override { return true; }
 };
 
-// The whole report run over the file: scanning and the paginated report.
-void BM_ReportLines(benchmark::State& state) {
-  ScanState scan;
-  SpinnerState spinner;
-  ReportProgress quiet;
-  NullSink sink;
-  const long per_file = CountLines();
-  long lines = 0;
-  for (auto _ : state) {
-    EmbedReportRun run({.Scan = scan, .Spinner = spinner, .SkipEmpty = 1}, quiet);
-    run.Open(sink);
-    run.ReportFile(SampleFile());
-    run.Close();
-    lines += per_file;
-  }
-  state.SetItemsProcessed(lines);
-}
-BENCHMARK(BM_ReportLines);
-
-// The report run with the lines of blocks printed straight on the text report.
-void BM_ReportLinesDirect(benchmark::State& state) {
+// The whole report run over the file: scanning and the paginated report, the lines of blocks
+// printed through the writer's calls or, `direct`, straight on the text report.
+void ReportLines(benchmark::State& state, bool direct) {
   ScanState scan;
   SpinnerState spinner;
   ReportProgress quiet;
@@ -167,13 +149,20 @@ void BM_ReportLinesDirect(benchmark::State& state) {
   for (auto _ : state) {
     TextReportWriter writer(scan);
     EmbedReportRun run({.Scan = scan, .Spinner = spinner, .SkipEmpty = 1}, quiet, writer);
-    run.PrintDirectlyOn(&writer);
+    if (direct) run.PrintDirectlyOn(&writer);
     run.Open(sink);
     run.ReportFile(SampleFile());
     run.Close();
     lines += per_file;
   }
   state.SetItemsProcessed(lines);
+}
+void BM_ReportLines(benchmark::State& state) {
+  ReportLines(state, false);
+}
+BENCHMARK(BM_ReportLines);
+void BM_ReportLinesDirect(benchmark::State& state) {
+  ReportLines(state, true);
 }
 BENCHMARK(BM_ReportLinesDirect);
 

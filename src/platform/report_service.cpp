@@ -380,13 +380,7 @@ void ReportWriter::WriteSection(const ReportSection& section) {
 }
 
 void ReportWriter::WriteLine(std::string_view text) {
-  text = Clipped(text);
-  char* out = Reserve(text.size() + 2);
-  fixed_text_detail::Copy(out, text.data(), text.size());
-  out[text.size()] = '\r';
-  out[text.size() + 1] = '\n';
-  buffered_ += text.size() + 2;
-  ++line_no_;
+  PutLine(Clipped(text));
 }
 
 bool ReportWriter::Flush() {

@@ -136,12 +136,7 @@ class ReportWriter {
     const std::size_t index = static_cast<std::size_t>(number - 1);
     if (index < single_text_field_.size() && output_ && !error_.Failed() && FitsOnOpenPage(index) &&
         single_text_field_[index].column == 0 && text.size() <= single_text_field_[index].room) {
-      char* out = Reserve(text.size() + 2);
-      fixed_text_detail::Copy(out, text.data(), text.size());
-      out[text.size()] = '\r';
-      out[text.size() + 1] = '\n';
-      buffered_ += text.size() + 2;
-      ++line_no_;
+      PutLine(text);
       printed_ = true;
       return buffered_ < kFlushSize || Flush();
     }
@@ -236,6 +231,15 @@ class ReportWriter {
     ++line_no_;
   }
   void WriteLine(std::string_view text);
+  // Buffers `text`, which needs no clipping, as a line.
+  void PutLine(std::string_view text) {
+    char* out = Reserve(text.size() + 2);
+    fixed_text_detail::Copy(out, text.data(), text.size());
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+    buffered_ += text.size() + 2;
+    ++line_no_;
+  }
   // Room for `count` more bytes after the buffered ones.
   char* Reserve(std::size_t count) {
     if (buffer_.size() - buffered_ < count) Grow(count);
