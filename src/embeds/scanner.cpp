@@ -303,10 +303,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
     if (PrintColumn == 2) PrintColumn = 1;
     printed = true;
     if (room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor.out)) {
-      cursor.out[cut.size()] = '\r';
-      cursor.out[cut.size() + 1] = '\n';
-      cursor.out += cut.size() + 2;
-      ++cursor.line_no;
+      cursor.EndLine(cut.size());
       return;
     }
     give_back();
@@ -314,10 +311,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   };
   auto print_blank = [&]() __attribute__((always_inline)) {
     if (room(0)) {
-      cursor.out[0] = '\r';
-      cursor.out[1] = '\n';
-      cursor.out += 2;
-      ++cursor.line_no;
+      cursor.EndLine(0);
       return;
     }
     report.PrintBlankLine();

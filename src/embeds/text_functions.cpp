@@ -230,14 +230,13 @@ bool TurnSpinnerTimes(SpinnerState& spinner, long turns) {
   const std::int64_t interval = spinner.SpinnerInterval;
   const std::int64_t count = spinner.SpinnerCount;
   if (count < 0 || count + turns > INT32_MAX) {  // the wrap: turn by turn
-    const std::uint8_t step = spinner.SpinnerStep;
     bool changed = false;
     for (long i = 0; i < turns; ++i) {
       const std::uint8_t before = spinner.SpinnerStep;
       TurnSpinner(spinner);
       changed = changed || spinner.SpinnerStep != before;
     }
-    return changed || spinner.SpinnerStep != step;
+    return changed;
   }
   // The counts count .. count + turns - 1 that are multiples of the interval change it.
   const std::int64_t changes =

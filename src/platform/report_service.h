@@ -151,6 +151,13 @@ class ReportWriter {
     char* end = nullptr;  // a line of up to kCursorLine bytes fits before it, and room after it
     long line_no = 0;
     long page_length = 0;
+    // Ends the line whose `size` bytes stand at `out`.
+    void EndLine(std::size_t size) {
+      out[size] = '\r';
+      out[size + 1] = '\n';
+      out += size + 2;
+      ++line_no;
+    }
   };
   static constexpr std::size_t kCursorLine = 256;
   // False when lines cannot be written in place now (no open page, an error, no pages).

@@ -9,21 +9,6 @@ namespace {
 
 constexpr std::align_val_t kPage{4096};
 
-// Expands the tabs of `size` bytes at p into `out` (`width` wide): the length of the record.
-std::size_t ExpandTabs(const char* p, std::size_t size, char* out, std::size_t width) {
-  std::size_t filled = 0;
-  for (std::size_t i = 0; i < size && filled < width; ++i) {
-    if (p[i] != '\t') {
-      out[filled++] = p[i];
-      continue;
-    }
-    const std::size_t spaces = std::min(8 - filled % 8, width - filled);
-    std::memset(out + filled, ' ', spaces);
-    filled += spaces;
-  }
-  return filled;
-}
-
 }  // namespace
 
 SourceLineReader::SourceLineReader()
@@ -76,7 +61,7 @@ std::string_view SourceLineReader::EndOfBlock(const char* p, std::size_t size, b
 }
 
 std::string_view SourceLineReader::Expanded(const char* p, std::size_t size) {
-  return {record_, ExpandTabs(p, size, record_, kWidth)};
+  return {record_, AppendExpanded(record_, 0, kWidth, p, size)};
 }
 
 void SourceLineReader::Carry(const char* p, std::size_t size) {
@@ -94,7 +79,7 @@ std::string_view SourceLineReader::CarriedRecord(bool at_end) {
   const std::size_t content = carried_size_ - (!at_end && carried_last_ == '\r');
   const std::size_t kept = std::min({content, carried_size_, kWidth});
   carried_size_ = 0;
-  return {record_, ExpandTabs(carried_, kept, record_, kWidth)};
+  return {record_, AppendExpanded(record_, 0, kWidth, carried_, kept)};
 }
 
 }  // namespace quillet

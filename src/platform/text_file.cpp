@@ -129,26 +129,31 @@ void TextFile::FindTab() {
       tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - block_.get()) : block_end_;
 }
 
-// Adds line bytes to the record: tabs expanded, everything past the width dropped.
-void TextFile::Append(const char* bytes, std::size_t count) {
-  char* line = line_.data();
-  while (count > 0 && line_size_ < width_) {
-    const std::size_t room = width_ - line_size_;
+std::size_t AppendExpanded(char* out, std::size_t filled, std::size_t width, const char* bytes,
+                           std::size_t count) {
+  while (count > 0 && filled < width) {
+    const std::size_t room = width - filled;
     const std::size_t span = count < room ? count : room;
     const char* tab = static_cast<const char*>(std::memchr(bytes, '\t', span));
     const std::size_t take = tab ? static_cast<std::size_t>(tab - bytes) : span;
-    std::memcpy(line + line_size_, bytes, take);
-    line_size_ += take;
+    std::memcpy(out + filled, bytes, take);
+    filled += take;
     bytes += take;
     count -= take;
     if (!tab) continue;
-    std::size_t spaces = 8 - line_size_ % 8;
-    if (spaces > width_ - line_size_) spaces = width_ - line_size_;
-    std::memset(line + line_size_, ' ', spaces);
-    line_size_ += spaces;
+    std::size_t spaces = 8 - filled % 8;
+    if (spaces > width - filled) spaces = width - filled;
+    std::memset(out + filled, ' ', spaces);
+    filled += spaces;
     ++bytes;
     --count;
   }
+  return filled;
+}
+
+// Adds line bytes to the record: tabs expanded, everything past the width dropped.
+void TextFile::Append(const char* bytes, std::size_t count) {
+  line_size_ = AppendExpanded(line_.data(), line_size_, width_, bytes, count);
 }
 
 bool TextFile::ReadInBlock() {

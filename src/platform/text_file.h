@@ -28,6 +28,11 @@
 
 namespace quillet {
 
+// Adds `count` bytes at `bytes` to the `filled` characters of a record `width` wide at `out`:
+// tabs to the next multiple of 8, everything past the width dropped. The record's new length.
+std::size_t AppendExpanded(char* out, std::size_t filled, std::size_t width, const char* bytes,
+                           std::size_t count);
+
 enum class LineMode {
   kSource,  // CR LF or LF, 200 characters
   kViewer,  // CR LF only, 255 characters
