@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "embeds/embed_report.h"
-#include "embeds/scanner.h"
-#include "embeds/text_functions.h"
-#include "platform/source_lines.h"
-#include "platform/text_file.h"
+#include "embeds/clarion/text_functions.h"
+#include "embeds/run/embed_report.h"
+#include "embeds/scan/scanner.h"
+#include "platform/files/source_lines.h"
+#include "platform/files/text_file.h"
 
 namespace quillet {
 namespace {

@@ -2,8 +2,9 @@
 // interval: the grid is only marked) and the case that presents the grid.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless_backend.h"
-#include "platform/screen.h"
+#include "platform/display/headless_backend.h"
+#include "platform/screen/screen.h"
+#include "platform/testing/manual_clock.h"
 
 namespace quillet {
 namespace {

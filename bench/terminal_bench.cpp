@@ -2,8 +2,8 @@
 // other side a thread keeps reading, as a terminal would.
 #include <benchmark/benchmark.h>
 
-#include "platform/pseudo_terminal_testing.h"
-#include "platform/terminal_backend.h"
+#include "platform/display/terminal_backend.h"
+#include "platform/testing/pseudo_terminal_testing.h"
 
 namespace quillet {
 namespace {

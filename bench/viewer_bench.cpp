@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/process_testing.h"
-#include "platform/screen.h"
-#include "platform/test_files.h"
-#include "platform/text_file.h"
+#include "platform/display/backend.h"
+#include "platform/files/text_file.h"
+#include "platform/screen/screen.h"
+#include "platform/testing/process_testing.h"
+#include "platform/testing/test_files.h"
 #include "viewer/view_file.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/screen.h"
+#include "platform/display/backend.h"
+#include "platform/screen/screen.h"
 #include "viewer/view_file.h"
 #include "viewer/view_search.h"
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "embeds/block_list.h"
-#include "embeds/embed_report.h"
+#include "embeds/run/embed_report.h"
+#include "embeds/writers/block_list.h"
 #include "fuzz_support.h"
-#include "platform/memory_sink.h"
+#include "platform/testing/memory_sink.h"
 
 namespace quillet {
 namespace {

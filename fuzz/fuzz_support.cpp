@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/test_files.h"
+#include "platform/testing/test_files.h"
 
 namespace quillet::fuzz {
 

@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/devices.h"
-#include "platform/headless_backend.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
-#include "shell/command_line.h"
-#include "shell/globals.h"
+#include "platform/display/headless_backend.h"
+#include "platform/display/keys.h"
+#include "platform/output/devices.h"
+#include "platform/screen/screen.h"
+#include "platform/testing/manual_clock.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/interactive/globals.h"
+#include "shell/interactive/interactive.h"
 
 namespace quillet::monkey {
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "embeds/embed_report.h"
-#include "embeds/plain_scanner.h"
+#include "embeds/run/embed_report.h"
+#include "embeds/scan/plain_scanner.h"
 #include "fuzz_support.h"
-#include "platform/memory_sink.h"
-#include "platform/queues.h"
+#include "platform/base/queues.h"
+#include "platform/testing/memory_sink.h"
 
 namespace quillet {
 namespace {

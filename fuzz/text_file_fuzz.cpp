@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace quillet {
 namespace {

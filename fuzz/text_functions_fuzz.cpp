@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "embeds/text_functions.h"
+#include "embeds/clarion/text_functions.h"
 #include "fuzz_support.h"
-#include "platform/fixed_text.h"
+#include "platform/base/fixed_text.h"
 
 namespace quillet {
 namespace {

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/headless_backend.h"
-#include "platform/keys.h"
+#include "platform/display/headless_backend.h"
+#include "platform/display/keys.h"
+#include "platform/testing/manual_clock.h"
 #include "viewer/view_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/in_memory_system.h"
+#include "platform/os/in_memory_system.h"
 #include "select/tag_lists.h"
 
 namespace quillet {

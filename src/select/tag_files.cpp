@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/shown_text.h"
-#include "platform/window_layer.h"
+#include "platform/screen/shown_text.h"
+#include "platform/screen/window_layer.h"
 
 namespace quillet {
 namespace {

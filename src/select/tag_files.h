@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/queues.h"
-#include "platform/screen.h"
+#include "platform/base/queues.h"
+#include "platform/screen/screen.h"
 #include "select/tag_lists.h"
 
 namespace quillet {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_dump_testing.h"
-#include "platform/screen_testing.h"
+#include "platform/testing/screen_dump_testing.h"
+#include "platform/testing/screen_testing.h"
 #include "select/select_testing.h"
 #include "viewer/message_window.h"
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/fixed_text.h"
-#include "platform/path_names.h"
-#include "platform/shown_text.h"
+#include "platform/base/fixed_text.h"
+#include "platform/base/path_names.h"
+#include "platform/files/file_system.h"
+#include "platform/screen/shown_text.h"
 
 namespace quillet {
 namespace {

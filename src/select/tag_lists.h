@@ -18,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error_state.h"
-#include "platform/file_system.h"
-#include "platform/keys.h"
-#include "platform/queues.h"
+#include "platform/base/error_state.h"
+#include "platform/base/queues.h"
+#include "platform/base/tagged_files.h"
+#include "platform/display/keys.h"
+#include "platform/files/file_system.h"
 
 namespace quillet {
 
@@ -57,10 +58,6 @@ inline constexpr std::size_t kDirectoryShownWidth = 30;
 inline constexpr std::size_t kNameShownWidth = 13;  // the directory and file lists' columns
 inline constexpr std::size_t kTagNameWidth = 13;
 inline constexpr std::size_t kTagDirWidth = 51;
-
-// An entry of the tagged-file queue that the dialog fills: a tagged file's whole path.
-using TaggedFile = std::string;
-using TaggedFileQueue = Queue<TaggedFile>;
 
 struct TaggedEntry {
   std::string TagName;  // the file name

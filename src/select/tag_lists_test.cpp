@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scoped_environment.h"
-#include "platform/test_files.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/test_files.h"
 #include "select/select_testing.h"
 
 namespace quillet {

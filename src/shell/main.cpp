@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_options.h"
-#include "platform/program_start.h"
-#include "shell/command_line.h"
+#include "platform/os/program_start.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/command_options.h"
+#include "shell/interactive/interactive.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "embeds/interactive_report.h"
-#include "platform/screen_testing.h"
-#include "platform/test_files.h"
-#include "shell/command_line.h"
-#include "shell/globals.h"
+#include "embeds/interactive/interactive_report.h"
+#include "platform/testing/screen_testing.h"
+#include "platform/testing/test_files.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/interactive/globals.h"
 
 namespace quillet {
 namespace {

@@ -1,6 +1,6 @@
 #include "viewer/message_window.h"
 
-#include "platform/window_layer.h"
+#include "platform/screen/window_layer.h"
 
 namespace quillet {
 

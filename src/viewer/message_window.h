@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error_state.h"
-#include "platform/fixed_text.h"
-#include "platform/screen.h"
+#include "platform/base/error_state.h"
+#include "platform/base/fixed_text.h"
+#include "platform/screen/screen.h"
 
 namespace quillet {
 

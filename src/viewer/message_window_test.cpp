@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_testing.h"
+#include "platform/testing/screen_testing.h"
 
 namespace quillet {
 namespace {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/devices.h"
-#include "platform/fixed_text.h"
-#include "platform/queues.h"
-#include "platform/report_service.h"
-#include "platform/text_file.h"
-#include "platform/window_layer.h"
+#include "platform/base/fixed_text.h"
+#include "platform/base/queues.h"
+#include "platform/files/text_file.h"
+#include "platform/output/devices.h"
+#include "platform/output/report_service.h"
+#include "platform/screen/window_layer.h"
 #include "viewer/message_window.h"
 #include "viewer/view_search.h"
 

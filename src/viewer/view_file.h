@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "viewer/message_window.h"
 
 namespace quillet {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/screen.h"
-#include "platform/system.h"
+#include "platform/display/backend.h"
+#include "platform/os/system.h"
+#include "platform/screen/screen.h"
 #include "viewer/view_file.h"
 
 int main(int argc, char** argv) {

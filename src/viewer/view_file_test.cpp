@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/in_memory_system.h"
-#include "platform/screen_testing.h"
-#include "platform/test_files.h"
+#include "platform/display/headless_backend.h"
+#include "platform/os/in_memory_system.h"
+#include "platform/testing/manual_clock.h"
+#include "platform/testing/screen_testing.h"
+#include "platform/testing/test_files.h"
 
 namespace quillet {
 namespace {

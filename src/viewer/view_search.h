@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_layer.h"
+#include "platform/screen/window_layer.h"
 
 namespace quillet {
 

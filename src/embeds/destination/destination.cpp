@@ -1,0 +1,133 @@
+#include "embeds/destination/destination.h"
+
+#include <string>
+
+#include "platform/screen/window_layer.h"
+#include "viewer/message_window.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::uint8_t kFrame = 0x71;
+constexpr FieldColours kPromptColours{0x71, 0x74, 0x78, 0x7F, 0x7F};
+constexpr FieldColours kRadioColours{0x71, 0x7E, 0x78, 0x7E, 0x7F};
+constexpr FieldColours kEntryColours{0x7E, 0x07, 0x78};
+constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
+constexpr int kLongestPath = 4095;
+
+// 32 columns shown; a whole path can be typed, the entry scrolling with the cursor.
+WindowItem FilenameEntry() {
+  WindowItem entry = item::Entry(8, 14, 32, kEntryColours).WithId(destination_field::kFilename);
+  entry.entry_width = kLongestPath;
+  return entry;
+}
+
+const WindowTable& DestinationWindowTable() {
+  static const WindowTable table{
+      .rows = 12,
+      .columns = 48,
+      .row = 13,
+      .column = 17,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, std::string(48, '\xDB'), kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 10),
+              item::Text(2, 48, "\xDB", kFrame, 10),
+              item::Text(12, 1, "\xDB" + std::string(46, '\xDC') + "\xDB", kFrame),
+              item::Box(2, 3, 5, 44, 0x70),
+              item::Prompt(2, 5, "Destination:", kPromptColours),
+              item::RadioGroup(3, 6,
+                               {{"LPT1", 3, 6},
+                                {"LPT2", 3, 16},
+                                {"LPT3", 3, 26},
+                                {"LPT4", 3, 36},
+                                {"COM1", 4, 6},
+                                {"COM2", 4, 16},
+                                {"COM3", 4, 26},
+                                {"COM4", 4, 36},
+                                {"FILE", 5, 6},
+                                {"SCREEN", 5, 16}},
+                               kRadioColours)
+                  .WithId(destination_field::kDevice),
+              item::Prompt(8, 4, "Filename:", kPromptColours),
+              FilenameEntry(),
+              item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter)
+                  .WithId(destination_field::kOk),
+              item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc)
+                  .WithId(destination_field::kCancel),
+          },
+  };
+  return table;
+}
+
+}  // namespace
+
+void SelectDestination(Screen& screen, std::string& Destination) {
+  namespace field = destination_field;
+  std::string ChosenDevice;
+  std::string ChosenFile;
+  // Set when the user leaves the Filename entry after typing, whether by Enter, Tab or a click.
+  bool file_typed = false;
+
+  Window window(screen, DestinationWindowTable());
+  window.Bind(field::kDevice, BindText(ChosenDevice));
+  window.Bind(field::kFilename, TextBinding{[&ChosenFile] { return ChosenFile; },
+                                            [&ChosenFile, &file_typed](std::string_view text) {
+                                              ChosenFile.assign(text);
+                                              file_typed = true;
+                                            }});
+  window.Open();
+  window.Display();
+
+  for (;;) {
+    const AcceptResult result = window.Accept();
+    if (result.key == key::kEsc || result.field == field::kCancel) {
+      Destination = "CANCEL";
+      break;
+    }
+    // Enter also presses Ok, except on FILE, which asks for the name first.
+    const bool enter = result.key == key::kEnter;
+    if (result.field == field::kDevice) {
+      if (Clipped(ChosenDevice) == "FILE") {
+        window.Enable(field::kFilename);
+        window.Select(field::kFilename);
+      } else {
+        window.Disable(field::kFilename);
+        Destination = ChosenDevice;
+        if (enter) break;
+      }
+      window.Display();
+    } else if (result.field == field::kFilename) {
+      Destination = ChosenFile;
+      file_typed = false;
+      if (enter) break;
+    } else if (result.field == field::kOk) {
+      // A name typed and left by pressing Ok counts as completed: it is what the user sees.
+      if (file_typed && window.IsEnabled(field::kFilename)) Destination = ChosenFile;
+      break;
+    }
+  }
+  window.Close();
+}
+
+ResolvedDestination ResolveDestination(Screen& screen, std::string& Destination,
+                                       const Queue<std::string>& tagged_files,
+                                       MessageState& messages,
+                                       const DestinationServices& services) {
+  for (;;) {
+    SelectDestination(screen, Destination);
+    ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
+    Destination = resolved.Destination;
+    if (resolved.HasMessage()) {
+      for (std::size_t i = 0; i < resolved.message.size(); ++i)
+        messages.MessageLines[i] = resolved.message[i];
+      ShowMessage(screen, messages);
+    }
+    // A refused destination is asked for again: ending would lose the tagged files.
+    if (!resolved.choose_again) return resolved;
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,32 @@
+// The output destination: the destination dialog, and ResolveDestination, which turns the
+// user's answer into the report's output device.
+#pragma once
+
+#include <string>
+
+#include "embeds/destination/destination_rules.h"
+#include "platform/base/queues.h"
+#include "platform/screen/screen.h"
+#include "viewer/message_window.h"
+
+namespace quillet {
+
+namespace destination_field {
+enum : int { kDevice = 1, kFilename = 2, kOk = 3, kCancel = 4 };
+}  // namespace destination_field
+
+// The destination dialog. On return `Destination` holds the choice: "CANCEL" for Cancel or Esc,
+// a picked device name, a typed file name, or what it held before when neither the device group
+// nor the file name was completed. Enter on a radio picks it and presses Ok (on FILE it moves
+// to the Filename entry instead); Enter in the entry completes it and presses Ok.
+void SelectDestination(Screen& screen, std::string& Destination);
+
+// The dialog, then the rules: leaves `Destination` naming the file to view (or blank). When the
+// rules end the report (Cancel, a printer off line, no temporary file), their message has been
+// shown through `messages` and `end_report` is set. A destination that is one of `tagged_files`
+// is refused with a message and the dialog opens again.
+ResolvedDestination ResolveDestination(
+    Screen& screen, std::string& Destination, const Queue<std::string>& tagged_files,
+    MessageState& messages, const DestinationServices& services = DestinationServices::Platform());
+
+}  // namespace quillet

@@ -1,0 +1,483 @@
+#include "embeds/interactive/interactive_report.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/output/temp_report.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/screen_testing.h"
+#include "platform/testing/test_files.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The destination dialog sits at screen row 13, column 17.
+void ClickRadio(HeadlessBackend& b, int r, int c) {
+  b.Mouse(MouseAction::kClick, 12 + r, 16 + c);
+}
+void ChooseFile(HeadlessBackend& b, std::string_view name) {
+  ClickRadio(b, 5, 6);
+  b.Keys(name);
+  b.Key(key::kEnter);  // completes the name and presses Ok
+}
+void ChooseScreen(HeadlessBackend& b) {
+  ClickRadio(b, 5, 16);
+  b.Key(key::Alt('o'));
+}
+
+std::string Fixture(const char* name) {
+  return std::string(QUILLET_EMBEDS_DIR) + "/testdata/" + name;
+}
+
+// The program's shared parts that EmbedReport works on.
+struct Shared {
+  EmbedReportParts Parts() {
+    return {TaggedFiles, SkipEmpty, Scan, Spinner, Destination, Messages};
+  }
+  Queue<std::string> TaggedFiles;
+  std::uint8_t SkipEmpty = 0;
+  ScanState Scan;
+  SpinnerState Spinner;
+  std::string Destination;
+  MessageState Messages;
+};
+
+class EmbedReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    globals.SkipEmpty = 1;
+    // Short, so the status row shows a whole path.
+    dir = MakeScratchDirectory("qir");
+    actions.view_file = [this] {
+      ++viewed;
+      viewed_destination = globals.Destination;
+      viewed_bytes = ReadWholeFile(globals.Destination);
+      // The progress window has closed before the viewer opens.
+      EXPECT_EQ(Shown("Generating Report"), 0);
+    };
+    actions.show_message = [this] {
+      messages.emplace_back(globals.Messages.MessageLines[0].Clip());
+      messages.emplace_back(globals.Messages.MessageLines[1].Clip());
+      messages.emplace_back(globals.Messages.MessageLines[2].Clip());
+      for (auto& line : globals.Messages.MessageLines) line.Clear();
+    };
+    actions.destination.make_temp_report = [this](std::string& path, OutputDevice& output,
+                                                  ErrorState& error) {
+      TempReportFile file;
+      if (!CreateTempReport(dir.string(), file, error)) return false;
+      path = file.path;
+      output = std::move(file.output);
+      return true;
+    };
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void Tag(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+      globals.TaggedFiles.buffer = f;
+      globals.TaggedFiles.Append();
+    }
+  }
+  // Row of the grid that shows `text` now, 0 when none (drawn, whether presented or not).
+  int Shown(std::string_view text) const {
+    const CellGrid& g = h.screen.Grid();
+    for (int r = 1; r <= g.Rows(); ++r) {
+      std::string line;
+      for (int c = 1; c <= g.Columns(); ++c) line.push_back(static_cast<char>(g.At(r, c).ch));
+      if (line.find(text) != std::string::npos) return r;
+    }
+    return 0;
+  }
+  std::string GridText(int row, int column, int length) const {
+    std::string text;
+    for (int c = column; c < column + length && c <= CellGrid::kColumns; ++c)
+      text.push_back(static_cast<char>(h.screen.Grid().At(row, c).ch));
+    return text;
+  }
+
+  HeadlessScreen h;
+  Shared globals;
+  ReportActions actions;
+  fs::path dir;
+  int viewed = 0;
+  std::string viewed_destination, viewed_bytes;
+  std::vector<std::string> messages;  // three lines for each message shown
+};
+
+TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
+  Tag({Fixture("pages.cla")});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  bool checked = false;
+  // Runs at the first Esc test, after the first embed line has been printed.
+  h.backend.Step([&] {
+    checked = true;
+    const CellGrid& g = h.screen.Grid();
+    EXPECT_EQ(GridText(19, 30, 22), "\xDB" + std::string(20, '\xDF') + "\xDB");
+    EXPECT_EQ(g.At(19, 30).attr, 0x71);
+    EXPECT_EQ(GridText(20, 30, 22), "\xDB  Generating Report \xDB");
+    EXPECT_EQ(g.At(20, 33).attr, 0x71);
+    EXPECT_EQ(g.At(20, 32).attr, 0x70);
+    EXPECT_NE(std::string("-\\|/").find(static_cast<char>(g.At(21, 41).ch)), std::string::npos);
+    EXPECT_EQ(g.At(21, 41).attr, 0x7E);
+    EXPECT_EQ(GridText(22, 30, 22), "\xDB   Page:     1      \xDB");
+    EXPECT_EQ(g.At(22, 44).attr, 0x7E);
+    EXPECT_EQ(GridText(23, 30, 22), "\xDB   Line:     6      \xDB");
+    EXPECT_EQ(GridText(24, 30, 22), "\xDB" + std::string(20, '\xDC') + "\xDB");
+    const std::string status = "Processing " + Fixture("pages.cla");
+    EXPECT_EQ(GridText(25, 10, static_cast<int>(status.size())), status);
+    EXPECT_EQ(g.At(25, 10).attr, 0x07);
+    EXPECT_EQ(g.At(25, 9).ch, ' ');
+  });
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(viewed, 1);
+  EXPECT_EQ(Shown("Generating Report"), 0);
+}
+
+// Records, at every present, the spinner as shown and as it stands.
+class SpinnerWatch : public HeadlessBackend {
+ public:
+  explicit SpinnerWatch(const SpinnerState& spinner) : spinner_(spinner) {}
+  void Present(const CellGrid& grid, int cursor_row, int cursor_column) override {
+    HeadlessBackend::Present(grid, cursor_row, cursor_column);
+    if (Find("Generating Report").first == 0) return;
+    shown.insert(static_cast<char>(CharAt(21, 41)));
+    if (CharAt(21, 41) != static_cast<std::uint8_t>(spinner_.SpinnerChar.View()[0])) ++stale;
+  }
+  std::set<char> shown;
+  int stale = 0;
+
+ private:
+  const SpinnerState& spinner_;
+};
+
+// A long run on the real clock: the paced redraws must show the spinner turning, and the
+// character each one shows is the current one.
+TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
+  for (const bool embeds : {false, true}) {
+    SCOPED_TRACE(embeds ? "embed lines: page and line move too" : "no embeds: the spinner alone");
+    const fs::path source = dir / "long.cla";
+    {
+      std::ofstream out(source, std::ios::binary);
+      if (embeds) out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+      for (int i = 0; i < 400000; ++i) out << "  x = 1\r\n";
+    }
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = source.string();
+    g.TaggedFiles.Append();
+    SpinnerWatch backend(g.Spinner);
+    Screen screen(backend);  // the real clock, so that the pacing works as in use
+    screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+    ChooseFile(backend, (dir / "r.txt").string());
+    ReportActions a = actions;
+    a.view_file = [] {};
+    EmbedReport(screen, g.Parts(), a);
+    EXPECT_EQ(backend.stale, 0);
+    backend.shown.erase(' ');  // before the first turn
+    EXPECT_GE(backend.shown.size(), 2u) << "the spinner never turned";
+  }
+}
+
+TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
+  const fs::path long_name = dir / "a_much_longer_file_name.cla";
+  fs::copy_file(Fixture("lines.cla"), long_name);
+  const fs::path short_name = dir / "s.cla";
+  fs::copy_file(Fixture("lines.cla"), short_name);
+  Tag({long_name.string(), short_name.string()});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  EmbedReport(h.screen, globals.Parts(), actions);
+  std::string expected = "Processing " + long_name.string();
+  expected.replace(0, 11 + short_name.string().size(), "Processing " + short_name.string());
+  EXPECT_EQ(GridText(25, 10, static_cast<int>(expected.size())), expected);
+}
+
+TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
+  HeadlessScreen tall(50);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(tall.backend, (dir / "r.txt").string());
+  EmbedReport(tall.screen, globals.Parts(), actions);
+  const std::string status = "Processing " + Fixture("lines.cla");
+  std::string shown;
+  for (int c = 10; c < 10 + static_cast<int>(status.size()); ++c)
+    shown.push_back(static_cast<char>(tall.screen.Grid().At(50, c).ch));
+  EXPECT_EQ(shown, status);
+}
+
+TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 2000; ++i) out << "  x = 1\r\n";
+  }
+  Tag({source.string()});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  h.backend.Resize(50);  // taken at the run's first look for keys, after the status is shown
+  EmbedReport(h.screen, globals.Parts(), actions);
+  ASSERT_TRUE(h.backend.ScriptDone());
+  ASSERT_EQ(h.screen.DisplayLines(), 50);
+  const std::string status = "Processing " + source.string();
+  EXPECT_EQ(GridText(50, 10, static_cast<int>(status.size())), status);
+}
+
+TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
+  const fs::path device = dir / "lpt2.out";
+  std::ofstream(device) << "";  // a port is opened, never created
+  const ScopedEnv lpt2("QUILLET_LPT2", device.string());
+  Tag({Fixture("lines.cla")});
+  ClickRadio(h.backend, 3, 16);  // LPT2
+  h.backend.Key(key::Alt('o'));
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_EQ(viewed_destination, "");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadWholeFile(device).find("    **** End of Report ****\r\n"), std::string::npos);
+}
+
+TEST_F(EmbedReportTest, ScreenReportIsViewedThenDeleted) {
+  Tag({Fixture("lines.cla")});
+  ChooseScreen(h.backend);
+  EmbedReport(h.screen, globals.Parts(), actions);
+  ASSERT_EQ(viewed, 1);
+  EXPECT_EQ(viewed_destination, (dir / "RPT00001.$$$").string());
+  EXPECT_NE(viewed_bytes.find("    **** End of Report ****\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(viewed_destination));
+  EXPECT_EQ(Shown("Could not delete"), 0);
+}
+
+TEST_F(EmbedReportTest, TemporaryFileThatCannotBeDeletedIsTold) {
+  Tag({Fixture("lines.cla")});
+  ChooseScreen(h.backend);
+  actions.view_file = [this] { fs::remove(globals.Destination); };
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Could not delete temporary file", "",
+                                                // cut to the message line
+                                                (dir / "RPT00001.$$$").string().substr(0, 45)}));
+}
+
+// A stopped screen report is never shown, so its partial temporary file is removed; a file
+// the user named stays as far as it got, its last page filled.
+TEST_F(EmbedReportTest, EscStopsTheRunDeletingATemporaryFileAndKeepingANamedOne) {
+  for (const bool to_screen : {true, false}) {
+    SCOPED_TRACE(to_screen ? "SCREEN" : "FILE");
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    for (const char* name : {"pages.cla", "lines.cla"}) {
+      g.TaggedFiles.buffer = Fixture(name);
+      g.TaggedFiles.Append();
+    }
+    const fs::path named = dir / "stopped.txt";
+    if (to_screen) {
+      ChooseScreen(screen.backend);
+    } else {
+      ChooseFile(screen.backend, named.string());
+    }
+    screen.backend.Keys("x");  // other keys are read and ignored
+    screen.backend.Key(key::kEsc);
+    ReportActions a = actions;
+    int shown = 0;
+    a.view_file = [&] { ++shown; };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
+    std::string progress_row;
+    for (int c = 30; c < 52; ++c)
+      progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
+    EXPECT_EQ(progress_row.find("Generating Report"), std::string::npos);  // closed
+    if (to_screen) continue;
+    ASSERT_TRUE(fs::exists(named));
+    const std::string bytes = ReadWholeFile(named);
+    EXPECT_EQ(bytes.find("End of Report"), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2))
+      ++lines;
+    EXPECT_EQ(lines, 60u);  // the first page, filled
+  }
+}
+
+TEST_F(EmbedReportTest, SignalDuringTheRunRemovesTheTemporaryFile) {
+  Tag({Fixture("pages.cla")});
+  ChooseScreen(h.backend);
+  h.backend.Signal(SIGTERM);
+  try {
+    EmbedReport(h.screen, globals.Parts(), actions);
+    ADD_FAILURE() << "the signal did not end the program";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.signal, SIGTERM);
+  }
+  EXPECT_FALSE(fs::exists(dir / "RPT00001.$$$"));
+}
+
+TEST_F(EmbedReportTest, ProgressWindowIsShownBeforeTheRunFirstLooksForKeys) {
+  // A slow printer can hold the first write for long: the window must not wait for a redraw.
+  Tag({Fixture("lines.cla")});
+  ChooseFile(h.backend, (dir / "r.txt").string());
+  bool shown = false;
+  h.backend.Step([&] {
+    shown = h.backend.Find("Generating Report").first != 0;
+    // As it was shown at its opening: the report opens on page 0, line 1.
+    EXPECT_EQ(h.backend.TextAt(22, 30, 22), "\xDB   Page:     0      \xDB");
+    EXPECT_EQ(h.backend.TextAt(23, 30, 22), "\xDB   Line:     1      \xDB");
+  });
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(h.backend.ScriptDone());
+}
+
+TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
+  Tag({Fixture("lines.cla")});
+  h.backend.Key(key::kEsc);
+  int opened = 0;
+  actions.open_device = [&](std::string_view, OutputDevice&, ErrorState&) {
+    ++opened;
+    return false;
+  };
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
+}
+
+TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
+  Tag({Fixture("lines.cla")});
+  ChooseFile(h.backend, "/no/such/dir/r.txt");
+  actions.open_default_printer = [](OutputDevice&, ErrorState& error) {
+    error.SetFromErrno(ENOENT, "lp");
+    return false;
+  };
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Open /no/such/dir/r.txt",
+                                                "Error 2: No such file or directory",
+                                                "Nor the Printer lp: Error 2"}));
+}
+
+// A destination that cannot be opened is named, with its error, before the report goes to the
+// default printer; the viewer then has nothing to show.
+TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrinterGetsIt) {
+  const fs::path printer = dir / "printer.out";
+  const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
+  const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());
+  const std::string long_name = "/no/such/directory/with/a/long/name/report.txt";
+  struct Case {
+    std::function<void(HeadlessBackend&)> choose;
+    std::vector<std::string> message;
+  } cases[] = {
+      {[](HeadlessBackend& b) { ChooseFile(b, "/no/such/dir/r.txt"); },
+       {"Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+      {[this](HeadlessBackend& b) { ChooseFile(b, dir.string()); },
+       {"Cannot Open " + dir.string(), "Error 21: Is a directory",
+        "The Report Goes to the Default Printer."}},
+      // The end of a long name says where it is.
+      {[&](HeadlessBackend& b) { ChooseFile(b, long_name); },
+       {"Cannot Open \xAF" + long_name.substr(long_name.size() - 32),
+        "Error 2: No such file or directory", "The Report Goes to the Default Printer."}},
+      // A port whose device is missing, named as chosen.
+      {[](HeadlessBackend& b) {
+         ClickRadio(b, 4, 36);  // COM4
+         b.Key(key::Alt('o'));
+       },
+       {"Cannot Open COM4", "Error 2: No such file or directory",
+        "The Report Goes to the Default Printer."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message[0]);
+    HeadlessScreen screen;
+    Shared g;
+    g.SkipEmpty = 1;
+    g.TaggedFiles.buffer = Fixture("lines.cla");
+    g.TaggedFiles.Append();
+    fs::remove(printer);
+    c.choose(screen.backend);
+    ReportActions a = actions;
+    std::string shown = "not called";
+    a.view_file = [&] { shown = g.Destination; };
+    std::vector<std::string> told;
+    a.show_message = [&] {
+      for (auto& line : g.Messages.MessageLines) told.emplace_back(line.Clip());
+      // Before the run: nothing printed yet.
+      EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
+      for (auto& line : g.Messages.MessageLines) line.Clear();
+    };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(told, c.message);
+    EXPECT_EQ(shown, "");
+    EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir / "ttyS3"));
+}
+
+// Esc at every look for keys once the printer's pipe is full, so also while the run waits for
+// the printer (a flush that just fills the pipe lets the run see one Esc between lines first;
+// closing then waits).
+class EscWhenThePrinterIsFull : public HeadlessBackend {
+ public:
+  explicit EscWhenThePrinterIsFull(const StuckFifo& printer) : printer_(printer) {}
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    // One Esc per look: a look takes every event that is waiting.
+    if (timeout_ms == 0 && !given_this_look_ && printer_.Full()) {
+      pressed = true;
+      given_this_look_ = true;
+      event = InputEvent{};
+      event.key = key::kEsc;
+      return true;
+    }
+    given_this_look_ = false;
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  bool pressed = false;
+
+ private:
+  const StuckFifo& printer_;
+  bool given_this_look_ = false;
+};
+
+TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) {
+  const fs::path fifo = dir / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 20000; ++i) out << "  x = 1\r\n";  // far more than a pipe holds
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", fifo.string());
+  Tag({source.string()});
+  EscWhenThePrinterIsFull backend(printer);
+  ManualClock clock;
+  Screen screen(backend, clock);
+  screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  ClickRadio(backend, 3, 16);  // LPT2
+  backend.Key(key::Alt('o'));
+  EmbedReport(screen, globals.Parts(), actions);
+  EXPECT_TRUE(backend.pressed);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
+                                                "Error 125: Operation canceled", "LPT2"}));
+}
+
+TEST_F(EmbedReportTest, WriteFailureIsTold) {
+  Tag({Fixture("pages.cla")});
+  ChooseFile(h.backend, "/dev/full");
+  EmbedReport(h.screen, globals.Parts(), actions);
+  EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
+                                                "Error 28: No space left on device", "/dev/full"}));
+}
+
+}  // namespace
+}  // namespace quillet

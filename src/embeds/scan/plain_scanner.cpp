@@ -1,0 +1,188 @@
+#include "embeds/scan/plain_scanner.h"
+
+#include <string>
+#include <string_view>
+
+#include "embeds/clarion/text_functions.h"
+
+namespace quillet {
+namespace {
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// All 200 characters of the line, padding included.
+TextView Whole(const FixedText<200>& line) {
+  return TextView(line.View());
+}
+
+}  // namespace
+
+bool PlainScanner::ReadLine() {
+  TextFile& file = state_.SourceFile;
+  if (!file.ReadNext()) return false;
+  SourceLine() = file.Line();
+  return true;
+}
+
+std::string PlainScanner::NextWord() {
+  return std::string(NextToken(Whole(SourceLine()), ScanPos, TokenKind));
+}
+
+void PlainScanner::Turn() {
+  TurnSpinner(spinner_, [this] { host_->SpinnerTurned(); });
+}
+
+ScanResult PlainScanner::ScanFile(ScanHost& host) {
+  host_ = &host;
+  TextFile& file = state_.SourceFile;
+  file.Close();
+  StatusText = "Processing " + state_.SourceName;
+  host.ShowStatus(StatusText.Clip());
+  Turn();
+  if (!file.Open(state_.SourceName)) {
+    host.StartProcedurePage();
+    LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
+               ": " + file.Error().message;
+    host.PrintLineDetail(LineText.Clip());
+    return ScanResult::kOpenFailed;
+  }
+  InEmbed = 0;
+  EmbedNames.clear();
+  state_.ProcedureTitle.Clear();
+  EmbedCount = 0;
+  file.SetToStart();
+
+  for (;;) {
+    Turn();
+    if (!ReadLine()) break;
+    if (ClipLength(Whole(SourceLine())) == 0) {
+      if (InEmbed == 1) host.PrintBlankLine();
+      continue;
+    }
+    // The embed-start test takes the new line's length itself.
+    if (InEmbed == 0 && SkipOmitted() == Skipped::kReadFailed) break;
+    ScanPos = 1;
+    const char c = SourceLine().At(1);
+    if (InEmbed == 0) {
+      if (IsLetter(c) || c == '_') {
+        TestProcedureHeader();
+      } else if (IsBlank(c)) {
+        if (!TestEmbedStart()) return ScanResult::kStopped;
+      }
+    } else if (!IsBlank(c)) {
+      if (!PrintLine()) return ScanResult::kStopped;
+    } else {
+      KeyWord = UpperAscii(NextWord());
+      if (KeyWord == "ENDEMBED") {
+        InEmbed = 0;
+      } else if (!PrintLine()) {
+        return ScanResult::kStopped;
+      }
+    }
+  }
+  CloseProcedure();
+  return ScanResult::kFileDone;
+}
+
+PlainScanner::Skipped PlainScanner::SkipOmitted() {
+  for (;;) {
+    ScanPos = 1;
+    OmitMark.OmitText = NextWord();
+    if (UpperAscii(OmitMark.OmitText.Clip()) == "!") {
+      if (!ReadLine()) return Skipped::kReadFailed;
+      continue;
+    }
+    if (UpperAscii(OmitMark.OmitText.Clip()) != "OMIT") return Skipped::kOn;
+    OmitMark.OmitText = NextWord();
+    if (OmitMark.OmitText != "(") return Skipped::kOn;
+    OmitMark.OmitText = NextWord();
+    if (TokenKind != kStringToken) return Skipped::kOn;
+    OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
+    const std::string terminator(
+        OmitMark.OmitLength > 0
+            ? OmitMark.OmitText.View().substr(0, static_cast<std::size_t>(OmitMark.OmitLength))
+            : std::string_view());
+    for (;;) {
+      if (!ReadLine()) break;
+      if (!terminator.empty() && SourceLine().View().find(terminator) != std::string_view::npos)
+        break;
+    }
+    if (!ReadLine()) return Skipped::kReadFailed;
+  }
+}
+
+void PlainScanner::TestProcedureHeader() {
+  LabelWord = NextWord();
+  KeyWord = UpperAscii(NextWord());
+  if (KeyWord != "PROCEDURE" && KeyWord != "FUNCTION") return;
+  CloseProcedure();
+  const std::string_view line = SourceLine().View();
+  // 1-based positions; find works 0-based.
+  const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
+  long p = 80;
+  if (const std::size_t at = line.find(')', from); at != std::string_view::npos) {
+    p = static_cast<long>(at) + 1;
+  } else if (const std::size_t space = line.find(' ', from); space != std::string_view::npos) {
+    p = static_cast<long>(space) + 1;
+  }
+  std::string title(LabelWord.Clip());
+  std::string parameters;
+  for (long i = ScanPos; i <= p; ++i) parameters += SourceLine().At(i);
+  std::size_t lead = 0;
+  while (lead < parameters.size() && IsBlank(parameters[lead])) ++lead;
+  title += parameters.substr(lead);
+  state_.ProcedureTitle = title;
+}
+
+bool PlainScanner::TestEmbedStart() {
+  KeyWord = UpperAscii(NextWord());
+  if (KeyWord != "EMBED") return true;
+  PrintColumn = ScanPos - 5;
+  KeyWord = NextWord();
+  if (KeyWord != "(") return true;
+  const TextView line = Whole(SourceLine());
+  const long length = ClipLength(line);
+  for (int i = 0; i < 4; ++i) SkipPastText("~", line, ScanPos, length);
+  SkipBlanks(line, ScanPos, length);
+  const long p = FindText("~", line, ScanPos, length);
+  if (ScanPos >= p) return true;
+  std::string name_chars;
+  const long from = ScanPos == 0 ? 1 : ScanPos;
+  for (long i = 0; i < p - ScanPos; ++i) name_chars += SourceLine().At(from + i);
+  const FixedText<60> name(name_chars);
+  if (name.IsBlankText()) return true;
+  if (!EmbedNames.insert(std::string(name.Clip())).second && ReportRepeats == 0) return true;
+  if (EmbedCount == 0) {
+    host_->StartProcedurePage();
+  } else {
+    host_->PrintBlankLine();
+    host_->PrintBlankLine();
+  }
+  InEmbed = 1;
+  ++EmbedCount;
+  return PrintLine();
+}
+
+bool PlainScanner::PrintLine() {
+  std::string cut;
+  for (long i = 0; i < 80; ++i) cut += SourceLine().At(PrintColumn + i);
+  LineText = cut;
+  if (PrintColumn == 2) PrintColumn = 1;
+  host_->PrintLineDetail(LineText.Clip());
+  return !host_->EmbedLinePrinted();
+}
+
+void PlainScanner::CloseProcedure() {
+  if (EmbedCount != 0) {
+    host_->PrintEmbedTotal(EmbedCount);
+  } else if (!state_.ProcedureTitle.IsBlankText() && SkipEmpty == 0) {
+    host_->StartProcedurePage();
+    host_->PrintEmbedTotal(0);
+  }
+  EmbedCount = 0;
+  state_.ProcedureTitle.Clear();
+}
+
+}  // namespace quillet

@@ -1,0 +1,611 @@
+#include "embeds/scan/scanner.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "embeds/clarion/text_functions.h"
+#include "embeds/writers/text_report_writer.h"
+#include "platform/files/source_lines.h"
+
+namespace quillet {
+namespace {
+
+constexpr bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `token`, cut to `width` and upper-cased, is `word` (an upper-case keyword).
+bool IsKeyword(std::string_view token, std::size_t width, std::string_view word) {
+  token = Clipped(token.substr(0, std::min(token.size(), width)));
+  if (token.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (UpperAscii(token[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// Index of the first non-blank character of `line`, or its size when there is none.
+std::size_t FirstNonBlankAt(std::string_view line) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight at a time: saves a mispredicted branch per indent, whose length varies line by line.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t x = word & 0xDFDFDFDFDFDFDFDFULL;  // a blank byte becomes 0
+      const std::uint64_t non_blank = (((x & kLow7) + kLow7) | x) & ~kLow7;
+      if (non_blank != 0) return i + static_cast<std::size_t>(std::countr_zero(non_blank)) / 8;
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (!IsBlank(line[i])) return i;
+  }
+  return line.size();
+}
+
+// The first character of the text of the token that starts at index `at` of `stored` (the
+// line without its trailing blanks), or a blank when there is no token or its text is empty.
+// A quoted string's text starts after its quote. Most lines are told apart by this character
+// without being tokenized: a keyword token, whatever its kind, starts with the keyword's first
+// letter.
+char TokenLead(std::string_view stored, std::size_t at) {
+  if (at < stored.size() && stored[at] == '\'') ++at;
+  return at < stored.size() ? stored[at] : ' ';
+}
+
+// The first character of the text of the line's first token; see TokenLead.
+char FirstTokenLead(std::string_view stored) {
+  return TokenLead(stored, FirstNonBlankAt(stored));
+}
+
+constexpr bool IsWordChar(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == ':' || c == '_';
+}
+
+// IsWordChar by table: a load in place of five tests, for each character of a label.
+struct WordChars {
+  bool is[256] = {};
+  constexpr WordChars() {
+    for (int c = 0; c < 256; ++c) is[c] = IsWordChar(static_cast<char>(c));
+  }
+  bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
+};
+constexpr WordChars kWordChar;
+
+// Whether the second token of `stored`, a line that starts with a word, could be the
+// keyword of a procedure header: that takes a token whose text starts with P or F. Most lines that
+// start in column 1 are data declarations and need not be tokenized.
+bool SecondTokenMayBeHeaderWord(std::string_view stored) {
+  std::size_t i = 1;
+  while (i < stored.size() && kWordChar(stored[i])) ++i;
+  if (i < stored.size() && (stored[i] == '$' || stored[i] == '"' || stored[i] == '#')) ++i;
+  i += FirstNonBlankAt(stored.substr(i));
+  const char c = UpperAscii(TokenLead(stored, i));
+  return c == 'P' || c == 'F';
+}
+
+// Whether the text of the token at `at`, the first non-blank of `stored`, could be `word` (an
+// upper-case keyword): its characters from the token's first. Saves tokenizing the lines that
+// merely start with the keyword's letter.
+bool TokenMayBe(std::string_view stored, std::size_t at, std::string_view word) {
+  if (at < stored.size() && stored[at] == '\'') ++at;
+  if (stored.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (UpperAscii(stored[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// Whether the first token of `stored` could be EMBED; see TokenMayBe. Saves the tokenizing of
+// every ELSE, END and ENDCASE line outside a block.
+bool MayBeEmbedWord(std::string_view stored) {
+  return TokenMayBe(stored, FirstNonBlankAt(stored), "EMBED");
+}
+
+// Only a letter's two cases differ in bit 5 alone: one mask and compare in place of
+// UpperAscii's range test, on every line.
+constexpr bool MayStartWith(char first, char upper_letter) {
+  return (static_cast<unsigned char>(first) & 0xDF) == static_cast<unsigned char>(upper_letter);
+}
+
+constexpr bool MayStartWithIsUpperAscii(char upper_letter) {
+  for (int c = -128; c < 128; ++c) {
+    const char byte = static_cast<char>(c);
+    if (MayStartWith(byte, upper_letter) != (UpperAscii(byte) == upper_letter)) return false;
+  }
+  return true;
+}
+static_assert(MayStartWithIsUpperAscii('E') && MayStartWithIsUpperAscii('O'));
+
+// The stored characters of a line as a 200-character text whose padding reads as blanks.
+TextView AsSourceLine(std::string_view stored) {
+  TextView view;
+  view.chars = stored;
+  view.length = static_cast<long>(decltype(ScanState::SourceLine)::kWidth);
+  return view;
+}
+
+}  // namespace
+
+EmbedScanner::EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty,
+                           ScanHost& host)
+    : state_(state), spinner_(spinner), SkipEmpty(skip_empty), host_(host), spinner_turned_([this] {
+        host_.SpinnerTurned();
+      }) {}
+
+EmbedScanner::~EmbedScanner() = default;
+
+void EmbedScanner::SpinNow() {
+  TurnSpinner(spinner_, spinner_turned_);
+  quiet_turns_ = QuietSpinnerTurns(spinner_);
+}
+
+inline bool EmbedScanner::ReadLine() {
+  if (!state_.SourceFile.ReadNext()) return false;
+  text_ = state_.SourceFile.Line();
+  ++line_number_;
+  clip_ = ClippedSize(text_);
+  line_stored_ = false;
+  return true;
+}
+
+void EmbedScanner::StoreLine() {
+  if (line_stored_) return;
+  state_.SourceLine = text_;
+  line_stored_ = true;
+}
+
+std::string_view EmbedScanner::Token() {
+  return NextToken(AsSourceLine(Stored()), ScanPos, TokenKind);
+}
+
+bool EmbedScanner::BeginFile() {
+  TextFile& file = state_.SourceFile;
+  file.Close();
+  StatusText = "Processing " + state_.SourceName;
+  host_.ShowStatus(StatusText.Clip());
+  SpinNow();  // the spinner's count and interval may have changed between files
+  if (!file.Open(state_.SourceName)) {
+    host_.StartProcedurePage();
+    LineText = "*** Error: Failed to open the file. Error " + std::to_string(file.Error().code) +
+               ": " + file.Error().message;
+    host_.PrintLineDetail(LineText.Clip());
+    return false;
+  }
+  InEmbed = 0;
+  line_number_ = 0;
+  refused_open_ = false;
+  if (events_ != nullptr) events_->FileOpened(state_.SourceName);
+  EmbedNames.Clear();
+  state_.ProcedureTitle.Clear();
+  EmbedCount = 0;
+  file.SetToStart();
+  return true;
+}
+
+ScanResult EmbedScanner::ScanFile() {
+  if (!BeginFile()) return ScanResult::kOpenFailed;
+  for (;;) {
+    Spin();
+    if (!ReadLine()) break;
+    if (clip_ == 0) {
+      if (InEmbed == 1) host_.PrintBlankLine();
+      continue;
+    }
+    char first = FirstTokenLead(Stored());
+    if (InEmbed == 0) {
+      if (first == '!' || MayStartWith(first, 'O')) {
+        if (!SkipOmitted()) break;
+        if (clip_ == 0) continue;
+        first = FirstTokenLead(Stored());
+      }
+      ScanPos = 1;
+      const char c = text_[0];
+      if (IsLetter(c) || c == '_') {
+        if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
+      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+                 (refused_open_ || MayBeEmbedWord(Stored()))) {
+        if (TestEmbedStart() && !PrintLine()) {
+          StoreLine();
+          return ScanResult::kStopped;
+        }
+      }
+      continue;
+    }
+    ScanPos = 1;
+    if (!IsBlank(text_[0]) || !MayStartWith(first, 'E')) {
+      if (!PrintLine()) {
+        StoreLine();
+        return ScanResult::kStopped;
+      }
+      continue;
+    }
+    KeyWord = Token();
+    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
+      InEmbed = 0;
+      EndBlocks();
+    } else if (!PrintLine()) {
+      StoreLine();
+      return ScanResult::kStopped;
+    }
+  }
+  StoreLine();  // a read at the end leaves the last line in place
+  EndFile();
+  return ScanResult::kFileDone;
+}
+
+void EmbedScanner::EndFile() {
+  CloseProcedure();
+  if (events_ != nullptr) events_->FileEnded(line_number_);
+}
+
+// The host hears of the spinner once for all the turns: the redraw shows its last character.
+void EmbedScanner::SpinLines(long lines) {
+  if (quiet_turns_ >= lines) {
+    quiet_turns_ -= static_cast<std::int32_t>(lines);
+    spinner_.SpinnerCount += static_cast<std::int32_t>(lines);
+    return;
+  }
+  const bool turned = TurnSpinnerTimes(spinner_, lines);
+  quiet_turns_ = QuietSpinnerTurns(spinner_);
+  if (turned) host_.SpinnerTurned();
+}
+
+// The loop of ScanFile over lines read a block at a time, the lines of blocks printed straight
+// on `report`: the same report, events and spinner turns, with a third of the work. The state
+// of a line lives in locals, and the report's lines are written in place; the scanner's
+// variables are set, and the lines given back, only for the rare lines that are tokenized.
+ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
+  if (!BeginFile()) return ScanResult::kOpenFailed;
+  if (!reader_) reader_ = std::make_unique<SourceLineReader>();
+  bool omitting = false;
+  bool printed = false;    // since the progress last heard of it
+  bool skip_read = false;  // the line is read by the skipping of comments, which turns no spinner
+  long skipped = 0;        // lines read so since the spinner was turned
+  long line = line_number_;
+  long turned_at = line;  // the spinner has been turned for the lines up to this one
+  bool stopped = false;
+  ReportWriter::LineCursor cursor;
+  bool cursor_out = false;
+  auto give_back = [&]() __attribute__((always_inline)) {
+    if (cursor_out) report.GiveBackLines(cursor);
+    cursor_out = false;
+  };
+  // Inlined, as the lambdas below: a call for each line would cost a fifth of its work.
+  auto use = [&](std::string_view text, std::size_t clip) __attribute__((always_inline)) {
+    give_back();
+    text_ = text;
+    clip_ = clip;
+    line_stored_ = false;
+    line_number_ = line;
+    ScanPos = 1;
+  };
+  // Whether the cursor takes a line of `size` more bytes; else the lines go back to the report.
+  auto room = [&](std::size_t size) __attribute__((always_inline)) {
+    if (!cursor_out) cursor_out = report.TakeLines(cursor);
+    if (cursor_out && cursor.line_no < cursor.page_length && cursor.out < cursor.end &&
+        size <= ReportWriter::kCursorLine - 2)
+      return true;
+    give_back();
+    return false;
+  };
+  auto print = [&](std::string_view stored) __attribute__((always_inline)) {
+    const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+    std::string_view cut = from < stored.size() ? stored.substr(from, 80) : std::string_view();
+    // The stored line has no trailing blanks: only a cut inside it may end in some.
+    if (from + 80 < stored.size()) cut = Clipped(cut);
+    if (PrintColumn == 2) PrintColumn = 1;
+    printed = true;
+    if (room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor.out)) {
+      cursor.EndLine(cut.size());
+      return;
+    }
+    give_back();
+    report.PrintEmbedLine(cut);
+  };
+  auto print_blank = [&]() __attribute__((always_inline)) {
+    if (room(0)) {
+      cursor.EndLine(0);
+      return;
+    }
+    report.PrintBlankLine();
+  };
+  // The body of the loop over the lines, called in one place only.
+  auto on_line = [&](std::string_view text) __attribute__((always_inline)) {
+    ++line;
+    if (skip_read) {
+      ++skipped;
+      skip_read = false;
+    }
+    // One test for an empty line or trailing blanks, most lines having neither: the tests of
+    // line lengths are the scan's costliest guesses.
+    std::size_t clip = text.size();
+    if (IsBlank(clip == 0 ? ' ' : text[clip - 1])) [[unlikely]]
+      clip = ClippedSize(text);
+    if (omitting) {
+      use(text, clip);
+      omitting = !HoldsOmitEnd();
+      skip_read = true;
+      return true;
+    }
+    if (clip == 0) [[unlikely]] {
+      if (InEmbed == 1) print_blank();
+      return true;
+    }
+    const std::string_view stored = text.substr(0, clip);
+    const std::size_t at = FirstNonBlankAt(stored);
+    const char first = TokenLead(stored, at);
+    if (InEmbed == 0) {
+      if (stored[at] == '!') {  // a comment, a tenth of the lines: told without a call
+        ScanPos = 1;
+        skip_read = true;
+        return true;
+      }
+      if (first == '!' || MayStartWith(first, 'O')) {
+        use(text, clip);
+        const OmitLine kind = OmitStart(stored, at);
+        if (kind != OmitLine::kNone) {
+          omitting = kind == OmitLine::kBlock;
+          skip_read = true;
+          return true;
+        }
+      }
+      const char c = text[0];
+      if (IsLetter(c) || c == '_') {
+        if (SecondTokenMayBeHeaderWord(stored)) {
+          use(text, clip);
+          TestProcedureHeader();
+        }
+      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+                 (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
+        use(text, clip);
+        if (TestEmbedStart()) print(stored);
+      }
+      return true;
+    }
+    if (!IsBlank(text[0]) || !MayStartWith(first, 'E')) {
+      print(stored);
+      return true;
+    }
+    use(text, clip);
+    KeyWord = Token();
+    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
+      InEmbed = 0;
+      EndBlocks();
+    } else {
+      print(stored);
+    }
+    return true;
+  };
+  auto turn_spinner = [&](long more) {
+    SpinLines(line - turned_at - skipped + more);
+    turned_at = line;
+    skipped = 0;
+  };
+  auto on_block = [&] {
+    give_back();
+    line_number_ = line;
+    turn_spinner(0);
+    if (printed) {
+      printed = false;
+      if (host_.EmbedLinePrinted()) {
+        stopped = true;
+        return false;
+      }
+    }
+    // An output that failed takes nothing more: the rest of the file need not be read.
+    return !report.Error().Failed();
+  };
+  // The loop is written out here, not handed to the reader: the lambdas' state then stays in
+  // registers.
+  SourceLineReader& reader = *reader_;
+  reader.Start(state_.SourceFile);
+  SourceLineReader::Block read;
+  const char* last_data = nullptr;  // the last line, apart: its copy through a view would stall
+  std::size_t last_size = 0;
+  while (!stopped && reader.ReadBlock(read)) {
+    SourceLineReader::Block block = read;
+    std::string_view text;
+    while (reader.Next(block, text)) {
+      last_data = text.data();
+      last_size = text.size();
+      on_line(text);
+    }
+    last_data = reader.Keep(last_data, last_size);
+    if (!on_block()) break;
+  }
+  give_back();
+  line_number_ = line;
+  if (line > 0) {  // a file without lines leaves the line before it in place
+    text_ = std::string_view(last_data, last_size);
+    line_stored_ = false;
+  }
+  StoreLine();
+  if (stopped) return ScanResult::kStopped;
+  if (skip_read) ++skipped;
+  turn_spinner(1);  // the read that found the end
+  EndFile();
+  return ScanResult::kFileDone;
+}
+
+// Skips comment lines and OMIT blocks; false when the file ended while skipping.
+bool EmbedScanner::SkipOmitted() {
+  for (;;) {
+    const OmitLine kind = OmitStart(Stored(), FirstNonBlankAt(Stored()));
+    if (kind == OmitLine::kNone) return true;
+    if (kind == OmitLine::kBlock) {
+      while (ReadLine()) {
+        if (HoldsOmitEnd()) break;
+      }
+    }
+    if (!ReadLine()) return false;
+  }
+}
+
+EmbedScanner::OmitLine EmbedScanner::OmitStart(std::string_view stored, std::size_t at) {
+  ScanPos = 1;
+  // A "!" as the first character is the first token, a comment.
+  if (at < stored.size() && stored[at] == '!') return OmitLine::kComment;
+  const char first = TokenLead(stored, at);
+  if (first != '!' && !MayStartWith(first, 'O')) return OmitLine::kNone;
+  if (first != '!' && !TokenMayBe(stored, at, "OMIT")) return OmitLine::kNone;  // OF, OPEN...
+  OmitMark.OmitText = Token();
+  // A quoted one, such as '! without its closing quote.
+  if (OmitMark.OmitText == "!") return OmitLine::kComment;
+  if (!IsKeyword(OmitMark.OmitText.Clip(), 32, "OMIT")) return OmitLine::kNone;
+  OmitMark.OmitText = Token();
+  if (OmitMark.OmitText != "(") return OmitLine::kNone;
+  OmitMark.OmitText = Token();
+  if (TokenKind != kStringToken) return OmitLine::kNone;
+  // The token ends with the closing quote; an empty one gives -1, which never matches.
+  OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
+  omit_end_ = OmitMark.OmitLength > 0 ? OmitMark.OmitText.View().substr(
+                                            0, static_cast<std::size_t>(OmitMark.OmitLength))
+                                      : std::string_view();
+  return OmitLine::kBlock;
+}
+
+bool EmbedScanner::HoldsOmitEnd() {
+  if (omit_end_.empty()) return false;
+  if (text_.find(omit_end_) != std::string_view::npos) return true;
+  // A terminator that ends in blanks may reach into the line's padding.
+  if (omit_end_.back() != ' ') return false;
+  StoreLine();
+  return state_.SourceLine.View().find(omit_end_) != std::string_view::npos;
+}
+
+void EmbedScanner::TestProcedureHeader() {
+  LabelWord = Token();
+  KeyWord = Token();
+  if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
+    return;
+  CloseProcedure();
+  StoreLine();
+  const std::string_view all = state_.SourceLine.View();
+  const std::size_t from = static_cast<std::size_t>(ScanPos - 1);
+  std::size_t end = all.find(')', from);  // 0-based; the title runs up to and including it
+  if (end == std::string_view::npos) end = all.find(' ', from);
+  if (end == std::string_view::npos) end = 79;
+  // Built in place, cut to the title's width: saves a string's allocation for every header.
+  constexpr std::size_t kTitleWidth = decltype(ScanState::ProcedureTitle)::kWidth;
+  char title[kTitleWidth];
+  const std::string_view label = LabelWord.Clip();
+  std::size_t size = std::min(label.size(), kTitleWidth);
+  std::memcpy(title, label.data(), size);
+  if (end >= from) {  // an end before ScanPos leaves the parameter part empty
+    std::string_view params = all.substr(from, end - from + 1);
+    while (!params.empty() && IsBlank(params.front())) params.remove_prefix(1);
+    const std::size_t more = std::min(params.size(), kTitleWidth - size);
+    std::memcpy(title + size, params.data(), more);
+    size += more;
+  }
+  state_.ProcedureTitle = std::string_view(title, size);
+  if (events_ != nullptr) events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
+}
+
+// Whether the line starts a new embed block; then the block has been opened.
+bool EmbedScanner::TestEmbedStart() {
+  const TextView line = AsSourceLine(Stored());
+  const std::size_t at = FirstNonBlankAt(line.chars);
+  if (line.chars.size() - at > 5 && line.chars[at + 5] == '(' &&
+      TokenMayBe(line.chars.substr(0, at + 5), at, "EMBED") && line.chars[at] != '\'') {
+    // EMBED( as it is written: the two tokens as the tokenizer would find them.
+    PrintColumn = static_cast<long>(at) + 1;
+    ScanPos = static_cast<long>(at) + 7;
+    TokenKind = kSymbolToken;
+    KeyWord = "(";
+  } else {
+    KeyWord = Token();
+    if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
+      // Outside a block only a refused block's end matters.
+      if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
+      return false;
+    }
+    PrintColumn = ScanPos - 5;
+    KeyWord = Token();
+    if (KeyWord != "(") return false;
+  }
+  // Past four "~", then past blanks, up to the next "~": the search functions' rules over the
+  // stored characters (the limit is their length), each search a short walk in place of a call.
+  const std::string_view chars = line.chars;
+  const long length = static_cast<long>(chars.size());
+  auto past_tilde = [&](long pos) {  // 1-based, as SkipPastText moves it
+    if (pos <= 0) pos = 1;
+    if (pos > length) return pos;
+    while (pos <= length && chars[static_cast<std::size_t>(pos - 1)] != '~') ++pos;
+    return pos <= length ? pos + 1 : length + 1;
+  };
+  for (int i = 0; i < 4; ++i) ScanPos = past_tilde(ScanPos);
+  if (ScanPos <= 0) ScanPos = 1;
+  while (ScanPos <= length && IsBlank(chars[static_cast<std::size_t>(ScanPos - 1)])) ++ScanPos;
+  if (ScanPos > length) ScanPos = 0;  // no blank-free character before the limit
+  long p = ScanPos <= 0 ? 1 : ScanPos;
+  while (p <= length && chars[static_cast<std::size_t>(p - 1)] != '~') ++p;
+  if (p > length) p = 0;
+  if (ScanPos >= p) return false;
+  const long from = ScanPos == 0 ? 1 : ScanPos;
+  // The name as a 60-character text would hold it, without its copy.
+  const std::string_view name =
+      Clipped(chars.substr(static_cast<std::size_t>(from - 1),
+                           std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
+  if (name.empty()) return false;
+  BlockStart block;
+  block.line = block.first_line = line_number_;
+  block.name = name;
+  if (!EmbedNames.Insert(block.name, line_number_)) {
+    block.first_line = EmbedNames.LineOf(block.name);
+    if (ReportRepeats == 0) {
+      if (events_ != nullptr) {
+        block.reported = false;
+        refused_open_ = true;
+        events_->BlockStarted(block);
+      }
+      return false;
+    }
+  }
+  if (EmbedCount == 0) {
+    host_.StartProcedurePage();
+  } else {
+    host_.PrintBlankLine();
+    host_.PrintBlankLine();
+  }
+  InEmbed = 1;
+  ++EmbedCount;
+  if (events_ != nullptr) events_->BlockStarted(block);
+  return true;
+}
+
+void EmbedScanner::EndBlocks() {
+  refused_open_ = false;
+  if (events_ != nullptr) events_->BlockEnded(line_number_);
+}
+
+// Prints the current line of a block; false when the host asks to stop.
+inline bool EmbedScanner::PrintLine() {
+  // The stored characters only: the padding is blank anyway and need not be copied or clipped.
+  // The cut goes to the host as it stands: a copy into LineText would gain nothing.
+  const std::string_view text = Stored();
+  const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+  const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
+  if (PrintColumn == 2) PrintColumn = 1;
+  return !host_.PrintEmbedLine(Clipped(cut));
+}
+
+void EmbedScanner::CloseProcedure() {
+  if (EmbedCount != 0) {
+    host_.PrintEmbedTotal(EmbedCount);
+  } else if (!state_.ProcedureTitle.IsBlankText() && SkipEmpty == 0) {
+    host_.StartProcedurePage();
+    host_.PrintEmbedTotal(0);
+  }
+  EmbedCount = 0;
+  state_.ProcedureTitle.Clear();
+}
+
+}  // namespace quillet

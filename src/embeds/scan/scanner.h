@@ -1,0 +1,146 @@
+// The embed scanner: reads one source file line by line, recognises procedure headers,
+// comments, OMIT blocks and embed blocks, and hands the report every line of every embed
+// block, grouped by procedure, each embed reported once per file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embeds/clarion/embed_names.h"
+#include "embeds/clarion/scan_events.h"
+#include "embeds/clarion/scan_state.h"
+#include "embeds/clarion/text_functions.h"
+#include "platform/base/fixed_text.h"
+#include "platform/files/text_file.h"
+
+namespace quillet {
+
+class SourceLineReader;
+class TextReportWriter;
+
+// What the scanner needs from the report run that it is a part of.
+class ScanHost {
+ public:
+  virtual ~ScanHost() = default;
+  // Shows "Processing " and the file name.
+  virtual void ShowStatus(std::string_view status_text) = 0;
+  // The spinner character changed: redraw the progress window.
+  virtual void SpinnerTurned() = 0;
+  virtual void StartProcedurePage() = 0;
+  virtual void PrintLineDetail(std::string_view line_text) = 0;
+  virtual void PrintBlankLine() = 0;
+  virtual void PrintEmbedTotal(long embed_count) = 0;
+  // An embed line was printed: refresh the progress display; true stops the whole report.
+  virtual bool EmbedLinePrinted() = 0;
+  // A block's line: PrintLineDetail, then EmbedLinePrinted. One call in place of two for the
+  // lines that are most of what is printed; true stops the whole report.
+  virtual bool PrintEmbedLine(std::string_view line_text) {
+    PrintLineDetail(line_text);
+    return EmbedLinePrinted();
+  }
+};
+
+enum class ScanResult {
+  kFileDone,    // read to its end
+  kOpenFailed,  // its error page was printed
+  kStopped,     // the host asked to stop after an embed line
+};
+
+class EmbedScanner {
+ public:
+  // `skip_empty` is the option "Skip procedures with no embeds".
+  EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty, ScanHost& host);
+
+  EmbedScanner(const EmbedScanner&) = delete;
+  EmbedScanner& operator=(const EmbedScanner&) = delete;
+  ~EmbedScanner();
+
+  // Scans the file named by SourceName and prints what it contributes to the report.
+  ScanResult ScanFile();
+  // The same scan with the lines of blocks printed straight on `report`, which must be where the
+  // host prints them too; the host hears EmbedLinePrinted once for each block of the file read
+  // (64 KiB) that printed any, in place of once a line.
+  ScanResult ScanFileDirect(TextReportWriter& report);
+  // Where the events go; null (the default) for none. `events` must outlive the scans.
+  void SetEvents(ScanEvents* events) { events_ = events; }
+
+  // The scanner's variables; they live for the whole report run.
+  std::uint8_t InEmbed = 0;
+  long EmbedCount = 0;
+  long PrintColumn = 0;
+  long ScanPos = 0;
+  long TokenKind = 0;
+  FixedText<64> LabelWord;
+  FixedText<60> KeyWord;  // compared without regard to letter case
+  struct {
+    FixedText<32> OmitText;
+    long OmitLength = 0;
+  } OmitMark;
+  EmbedNameSet EmbedNames;
+  // 1 reports a block whose name the file has had already, as any other block; the
+  // interactive program keeps the rule of one block per name.
+  std::uint8_t ReportRepeats = 0;
+  FixedText<80> LineText;
+  FixedText<70> StatusText;
+
+ private:
+  // Inlined: it runs for every line, and a call would cost as much as its work.
+  [[gnu::always_inline]] inline bool ReadLine();
+  // Copies the current line into SourceLine, where its blank padding can be searched.
+  void StoreLine();
+  std::string_view Stored() const { return text_.substr(0, clip_); }
+  // Turns the spinner once for a line read; most turns only count, which saves TurnSpinner's
+  // division and call on nine lines in ten.
+  void Spin() {
+    if (quiet_turns_ > 0) {
+      --quiet_turns_;
+      ++spinner_.SpinnerCount;
+      return;
+    }
+    SpinNow();
+  }
+  void SpinNow();
+  std::string_view Token();
+  bool SkipOmitted();
+  enum class OmitLine { kNone, kComment, kBlock };
+  // What the line whose first non-blank is at `at` is to the skipping: a comment, the start of
+  // an OMIT block (its terminator then in omit_end_), or neither.
+  OmitLine OmitStart(std::string_view stored, std::size_t at);
+  // Whether the current line, inside an OMIT block, holds its terminator.
+  bool HoldsOmitEnd();
+  void TestProcedureHeader();
+  bool TestEmbedStart();
+  // Inlined too: a block's lines are most of what is printed.
+  [[gnu::always_inline]] inline bool PrintLine();
+  void CloseProcedure();
+  void EndBlocks();
+  // The start and end of a file's scan, as both loops have them; BeginFile is false when the
+  // file did not open (its error page printed).
+  bool BeginFile();
+  void EndFile();
+  // Turns the spinner once for each of `lines` lines read.
+  void SpinLines(long lines);
+
+  ScanState& state_;
+  SpinnerState& spinner_;
+  std::uint8_t SkipEmpty;
+  ScanHost& host_;
+  std::function<void()> spinner_turned_;
+  // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
+  // which saves a 200-byte copy for most lines: they are told apart by their first characters.
+  std::string_view text_;
+  std::size_t clip_ = 0;          // text_'s length without trailing blanks
+  std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
+  bool line_stored_ = true;
+  ScanEvents* events_ = nullptr;
+  long line_number_ = 0;
+  bool refused_open_ = false;                 // a block refused for its name waits for its ENDEMBED
+  std::unique_ptr<SourceLineReader> reader_;  // for ScanFileDirect, made at its first use
+  std::string_view omit_end_;  // the terminator of the OMIT block being skipped, in OmitMark
+};
+
+}  // namespace quillet

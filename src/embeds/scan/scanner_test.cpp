@@ -1,0 +1,368 @@
+#include "embeds/scan/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "embeds/scan/plain_scanner.h"
+#include "platform/os/in_memory_system.h"
+
+namespace quillet {
+namespace {
+
+// Records what the scanner asks of its report, one text per call.
+class RecordingHost : public ScanHost {
+ public:
+  explicit RecordingHost(ScanState& g) : g_(g) {}
+  void ShowStatus(std::string_view) override {}
+  void SpinnerTurned() override {}
+  void StartProcedurePage() override {
+    events.push_back("page " + std::string(g_.ProcedureTitle.Clip()));
+  }
+  void PrintLineDetail(std::string_view text) override {
+    events.push_back("line " + std::string(text));
+  }
+  void PrintBlankLine() override { events.push_back("blank"); }
+  void PrintEmbedTotal(long n) override { events.push_back("total " + std::to_string(n)); }
+  bool EmbedLinePrinted() override { return ++printed == stop_after; }
+  std::vector<std::string> events;
+  int printed = 0;
+  int stop_after = -1;
+
+ private:
+  ScanState& g_;
+};
+
+// Records the scanner's events into the same list, each starting with "@".
+class RecordingEvents : public ScanEvents {
+ public:
+  explicit RecordingEvents(std::vector<std::string>& events) : events_(events) {}
+  void ProcedureHeader(long line, std::string_view title) override {
+    events_.push_back("@header " + std::to_string(line) + " " + std::string(title));
+  }
+  void BlockStarted(const BlockStart& block) override {
+    events_.push_back(
+        "@block " + std::to_string(block.line) + " " + std::string(block.name) +
+        (block.first_line != block.line ? " first " + std::to_string(block.first_line) : "") +
+        (block.reported ? "" : " refused"));
+  }
+  void BlockEnded(long line) override { events_.push_back("@end " + std::to_string(line)); }
+  void FileEnded(long lines) override { events_.push_back("@lines " + std::to_string(lines)); }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
+    system_.AddFile(path_, bytes);
+    scan_->SourceName = path_;
+    EmbedScanner scanner(*scan_, spinner_, skip_empty, host_);
+    scanner.SetEvents(events_);
+    scanner.ReportRepeats = report_repeats_;
+    result_ = scanner.ScanFile();
+    return host_.events;
+  }
+  // The same with the scanner's plain twin.
+  std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty = 0) {
+    system_.AddFile(path_, bytes);
+    scan_->SourceName = path_;
+    result_ = PlainScanner(*scan_, spinner_, skip_empty).ScanFile(host_);
+    return host_.events;
+  }
+  std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
+  SpinnerState spinner_;
+  RecordingHost host_{*scan_};
+  InMemorySystem system_;
+  ScopedSystem in_use_{system_};
+  RecordingEvents recorder_{host_.events};
+  ScanEvents* events_ = nullptr;  // &recorder_ to hear the events too
+  std::uint8_t report_repeats_ = 0;
+  std::string path_ = "/src/MAIN.CLA";
+  ScanResult result_ = ScanResult::kFileDone;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(ScannerTest, ProcedureTitles) {
+  const std::string x187(187, 'x');
+  const struct {
+    std::string header;
+    std::string title;
+  } cases[] = {
+      {"GetName  FUNCTION(Id),STRING", "GetName(Id)"},
+      {"Main  PROCEDURE", "Main"},
+      {"Main  PROCEDURE  ! menu (top)", "Main! menu (top)"},
+      {"lower procedure", "lower"},
+      // The keyword ends in column 200: nothing follows it.
+      {"Ab" + std::string(189, ' ') + "PROCEDURE", "Ab"},
+      // Neither ")" nor a space after the keyword: the part ends at column 80, which lies
+      // before the keyword's end and so leaves it empty...
+      {"Ab" + std::string(89, ' ') + "PROCEDURE," + std::string(99, 'x'), "Ab"},
+      // ...or after it, and the title is cut to 54 characters.
+      {"Ab PROCEDURE," + x187, "Ab," + std::string(51, 'x')},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.header + "\r\n"), (Events{"page " + c.title, "total 0"})) << c.header;
+  }
+}
+
+TEST_F(ScannerTest, LinesThatAreNotHeaders) {
+  // Labels without the keyword, a keyword as the label, statements in column 1.
+  EXPECT_EQ(Scan("Name  STRING(20)\r\nPROCEDURE\r\n?x PROCEDURE\r\n1 FUNCTION\r\n"), Events{});
+  EXPECT_EQ(result_, ScanResult::kFileDone);
+}
+
+TEST_F(ScannerTest, TheWordAfterALabelDecidesAHeader) {
+  // Labels with every character a word may hold or end with, blanks that are NULs, and second
+  // tokens that only look like the keyword.
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    std::string title;  // empty: not a header
+  } cases[] = {
+      {"Ab:c_1$ PROCEDURE", "Ab:c_1$"},
+      {"X#FUNCTION(a)", "X#(a)"},
+      {"Q\"  Function", "Q\""},
+      {"N\0\0procedure"s, "N"},
+      {"_u PROCEDURE", "_u"},
+      {"Ab $PROCEDURE", ""},
+      {"Ab PROCEDUREX", ""},
+      {"Ab 'PROCEDURE'", ""},
+      {"Ab FUNC", ""},
+      {"Ab P", ""},
+      {"Ab", ""},
+      {"Ab STRING(20)", ""},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    const Events expected = c.title.empty() ? Events{} : Events{"page " + c.title, "total 0"};
+    EXPECT_EQ(Scan(c.line + "\r\n"), expected) << c.line;
+  }
+}
+
+TEST_F(ScannerTest, CommentLinesAreSkippedWhereverTheyStand) {
+  // A comment in column 1 or indented, a "!" that ends a word, comments right before an
+  // OMIT and a blank line after them.
+  EXPECT_EQ(Scan("P PROCEDURE\r\n!  EMBED(~~~~No~~~~)\r\n   !EMBED(~~~~No~~~~)\r\n"
+                 "  ! x\r\n  OMIT('Z')\r\n  EMBED(~~~~Om~~~~)\r\n Z\r\n  !\r\n\r\n"
+                 "  EMBED(~~~~Yes~~~~)\r\n  ! kept\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"}));
+}
+
+TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
+  // Indents of spaces and NULs, 1 to 20 long, before keywords and before words that only
+  // start like them. An EMBED in column 2 prints the lines after it from column 1.
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string indent;
+    for (std::size_t i = 0; i < n; ++i) indent += (i % 3 == 1) ? '\0' : ' ';
+    const std::string shift = n == 1 ? " " : "";
+    host_.events.clear();
+    EXPECT_EQ(Scan("P PROCEDURE\r\n" + indent + "EMBED(~~~~A~~~~)\r\n" + indent + "ok\r\n" +
+                   indent + "e\r\n" + indent + "ENDEMBED\r\n" + indent + "!x\r\n" + indent +
+                   "OMIT('Z')\r\n" + indent + "EMBED(~~~~B~~~~)\r\nZ\r\n" + indent + "Extra\r\n"),
+              (Events{"page P", "line EMBED(~~~~A~~~~)", "line " + shift + "ok",
+                      "line " + shift + "e", "total 1"}))
+        << n;
+  }
+}
+
+TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
+  // A quoted string's token starts after its quote and ends with its closing quote, if any,
+  // and a keyword token is cut to its variable's width before the test: a string with no
+  // closing quote, or one whose closing quote the cut drops, can be any of the keywords.
+  const std::string pad52(52, ' ');
+  // EMBED in column 2: the lines after it print whole.
+  const std::string block = "P PROCEDURE\r\n EMBED(~~~~A~~~~)\r\n a\r\n";
+  const Events open_block = {"page P", "line EMBED(~~~~A~~~~)", "line  a"};
+  auto with = [](Events events, const Events& more) {
+    events.insert(events.end(), more.begin(), more.end());
+    return events;
+  };
+  const struct {
+    std::string source;
+    Events events;
+  } cases[] = {
+      {block + " 'endembed\r\n  b\r\n", with(open_block, {"total 1"})},
+      {block + " 'ENDEMBED" + pad52 + "x'\r\n  b\r\n", with(open_block, {"total 1"})},
+      {block + " 'endembed'\r\n", with(open_block, {"line  'endembed'", "total 1"})},
+      {block + "'endembed\r\n", with(open_block, {"line 'endembed", "total 1"})},
+      {block + " ''endembed\r\n", with(open_block, {"line  ''endembed", "total 1"})},
+      {block + "  ENDEMBED\r\nLbl 'PROCEDURE\r\n",
+       with(open_block, {"total 1", "page Lbl", "total 0"})},
+      {"Lbl 'function\r\n", {"page Lbl", "total 0"}},
+      {"Lbl ''PROCEDURE\r\nLbl 'PROCEDURE(a)\r\n", {}},
+      {" 'EMBED(~~~~x~)\r\n  x\r\n", {}},
+      // The cut leaves "EMBED"; the block prints from column 60, where the cut fell.
+      {" 'EMBED" + std::string(55, ' ') + "x' (~~~~Q~\r\n  ENDEMBED\r\n",
+       {"page ", "line    x' (~~~~Q~", "total 1"}},
+      {" 'OMIT" + std::string(28, ' ') +
+           "zz' ('END')\r\n  EMBED(~~~~Om~~~~)\r\nEND\r\n"
+           "  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
+       {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
+      {" 'OMIT ('END')\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
+       {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.source), c.events) << c.source;
+    host_.events.clear();
+    EXPECT_EQ(ScanPlain(c.source), c.events) << "plain: " << c.source;
+  }
+}
+
+TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
+  // A comment line is skipped with the line after it read at once, without a spinner turn.
+  const auto turns = [this](const std::string& source) {
+    const std::int32_t before = spinner_.SpinnerCount;
+    Scan(source);
+    return spinner_.SpinnerCount - before;
+  };
+  EXPECT_EQ(turns("  '!\r\n  x\r\n"), turns("  !\r\n  x\r\n"));
+  EXPECT_EQ(turns("  '!'\r\n  x\r\n"), turns("  !\r\n  x\r\n") + 1);
+}
+
+TEST_F(ScannerTest, ThePlainTwinAgreesOnTheFixtures) {
+  // Every fixture and example, with both settings, gives the same calls and leaves the same
+  // line and spinner behind.
+  std::vector<std::filesystem::path> files;
+  for (const char* dir : {QUILLET_EMBEDS_DIR "/testdata", QUILLET_EMBEDS_DIR "/../../examples"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".cla" || entry.path().extension() == ".CLA")
+        files.push_back(entry.path());
+    }
+  }
+  ASSERT_GE(files.size(), 8u);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    for (std::uint8_t skip_empty : {0, 1}) {
+      host_.events.clear();
+      spinner_.SpinnerCount = 0;
+      const Events fast = Scan(bytes, skip_empty);
+      const std::string fast_line(scan_->SourceLine.Clip());
+      const std::int32_t fast_turns = spinner_.SpinnerCount;
+      host_.events.clear();
+      spinner_.SpinnerCount = 0;
+      EXPECT_EQ(ScanPlain(bytes, skip_empty), fast) << file;
+      EXPECT_EQ(scan_->SourceLine.Clip(), fast_line) << file;
+      EXPECT_EQ(spinner_.SpinnerCount, fast_turns) << file;
+    }
+  }
+}
+
+TEST_F(ScannerTest, OmitTerminators) {
+  // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
+  // a terminator that is matched against the whole 200-character line.
+  const std::string omit32 = "  OMIT('" + std::string(40, 'q') + "')\r\n";
+  EXPECT_EQ(
+      Scan("P PROCEDURE\r\n"
+           "  OMIT('a b')\r\n  EMBED(~~~~One~~~~)\r\n  a b\r\n"
+           "  EMBED(~~~~Two~~~~)\r\n  2\r\n  ENDEMBED\r\n" +
+           omit32 + "  " + std::string(31, 'q') + "\r\n  EMBED(~~~~Three~~~~)\r\n  ENDEMBED\r\n"),
+      (Events{"page P", "line EMBED(~~~~Two~~~~)", "line 2", "blank", "blank",
+              "line EMBED(~~~~Three~~~~)", "total 2"}));
+}
+
+TEST_F(ScannerTest, OmitTerminatorsEndingInBlanksReachIntoThePadding) {
+  // "END " matches a line that ends with END, through its blank padding, but not one that
+  // fills all 200 columns.
+  const std::string full = std::string(197, ' ') + "END";
+  EXPECT_EQ(Scan("P PROCEDURE\r\n  OMIT('END ')\r\n  EMBED(~~~~A~~~~)\r\n  END\r\n"
+                 "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n"
+                 "  OMIT('END ')\r\n" +
+                 full + "\r\n  EMBED(~~~~C~~~~)\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~B~~~~)", "line b", "total 1"}));
+}
+
+TEST_F(ScannerTest, SourceLineHoldsTheLastLineRead) {
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  last one\t!\r\n");
+  EXPECT_EQ(scan_->SourceLine.Clip(), "  last one      !");
+  host_.events.clear();
+  host_.stop_after = host_.printed + 1;
+  Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  more\r\n");
+  EXPECT_EQ(result_, ScanResult::kStopped);
+  EXPECT_EQ(scan_->SourceLine.Clip(), "  EMBED(~~~~A~~~~)");
+}
+
+TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
+  host_.stop_after = 2;
+  EXPECT_EQ(Scan("P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  1\r\n  2\r\n  ENDEMBED\r\n"),
+            (Events{"page P", "line EMBED(~~~~A~~~~)", "line 1"}));
+  EXPECT_EQ(result_, ScanResult::kStopped);
+}
+
+TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
+  EXPECT_EQ(Scan("  EMBED(~~~~Top~~~~)\r\n  t\r\n  ENDEMBED\r\nP PROCEDURE\r\n", 1),
+            (Events{"page ", "line EMBED(~~~~Top~~~~)", "line t", "total 1"}));
+}
+
+TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
+  events_ = &recorder_;
+  const std::string long_line = "  " + std::string(300, 'x');  // one line, cut at 200
+  const struct {
+    std::string text;
+    Events events;
+  } cases[] = {
+      {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\n",
+       {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3", "total 1",
+        "@lines 3"}},
+      // LF alone ends a line too; a lone CR does not.
+      {"\nP PROCEDURE\n\r x\r\n  EMBED(~~~~A~~~~)\n  ENDEMBED\n",
+       {"@header 2 P", "page P", "@block 4 A", "line EMBED(~~~~A~~~~)", "@end 5", "total 1",
+        "@lines 5"}},
+      {"P PROCEDURE\r\n" + long_line + "\r\n\t\r\n  EMBED(~~~~A~~~~)\r\n" + long_line +
+           "\n  ENDEMBED\r\n",
+       {"@header 1 P", "page P", "@block 4 A", "line EMBED(~~~~A~~~~)",
+        "line " + std::string(80, 'x'), "@end 6", "total 1", "@lines 6"}},
+      // 1Ah ends the file: the block is left open, and the lines after it are not counted.
+      {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\x1A  ENDEMBED\r\nQ PROCEDURE\r\n",
+       {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "line a", "total 1",
+        "@lines 3"}},
+      // A file with no line end after its last line, and a block left open at its end.
+      {"  EMBED(~~~~A~~~~)\r\n  a",
+       {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "line a", "total 1", "@lines 2"}},
+  };
+  for (const auto& c : cases) {
+    host_.events.clear();
+    EXPECT_EQ(Scan(c.text), c.events) << c.text;
+  }
+}
+
+TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
+  events_ = &recorder_;
+  const std::string text =
+      "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\nQ PROCEDURE\r\n"
+      "  EMBED(~~~~A~~~~)\r\n  q\r\n  ENDEMBED\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n";
+  EXPECT_EQ(Scan(text),
+            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                    "total 1", "@header 4 Q", "@block 5 A first 2 refused", "@end 7", "page Q",
+                    "@block 8 B", "line EMBED(~~~~B~~~~)", "@end 9", "total 1", "@lines 9"}));
+  host_.events.clear();
+  report_repeats_ = 1;
+  EXPECT_EQ(Scan(text),
+            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                    "total 1", "@header 4 Q", "page Q", "@block 5 A first 2",
+                    "line EMBED(~~~~A~~~~)", "line q", "@end 7", "blank", "blank", "@block 8 B",
+                    "line EMBED(~~~~B~~~~)", "@end 9", "total 2", "@lines 9"}));
+}
+
+TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {
+  scan_->SourceName = "/nonexistent/dir/x.cla";
+  EXPECT_EQ(EmbedScanner(*scan_, spinner_, 0, host_).ScanFile(), ScanResult::kOpenFailed);
+  EXPECT_EQ(
+      host_.events,
+      (Events{"page ",
+              "line *** Error: Failed to open the file. Error 2: No such file or directory"}));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,203 @@
+#include "platform/os/in_memory_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+class InMemoryFile final : public ReadableFile {
+ public:
+  explicit InMemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  long long Read(char* buffer, std::size_t size, ErrorState&) override {
+    const std::size_t count = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, count);
+    at_ += count;
+    return static_cast<long long>(count);
+  }
+  bool Rewind(ErrorState&) override {
+    at_ = 0;
+    return true;
+  }
+  long long Size() const override { return static_cast<long long>(bytes_.size()); }
+
+ private:
+  std::string bytes_;  // a copy, as an open file keeps what it read while others change it
+  std::size_t at_ = 0;
+};
+
+std::string Parent(const std::string& absolute) {
+  const std::size_t slash = absolute.rfind('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
+}  // namespace
+
+InMemorySystem::InMemorySystem() {
+  nodes_["/"] = Node{};
+}
+
+std::string InMemorySystem::Absolute(std::string_view path) const {
+  std::vector<std::string_view> parts;
+  auto take = [&parts](std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t slash = text.find('/');
+      const std::string_view part = text.substr(0, slash);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      if (slash == std::string_view::npos) break;
+      text.remove_prefix(slash + 1);
+    }
+  };
+  if (!path.starts_with('/')) take(current_);
+  take(path);
+  std::string absolute;
+  for (const std::string_view part : parts) {
+    absolute += '/';
+    absolute += part;
+  }
+  return absolute.empty() ? "/" : absolute;
+}
+
+const InMemorySystem::Node* InMemorySystem::Find(const std::string& absolute) const {
+  const auto it = nodes_.find(absolute);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void InMemorySystem::AddDirectory(std::string_view path) {
+  for (std::string at = Absolute(path); !nodes_.contains(at); at = Parent(at)) nodes_[at] = Node{};
+}
+
+void InMemorySystem::AddFile(std::string_view path, std::string bytes) {
+  const std::string at = Absolute(path);
+  AddDirectory(Parent(at));
+  nodes_[at] = Node{FileKind::kRegular, std::move(bytes), 0};
+}
+
+void InMemorySystem::AddOther(std::string_view path) {
+  const std::string at = Absolute(path);
+  AddDirectory(Parent(at));
+  nodes_[at] = Node{FileKind::kOther, {}, 0};
+}
+
+void InMemorySystem::FailListing(std::string_view directory, int code) {
+  AddDirectory(directory);
+  nodes_[Absolute(directory)].list_error = code;
+}
+
+std::optional<std::string> InMemorySystem::FileBytes(std::string_view path) const {
+  const Node* node = Find(Absolute(path));
+  if (node == nullptr || node->kind != FileKind::kRegular) return std::nullopt;
+  return node->bytes;
+}
+
+void InMemorySystem::SetEnvironment(std::string_view name, std::optional<std::string> value) {
+  if (value) {
+    environment_[std::string(name)] = std::move(*value);
+  } else if (const auto it = environment_.find(name); it != environment_.end()) {
+    environment_.erase(it);
+  }
+}
+
+std::unique_ptr<ReadableFile> InMemorySystem::OpenForReading(std::string_view path,
+                                                             ErrorState& error) {
+  const Node* node = Find(Absolute(path));
+  if (node == nullptr) {
+    error.SetFromErrno(ENOENT, std::string(path));
+    return nullptr;
+  }
+  if (node->kind != FileKind::kRegular) {
+    error.SetFromErrno(node->kind == FileKind::kDirectory ? EISDIR : EINVAL, std::string(path));
+    return nullptr;
+  }
+  return std::make_unique<InMemoryFile>(node->bytes);
+}
+
+bool InMemorySystem::Exists(std::string_view path) {
+  return Find(Absolute(path)) != nullptr;
+}
+
+std::optional<FileKind> InMemorySystem::KindOf(std::string_view path) {
+  const Node* node = Find(Absolute(path));
+  if (node == nullptr) return std::nullopt;
+  return node->kind;
+}
+
+bool InMemorySystem::SameFile(std::string_view a, std::string_view b) {
+  const std::string absolute = Absolute(a);
+  return Find(absolute) != nullptr && absolute == Absolute(b);
+}
+
+bool InMemorySystem::DeleteFile(std::string_view path, ErrorState& error) {
+  const auto it = nodes_.find(Absolute(path));
+  if (it == nodes_.end()) {
+    error.SetFromErrno(ENOENT, std::string(path));
+    return false;
+  }
+  if (it->second.kind == FileKind::kDirectory) {
+    error.SetFromErrno(EISDIR, std::string(path));
+    return false;
+  }
+  nodes_.erase(it);
+  error.Clear();
+  return true;
+}
+
+bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter& wanted,
+                                   std::vector<DirectoryItem>& items, ErrorState& error) {
+  items.clear();
+  const std::string at = Absolute(directory);
+  const Node* node = Find(at);
+  const int code = node == nullptr                      ? ENOENT
+                   : node->kind != FileKind::kDirectory ? ENOTDIR
+                                                        : node->list_error;
+  if (code != 0) {
+    error.SetFromErrno(code, std::string(directory));
+    return false;
+  }
+  const std::string prefix = at == "/" ? "/" : at + "/";
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);
+       ++it) {
+    const std::string_view name = std::string_view(it->first).substr(prefix.size());
+    if (name.find('/') != std::string_view::npos) continue;  // deeper down
+    if (wanted && !wanted(name)) continue;
+    items.push_back({std::string(name), it->second.kind, false});
+  }
+  error.Clear();
+  return true;
+}
+
+std::string InMemorySystem::CurrentDirectory(ErrorState& error) {
+  error.Clear();
+  return current_;
+}
+
+bool InMemorySystem::ChangeDirectory(std::string_view path, ErrorState& error) {
+  const std::string at = Absolute(path);
+  const Node* node = Find(at);
+  if (node == nullptr || node->kind != FileKind::kDirectory) {
+    error.SetFromErrno(node == nullptr ? ENOENT : ENOTDIR, std::string(path));
+    return false;
+  }
+  current_ = at;
+  error.Clear();
+  return true;
+}
+
+std::optional<std::string> InMemorySystem::Environment(std::string_view name) {
+  const auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::chrono::steady_clock::time_point InMemorySystem::SteadyNow() {
+  steady_ += std::chrono::milliseconds(1);
+  return steady_;
+}
+
+}  // namespace quillet

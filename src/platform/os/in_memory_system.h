@@ -1,0 +1,65 @@
+// An operating system kept in memory, for tests whose files and directories are only
+// scaffolding: a tree of directories and files under "/", a working directory, an environment
+// and clocks that move only when told (the steady clock a millisecond at each look, so that
+// paces still come due). Paths are "/"-separated; "." and ".." are resolved by name.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os/system.h"
+
+namespace quillet {
+
+class InMemorySystem final : public SystemInterface {
+ public:
+  InMemorySystem();
+
+  // Creates the file `path` (its directories too) holding `bytes`, or replaces its bytes.
+  void AddFile(std::string_view path, std::string bytes);
+  // Creates the directory `path` and the directories above it.
+  void AddDirectory(std::string_view path);
+  // Creates a name that is neither a file nor a directory, as a FIFO or a device is.
+  void AddOther(std::string_view path);
+  // Makes `directory` fail to list with error `code`, as an unreadable directory does.
+  void FailListing(std::string_view directory, int code);
+  // The bytes of the file `path`; nullopt when there is no such file.
+  std::optional<std::string> FileBytes(std::string_view path) const;
+  void SetEnvironment(std::string_view name, std::optional<std::string> value);
+  void SetWallClock(std::int64_t seconds) { wall_clock_ = seconds; }
+  // The absolute form of `path` with "." and ".." resolved.
+  std::string Absolute(std::string_view path) const;
+
+  std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, ErrorState& error) override;
+  bool Exists(std::string_view path) override;
+  std::optional<FileKind> KindOf(std::string_view path) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
+  bool DeleteFile(std::string_view path, ErrorState& error) override;
+  bool ListDirectory(std::string_view directory, const NameFilter& wanted,
+                     std::vector<DirectoryItem>& items, ErrorState& error) override;
+  std::string CurrentDirectory(ErrorState& error) override;
+  bool ChangeDirectory(std::string_view path, ErrorState& error) override;
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::int64_t WallClockSeconds() override { return wall_clock_; }
+  std::chrono::steady_clock::time_point SteadyNow() override;
+
+ private:
+  struct Node {
+    FileKind kind = FileKind::kDirectory;
+    std::string bytes;
+    int list_error = 0;
+  };
+  const Node* Find(const std::string& absolute) const;
+
+  std::map<std::string, Node> nodes_;  // by absolute path; "/" is the root
+  std::string current_ = "/";
+  std::map<std::string, std::string, std::less<>> environment_;
+  std::int64_t wall_clock_ = 0;
+  std::chrono::steady_clock::time_point steady_{std::chrono::hours(1)};
+};
+
+}  // namespace quillet

@@ -1,0 +1,112 @@
+// The operating system as the program uses it: files opened and read in blocks, directories
+// listed, the working directory, the environment and the clocks. Everything above the platform
+// reaches the system through System(); tests put an InMemorySystem in its place with
+// ScopedSystem. Paths are the system's own texts (bytes, its separator); no system type shows
+// here, so that another system needs only another implementation. Failures set an ErrorState
+// with the system's error number and its English message.
+//
+// The devices, the temporary report file and the terminal have their own interfaces.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/error_state.h"
+
+namespace quillet {
+
+// What a name leads to, links followed.
+enum class FileKind : std::uint8_t {
+  kRegular,
+  kDirectory,
+  kOther,  // a FIFO, device or socket
+};
+
+struct DirectoryItem {
+  std::string name;
+  FileKind kind = FileKind::kRegular;
+  bool link = false;  // the name is a symbolic link, and `kind` what it leads to
+};
+
+// A regular file open for reading.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to `size` bytes into `buffer`: the count read, 0 at the end, or -1 with `error` set.
+  virtual long long Read(char* buffer, std::size_t size, ErrorState& error) = 0;
+  // Moves back to the first byte; false with `error` set.
+  virtual bool Rewind(ErrorState& error) = 0;
+  // The file's size in bytes when it was opened.
+  virtual long long Size() const = 0;
+};
+
+class SystemInterface {
+ public:
+  // Whether a listed name is wanted; names not wanted are never looked at further.
+  using NameFilter = std::function<bool(std::string_view name)>;
+
+  virtual ~SystemInterface() = default;
+
+  // Opens `path` read-only without blocking; null with `error` set when it cannot be opened
+  // or is no regular file (EISDIR for a directory, EINVAL for a FIFO, device or socket).
+  virtual std::unique_ptr<ReadableFile> OpenForReading(std::string_view path,
+                                                       ErrorState& error) = 0;
+  // Whether anything, a dangling link included, has the name `path`.
+  virtual bool Exists(std::string_view path) = 0;
+  // What `path` leads to; nullopt when nothing does.
+  virtual std::optional<FileKind> KindOf(std::string_view path) = 0;
+  // Whether two names lead to the same file; false when either leads nowhere.
+  virtual bool SameFile(std::string_view a, std::string_view b) = 0;
+  // Removes the file `path`.
+  virtual bool DeleteFile(std::string_view path, ErrorState& error) = 0;
+  // The entries of `directory` that `wanted` accepts, "." and ".." and names that lead nowhere
+  // left out, in no set order; false with `error` set when it cannot be read to its end.
+  virtual bool ListDirectory(std::string_view directory, const NameFilter& wanted,
+                             std::vector<DirectoryItem>& items, ErrorState& error) = 0;
+
+  // The working directory as an absolute path without a trailing separator (the root is the
+  // separator alone); empty with `error` set when it has none.
+  virtual std::string CurrentDirectory(ErrorState& error) = 0;
+  virtual bool ChangeDirectory(std::string_view path, ErrorState& error) = 0;
+
+  // The value of an environment variable; nullopt when it is not set.
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+
+  // Seconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t WallClockSeconds() = 0;
+  // A clock that never goes back, for paces and timeouts.
+  virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
+};
+
+// The operating system this program runs on.
+SystemInterface& RealSystem();
+// The system in use: RealSystem() unless a ScopedSystem put another in its place.
+SystemInterface& System();
+
+// The processors this process may run on (its affinity, so `taskset` counts); at least 1.
+int UsableProcessorCount();
+
+// Puts `system` in use for one scope and the one before back afterwards.
+class ScopedSystem {
+ public:
+  explicit ScopedSystem(SystemInterface& system);
+  ~ScopedSystem();
+  ScopedSystem(const ScopedSystem&) = delete;
+  ScopedSystem& operator=(const ScopedSystem&) = delete;
+
+ private:
+  SystemInterface* previous_;
+};
+
+// Ends the process: as signal `signal` would (status 128 + signal) when it is not 0, else with
+// exit status `status`. The caller has put the terminal back first.
+[[noreturn]] void EndProcess(int status, int signal);
+
+}  // namespace quillet

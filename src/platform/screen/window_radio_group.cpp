@@ -1,0 +1,79 @@
+#include "platform/screen/window_radio_group.h"
+
+#include <string>
+
+namespace quillet {
+
+namespace {
+constexpr std::uint8_t kRadioMark = 0x07;
+}  // namespace
+
+bool RadioGroupField::Bind(TextBinding text) {
+  text_ = std::move(text);
+  return true;
+}
+
+HotKeyTarget RadioGroupField::ForHotKey(char letter) {
+  for (int k = 0; k < Count(); ++k) {
+    if (HotKey(item_.radios[static_cast<std::size_t>(k)].text) == letter) return {this, true, k};
+  }
+  return {};
+}
+
+void RadioGroupField::Draw() {
+  const std::string value = text_.get ? std::string(Clipped(text_.get())) : std::string();
+  for (int k = 0; k < Count(); ++k) DrawRadio(k, value);
+}
+
+void RadioGroupField::DrawRadio(int index, std::string_view value) {
+  const RadioItem& radio = item_.radios[static_cast<std::size_t>(index)];
+  std::string shown = "( ) " + CaptionText(radio.text);
+  if (!value.empty() && value == CaptionText(radio.text)) shown[1] = static_cast<char>(kRadioMark);
+  FieldState state = State();
+  if (state == FieldState::kFocused && index != focused_radio_) state = FieldState::kNormal;
+  const int hot = HotKeyPosition(radio.text);
+  canvas_.PutCaption(RowOf(radio), radio.column, shown, hot < 0 ? -1 : hot + kMarkWidth,
+                     palette_.Text(state), palette_.Hot(state));
+}
+
+Outcome RadioGroupField::Key(KeyCode code) {
+  const int n = Count();
+  if (n == 0) return Outcome::Ignored();
+  if (code == key::kLeft || code == key::kUp || code == key::kRight || code == key::kDown) {
+    const int step = (code == key::kLeft || code == key::kUp) ? -1 : 1;
+    focused_radio_ = (focused_radio_ + step + n) % n;
+    Redraw();
+    return Outcome::Handled();
+  }
+  if (code == ' ' || code == key::kEnter) return Press(focused_radio_, code);
+  if (code == key::kEsc) return Outcome::Completed(code);
+  return Outcome::Ignored();
+}
+
+Outcome RadioGroupField::Press(int part, KeyCode code) {
+  if (part >= 0 && part < Count()) {
+    focused_radio_ = part;
+    if (text_.set) text_.set(CaptionText(item_.radios[static_cast<std::size_t>(part)].text));
+  }
+  Redraw();
+  return Outcome::Completed(code);
+}
+
+int RadioGroupField::RadioAt(int row, int column) const {
+  for (int k = 0; k < Count(); ++k) {
+    const RadioItem& radio = item_.radios[static_cast<std::size_t>(k)];
+    const int width = kMarkWidth + static_cast<int>(CaptionText(radio.text).size());
+    if (row == RowOf(radio) && column >= radio.column && column < radio.column + width) return k;
+  }
+  return -1;
+}
+
+bool RadioGroupField::Hit(int row, int column) const {
+  return RadioAt(row, column) >= 0;
+}
+
+Outcome RadioGroupField::Click(int row, int column, MouseAction /*action*/) {
+  return Press(RadioAt(row, column), key::kMouseClick);
+}
+
+}  // namespace quillet

@@ -1,0 +1,353 @@
+// `quillet diff`: what happened to the embed blocks between two versions of an application.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embeds/diff/diff_writer.h"
+#include "embeds/diff/embed_diff.h"
+#include "platform/base/ordered_jobs.h"
+#include "platform/files/file_system.h"
+#include "platform/files/text_file.h"
+#include "platform/os/program_start.h"
+#include "platform/output/report_service.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/batch/command_messages.h"
+#include "shell/batch/progress_line.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/command_options.h"
+
+namespace quillet {
+namespace {
+
+constexpr int kNoDifference = 0;
+constexpr int kDifferent = 1;
+constexpr int kTrouble = 2;
+
+constexpr const char* kDiffUsage =
+    "Usage: quillet diff [OPTION]... [--] OLD NEW\n"
+    "Show what happened to the embed blocks between two versions of Clarion source\n"
+    "files: which changed, which were added or removed, which moved to another\n"
+    "procedure. OLD and NEW are two files, or two directories whose files are paired\n"
+    "by their path below them, without regard to letter case.\n"
+    "\n"
+    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "      --format=FORMAT  text (the default): unified hunks in source line numbers;\n"
+    "                       html: one self-contained HTML page, side by side;\n"
+    "                       json: JSON Lines, one object per block that differs\n"
+    "      --all            json: also a line for each unchanged block\n"
+    "  -U, --unified=N      N lines of context around a change (default 3)\n"
+    "      --color[=WHEN]   colour the text: auto (the default: on a terminal),\n"
+    "                       always or never\n"
+    "      --repeats        compare blocks whose name the file has had before too\n"
+    "                       (as 'report --repeats'; left out by default)\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "A block is known by its file, its procedure's label and its embed name.\n"
+    "Exit status: 0 no differences; 1 differences; 2 trouble (a file that cannot be\n"
+    "read, named on standard error, or a usage error).\n";
+
+void Say(const std::string& text) {
+  SayFor("diff", text);
+}
+
+int UsageError(const std::string& text) {
+  return UsageErrorFor("diff", text);
+}
+
+enum class Format { kText, kHtml, kJson };
+enum class Colour { kAuto, kAlways, kNever };
+
+struct Options {
+  Format format = Format::kText;
+  bool all = false;
+  bool repeats = false;
+  bool recursive = false;
+  std::string mask = "*.cla";
+  std::size_t context = 3;
+  Colour colour = Colour::kAuto;
+  std::string output = "-";
+  int jobs = 0;  // 0: the default
+  std::string old_path;
+  std::string new_path;
+};
+
+enum OptionId {
+  kHelp,
+  kVersion,
+  kFormat,
+  kAll,
+  kUnified,
+  kColour,
+  kRepeats,
+  kRecursive,
+  kMask,
+  kOutput,
+  kJobs
+};
+
+constexpr OptionForm kDiffOptions[] = {
+    {"help", 'h', false, kHelp},
+    {"version", 0, false, kVersion},
+    {"format", 0, true, kFormat},
+    {"all", 0, false, kAll},
+    {"unified", 'U', true, kUnified},
+    {"color", 0, true, kColour, true},  // alone: always, as for git and GNU diff
+    {"colour", 0, true, kColour, true},
+    {"repeats", 0, false, kRepeats},
+    {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},
+    {"output", 'o', true, kOutput},
+    {"jobs", 'j', true, kJobs},
+};
+
+// Parses the arguments; returns -1 to go on, or the exit status.
+int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
+  const ParsedOptions parsed = ParseOptions(args, kDiffOptions);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
+  for (const auto& [id, value] : parsed.options) {
+    switch (id) {
+      case kHelp:
+        return PrintHelp("diff", kDiffUsage);
+      case kVersion:
+        return PrintVersion("diff");
+      case kAll:
+        options.all = true;
+        break;
+      case kRepeats:
+        options.repeats = true;
+        break;
+      case kRecursive:
+        options.recursive = true;
+        break;
+      case kMask:
+        if (value.empty()) return UsageError("the mask is empty");
+        options.mask = value;
+        break;
+      case kOutput:
+        if (value.empty()) return UsageError("the output file name is empty");
+        options.output = value;
+        break;
+      case kJobs: {
+        std::string error;
+        options.jobs = ParseJobs(value, error);
+        if (options.jobs == 0) return UsageError(error);
+        break;
+      }
+      case kUnified: {
+        const bool number =
+            !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+        if (!number) return UsageError("invalid context length '" + value + "'");
+        // Past any block's length more context changes nothing; the cap keeps the sums small.
+        options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
+        break;
+      }
+      case kColour: {
+        const std::string when = LowerAscii(value);
+        if (when == "auto") {
+          options.colour = Colour::kAuto;
+        } else if (when.empty() || when == "always" || when == "yes") {
+          options.colour = Colour::kAlways;
+        } else if (when == "never" || when == "no") {
+          options.colour = Colour::kNever;
+        } else {
+          return UsageError("invalid colour '" + value + "' (auto, always or never)");
+        }
+        break;
+      }
+      case kFormat: {
+        const std::string format = LowerAscii(value);
+        if (format == "text") {
+          options.format = Format::kText;
+        } else if (format == "html") {
+          options.format = Format::kHtml;
+        } else if (format == "json" || format == "jsonl") {
+          options.format = Format::kJson;
+        } else {
+          return UsageError("unknown format '" + value + "' (text, html or json)");
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (parsed.operands.size() != 2) {
+    return UsageError(parsed.operands.size() < 2
+                          ? "OLD and NEW are needed"
+                          : "extra operand " + QuotedName(parsed.operands[2]));
+  }
+  options.old_path = parsed.operands[0];
+  options.new_path = parsed.operands[1];
+  return -1;
+}
+
+// A name below `directory` as FindSourceFiles gives it.
+std::string Below(const std::string& directory, const std::string& path) {
+  std::size_t skip = directory.size();
+  if (skip < path.size() && path[skip] == '/') ++skip;
+  return path.substr(skip);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct PathPair {
+  std::string old_path;  // empty: no file on this side
+  std::string new_path;
+};
+
+// The files of a directory side, named below it; false when some could not be read or none
+// was found.
+bool DirectoryFiles(const Options& options, const std::string& directory,
+                    std::vector<std::string>& files, std::vector<std::string>& relative) {
+  const bool readable = ExpandPath("diff", directory, options.mask, options.recursive, files);
+  for (const std::string& file : files) relative.push_back(Below(directory, file));
+  return readable;
+}
+
+// The pairs OLD and NEW stand for; false when a directory could not be read.
+bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
+  const bool old_directory = IsDirectory(options.old_path);
+  const bool new_directory = IsDirectory(options.new_path);
+  if (!old_directory && !new_directory) {
+    // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
+    const auto file = [](const std::string& path) {
+      return path == "/dev/null" ? std::string() : path;
+    };
+    pairs.push_back({file(options.old_path), file(options.new_path)});
+    return true;
+  }
+  bool readable = true;
+  std::vector<std::string> old_files, old_relative, new_files, new_relative;
+  // A file against a directory stands for the directory's file of the same name, as for diff.
+  if (old_directory) {
+    readable = DirectoryFiles(options, options.old_path, old_files, old_relative) && readable;
+  } else {
+    old_files.push_back(options.old_path);
+    old_relative.push_back(BaseName(options.old_path));
+  }
+  if (new_directory) {
+    readable = DirectoryFiles(options, options.new_path, new_files, new_relative) && readable;
+  } else {
+    new_files.push_back(options.new_path);
+    new_relative.push_back(BaseName(options.new_path));
+  }
+  // A directory without the files asked for is a mistake to say, not all its partner removed.
+  if (old_files.empty() || new_files.empty()) return false;
+  for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
+    const bool one_file_side = !old_directory || !new_directory;
+    // Against a single file only its namesake matters.
+    if (one_file_side && (pair.old_file == kNoBlock || pair.new_file == kNoBlock)) {
+      const bool from_file_side =
+          old_directory ? pair.new_file != kNoBlock : pair.old_file != kNoBlock;
+      if (!from_file_side) continue;
+    }
+    pairs.push_back({pair.old_file == kNoBlock ? std::string()
+                                               : old_files[static_cast<std::size_t>(pair.old_file)],
+                     pair.new_file == kNoBlock
+                         ? std::string()
+                         : new_files[static_cast<std::size_t>(pair.new_file)]});
+  }
+  return readable;
+}
+
+}  // namespace
+
+int RunDiffCommand(const std::vector<std::string>& args) {
+  Options options;
+  if (const int status = ParseDiffOptions(args, options); status >= 0) return status;
+
+  std::vector<PathPair> pairs;
+  bool trouble = !PairPaths(options, pairs);
+  if (options.output != "-") {
+    for (const PathPair& pair : pairs) {
+      if (SameFile(pair.old_path, options.output) || SameFile(pair.new_path, options.output)) {
+        Say(QuotedName(options.output, true) +
+            " is also an input file; it would be emptied before it is read");
+        return kTrouble;
+      }
+    }
+  }
+
+  const bool to_stdout = options.output == "-";
+  std::unique_ptr<OutputSink> output =
+      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  std::unique_ptr<DiffWriter> writer;
+  switch (options.format) {
+    case Format::kText: {
+      TextDiffStyle style;
+      style.colour =
+          options.colour == Colour::kAlways ||
+          (options.colour == Colour::kAuto && to_stdout && StandardOutputIsColourTerminal());
+      writer = MakeTextDiffWriter(*output, style);
+      break;
+    }
+    case Format::kJson:
+      writer = MakeJsonDiffWriter(*output, options.all);
+      break;
+    case Format::kHtml:
+      writer = MakeHtmlDiffWriter(*output, options.old_path, options.new_path);
+      break;
+  }
+  if (!writer->Open()) {
+    Say("cannot create " + ShownOutput(options.output) + ": " + writer->Error().message);
+    return kTrouble;
+  }
+
+  DiffSettings settings;
+  settings.repeats = options.repeats;
+  settings.context = options.context;
+  DiffTotals totals;
+  FileMoves moves;
+  long compared = 0;
+  ProgressLine progress_line;
+  // Pairs are read and compared on several threads and written in their order.
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+  RunOrderedJobs<PairDiff>(
+      pairs.size(), static_cast<std::size_t>(jobs),
+      [&](std::size_t i) { return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings); },
+      [&](std::size_t i, PairDiff&& pair) {
+        bool readable = true;
+        for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
+          if (!side->error.Failed()) continue;
+          progress_line.Clear();
+          Say(QuotedName(side->path) + ": " + side->error.message);
+          readable = false;
+        }
+        if (!readable) {
+          trouble = true;
+          ++totals.not_compared;
+          return true;
+        }
+        ++compared;
+        totals.Add(pair);
+        moves.Note(pair);
+        writer->WritePair(pair);
+        progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs.size()) +
+                           " file pairs");
+        return true;
+      });
+  progress_line.Clear();
+  const long moved = moves.Resolve();
+  totals[ChangeState::kAdded] -= moved;
+  totals[ChangeState::kRemoved] -= moved;
+  totals[ChangeState::kMoved] += moved;
+  // Nothing compared: no totals to give, only the trouble said above.
+  if (compared == 0 && trouble) return kTrouble;
+  if (!writer->Finish(totals, moves)) {
+    Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
+    return kTrouble;
+  }
+  if (trouble) return kTrouble;
+  return totals.Differs() ? kDifferent : kNoDifference;
+}
+
+}  // namespace quillet

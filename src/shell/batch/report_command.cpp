@@ -1,0 +1,440 @@
+// `quillet report`: the embed report of the given files without windows.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "embeds/run/embed_report.h"
+#include "embeds/text/utf8_text.h"
+#include "embeds/writers/block_list.h"
+#include "embeds/writers/html_writer.h"
+#include "embeds/writers/silent_writer.h"
+#include "platform/base/tagged_files.h"
+#include "platform/files/file_system.h"
+#include "platform/files/files.h"
+#include "platform/os/program_start.h"
+#include "platform/os/system.h"
+#include "platform/output/report_service.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/batch/command_messages.h"
+#include "shell/batch/progress_line.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/command_options.h"
+
+namespace quillet {
+namespace {
+
+constexpr int kAllRead = 0;
+constexpr int kSomeUnread = 1;
+constexpr int kUsageOrOutputError = 2;
+
+constexpr const char* kReportUsage =
+    "Usage: quillet report [OPTION]... [--] PATH...\n"
+    "Write the embed report of the Clarion source files PATH... to standard output\n"
+    "or FILE. A directory stands for the files in it that match the mask, by name.\n"
+    "\n"
+    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "      --include-empty  also list procedures that have no embeds\n"
+    "      --repeats        also report blocks whose name the file has had before\n"
+    "                       (left out by default, and named on standard error)\n"
+    "      --format=FORMAT  text (the default): 60-line pages, CR LF line ends;\n"
+    "                       html: one self-contained HTML page, in UTF-8\n"
+    "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
+    "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
+    "or a directory held no matching file (named on standard error); 2 a usage\n"
+    "error or an output that cannot be written.\n";
+
+constexpr const char* kListUsage =
+    "Usage: quillet list [OPTION]... [--] PATH...\n"
+    "List every embed block of the Clarion source files PATH..., one a line, in\n"
+    "report order: where it stands, its procedure, its name, its lines and what the\n"
+    "report makes of it. A directory stands for the files in it that match the mask.\n"
+    "\n"
+    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "      --format=FORMAT  text (the default): FILE:LINE: PROCEDURE: NAME (N lines)\n"
+    "                       as compilers write messages, for vim -q and Emacs;\n"
+    "                       tsv: tab-separated columns under a header row;\n"
+    "                       json: JSON Lines, one object per block\n"
+    "      --repeats        list as 'report --repeats' reports: a block whose\n"
+    "                       name repeats counts as reported\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Texts from the sources are written in UTF-8 (read as code page 437).\n"
+    "Exit status: as for 'quillet report'.\n";
+
+enum class Command { kReport, kList };
+
+std::string_view CommandName(Command command) {
+  return command == Command::kReport ? "report" : "list";
+}
+
+void Say(Command command, const std::string& text) {
+  SayFor(CommandName(command), text);
+}
+
+int UsageError(Command command, const std::string& text) {
+  return UsageErrorFor(CommandName(command), text);
+}
+
+enum class Format { kText, kHtml, kTsv, kJson };
+enum class Encoding { kAuto, kCp437, kUtf8 };
+
+struct Options {
+  bool include_empty = false;
+  bool repeats = false;
+  bool recursive = false;
+  std::string mask = "*.cla";
+  Format format = Format::kText;
+  Encoding encoding = Encoding::kAuto;
+  std::string output = "-";
+  int jobs = 0;  // 0: the default
+  std::vector<std::string> paths;
+};
+
+enum OptionId {
+  kHelp,
+  kVersion,
+  kIncludeEmpty,
+  kRepeats,
+  kFormat,
+  kEncoding,
+  kOutput,
+  kRecursive,
+  kMask,
+  kJobs
+};
+
+constexpr OptionForm kReportOptions[] = {
+    {"help", 'h', false, kHelp},
+    {"version", 0, false, kVersion},
+    {"include-empty", 0, false, kIncludeEmpty},
+    {"repeats", 0, false, kRepeats},
+    {"format", 0, true, kFormat},
+    {"encoding", 0, true, kEncoding},
+    {"output", 'o', true, kOutput},
+    {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},
+    {"jobs", 'j', true, kJobs},
+};
+
+constexpr OptionForm kListOptions[] = {
+    {"help", 'h', false, kHelp},     {"version", 0, false, kVersion},
+    {"repeats", 0, false, kRepeats}, {"format", 0, true, kFormat},
+    {"output", 'o', true, kOutput},  {"recursive", 'r', false, kRecursive},
+    {"mask", 0, true, kMask},        {"jobs", 'j', true, kJobs},
+};
+
+// Parses the arguments; returns -1 to go on, or the exit status.
+int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
+  const std::span<const OptionForm> forms = command == Command::kReport
+                                                ? std::span<const OptionForm>(kReportOptions)
+                                                : std::span<const OptionForm>(kListOptions);
+  const ParsedOptions parsed = ParseOptions(args, forms);
+  if (!parsed.error.empty()) return UsageError(command, parsed.error);
+  bool encoding_given = false;
+  for (const auto& [id, value] : parsed.options) {
+    switch (id) {
+      case kHelp:
+        return PrintHelp(CommandName(command),
+                         command == Command::kReport ? kReportUsage : kListUsage);
+      case kVersion:
+        return PrintVersion(CommandName(command));
+      case kIncludeEmpty:
+        options.include_empty = true;
+        break;
+      case kRepeats:
+        options.repeats = true;
+        break;
+      case kRecursive:
+        options.recursive = true;
+        break;
+      case kMask:
+        if (value.empty()) return UsageError(command, "the mask is empty");
+        options.mask = value;
+        break;
+      case kOutput:
+        options.output = value;
+        break;
+      case kJobs: {
+        std::string error;
+        options.jobs = ParseJobs(value, error);
+        if (options.jobs == 0) return UsageError(command, error);
+        break;
+      }
+      case kFormat: {
+        const std::string format = LowerAscii(value);
+        if (command == Command::kReport && format == "text") {
+          options.format = Format::kText;
+        } else if (command == Command::kReport && format == "html") {
+          options.format = Format::kHtml;
+        } else if (command == Command::kList && format == "text") {
+          options.format = Format::kText;
+        } else if (command == Command::kList && format == "tsv") {
+          options.format = Format::kTsv;
+        } else if (command == Command::kList && (format == "json" || format == "jsonl")) {
+          options.format = Format::kJson;
+        } else {
+          return UsageError(
+              command, "unknown format '" + value + "' (" +
+                           (command == Command::kReport ? "text or html" : "text, tsv or json") +
+                           ")");
+        }
+        break;
+      }
+      case kEncoding: {
+        const std::string encoding = LowerAscii(value);
+        if (encoding == "cp437") {
+          options.encoding = Encoding::kCp437;
+        } else if (encoding == "utf-8" || encoding == "utf8") {
+          options.encoding = Encoding::kUtf8;
+        } else if (encoding == "auto") {
+          options.encoding = Encoding::kAuto;
+        } else {
+          return UsageError(command, "unknown encoding '" + value + "' (cp437, utf-8 or auto)");
+        }
+        encoding_given = true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (options.format == Format::kHtml && encoding_given && options.encoding == Encoding::kCp437) {
+    return UsageError(command,
+                      "the HTML report is always UTF-8; --encoding=cp437 is for the text report");
+  }
+  options.paths = parsed.operands;
+  if (options.paths.empty()) return UsageError(command, "no PATH given");
+  if (options.output.empty()) return UsageError(command, "the output file name is empty");
+  return -1;
+}
+
+// Blocks left out of a file for a repeated name, said once per file when the run is over. It
+// hears only the scanner's events, and does next to nothing for a block that is reported.
+class RepeatNotes : public ScanEvents {
+ public:
+  void FileOpened(std::string_view source_name) override { file_ = source_name; }
+  void BlockStarted(const BlockStart& block) override {
+    if (block.reported) return;
+    if (notes_.empty() || notes_.back().first != file_) notes_.push_back({std::string(file_), {}});
+    notes_.back().second.push_back(block.line);
+  }
+  void Say() const {
+    for (const auto& [file, lines] : notes_) {
+      std::string text = QuotedName(file) + ": " + std::to_string(lines.size()) +
+                         (lines.size() == 1 ? " block" : " blocks") +
+                         " left out for a name reported before in the file, at line" +
+                         (lines.size() == 1 ? " " : "s ");
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+      }
+      quillet::Say(Command::kReport, text + "; --repeats reports them");
+    }
+  }
+
+ private:
+  std::string_view file_;  // the run's SourceName, valid while the file is scanned
+  std::vector<std::pair<std::string, std::vector<long>>> notes_;
+};
+
+// The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
+// is set, so that build jobs can make the same page twice.
+std::string RunDate() {
+  auto now = static_cast<std::time_t>(System().WallClockSeconds());
+  bool utc = false;
+  const std::string epoch = EnvironmentVariable("SOURCE_DATE_EPOCH");
+  if (!epoch.empty()) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && seconds >= 0) {
+      now = static_cast<std::time_t>(seconds);
+      utc = true;
+    }
+  }
+  const std::tm* parts = utc ? std::gmtime(&now) : std::localtime(&now);
+  char text[64];
+  if (parts == nullptr ||
+      std::strftime(text, sizeof text, utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z", parts) ==
+          0) {
+    return "an unknown date";
+  }
+  return text;
+}
+
+// The files of the paths, in order; false when the command is to end with `status`.
+bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
+                  int& status) {
+  for (const std::string& path : options.paths) {
+    if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) {
+      status = kSomeUnread;
+    }
+  }
+  if (options.output == "-") return true;
+  for (const std::string& file : files) {
+    if (SameFile(file, options.output)) {
+      Say(command, QuotedName(options.output, true) +
+                       " is also an input file; it would be emptied before it is read");
+      status = kUsageOrOutputError;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QueueFiles(Command command, const std::vector<std::string>& files, ReportState& state) {
+  for (const std::string& file : files) {
+    state.TaggedFiles.buffer = file;
+    if (!state.TaggedFiles.Append()) {
+      Say(command, "too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) +
+                       " in one run");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Scans the queued files, naming each that cannot be opened, with a progress line at a terminal.
+RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int& status) {
+  ProgressLine progress_line;
+  const RunStatus result =
+      run.RunQueue(state.TaggedFiles, [&](long position, long count, ScanResult scanned) {
+        if (scanned == ScanResult::kOpenFailed) {
+          progress_line.Clear();
+          Say(command, QuotedName(state.Scan.SourceName) + ": " + run.OpenError().message);
+          status = kSomeUnread;
+        }
+        progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
+      });
+  progress_line.Clear();
+  return result;
+}
+
+}  // namespace
+
+int RunReportCommand(const std::vector<std::string>& args) {
+  Options options;
+  if (const int status = ParseCommandOptions(Command::kReport, args, options); status >= 0)
+    return status;
+
+  int status = kAllRead;
+  std::vector<std::string> files;
+  if (!CollectFiles(Command::kReport, options, files, status)) return status;
+  const bool to_stdout = options.output == "-";
+
+  auto state = std::make_unique<ReportState>();
+  state->SkipEmpty = options.include_empty ? 0 : 1;
+  if (!QueueFiles(Command::kReport, files, *state)) return kUsageOrOutputError;
+
+  const bool utf8 =
+      options.encoding == Encoding::kUtf8 ||
+      (options.encoding == Encoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
+  std::unique_ptr<OutputSink> destination =
+      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  std::unique_ptr<OutputSink> utf8_sink;
+  if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(*destination);
+  OutputSink* output = utf8_sink ? utf8_sink.get() : destination.get();
+  std::unique_ptr<EmbedReportWriter> writer;
+  TextReportWriter* text_writer = nullptr;
+  if (options.format == Format::kHtml) {
+    writer = std::make_unique<HtmlReportWriter>(RunDate());
+  } else {
+    writer = std::make_unique<TextReportWriter>(state->Scan);
+    text_writer = static_cast<TextReportWriter*>(writer.get());
+  }
+  ReportProgress progress;  // nothing to show or poll without windows
+  EmbedReportRun run(state->Parts(), progress, *writer);
+  run.PrintDirectlyOn(text_writer);
+  run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
+  RepeatNotes notes;
+  run.AddEvents(notes);
+  if (!run.Open(*output)) {
+    Say(Command::kReport,
+        "cannot create " + ShownOutput(options.output) + ": " + run.OutputError().message);
+    return kUsageOrOutputError;
+  }
+  RunStatus result = RunFiles(Command::kReport, run, *state, status);
+  if (result == RunStatus::kDone) result = run.EndReport();
+  if (!run.Close() || result == RunStatus::kOutputFailed) {
+    Say(Command::kReport,
+        "cannot write " + ShownOutput(options.output) + ": " + run.OutputError().message);
+    return kUsageOrOutputError;
+  }
+  notes.Say();
+  return status;
+}
+
+int RunListCommand(const std::vector<std::string>& args) {
+  Options options;
+  if (const int status = ParseCommandOptions(Command::kList, args, options); status >= 0)
+    return status;
+
+  int status = kAllRead;
+  std::vector<std::string> files;
+  if (!CollectFiles(Command::kList, options, files, status)) return status;
+
+  auto state = std::make_unique<ReportState>();
+  if (!QueueFiles(Command::kList, files, *state)) return kUsageOrOutputError;
+
+  const ListFormat format = options.format == Format::kTsv    ? ListFormat::kTsv
+                            : options.format == Format::kJson ? ListFormat::kJson
+                                                              : ListFormat::kText;
+  std::unique_ptr<OutputSink> output =
+      options.output == "-" ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  ErrorState error;
+  if (!output->Open(error)) {
+    Say(Command::kList, "cannot create " + ShownOutput(options.output) + ": " + error.message);
+    return kUsageOrOutputError;
+  }
+  // Rows are gathered into writes of some size: one write per row would cost more than the scan.
+  std::string held(ListHeader(format));
+  bool written = true;
+  const auto write_held = [&] {
+    if (written && !held.empty()) written = output->Write(held, error);
+    held.clear();
+  };
+  BlockList blocks([&](const BlockRow& row) {
+    held += FormatBlockRow(row, format);
+    if (held.size() >= 64 * 1024) write_held();
+  });
+  SilentReportWriter writer;  // the list hears only the scanner's events
+  NoOutput nothing;
+  ReportProgress progress;
+  EmbedReportRun run(state->Parts(), progress, writer);
+  run.ReportRepeats(options.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
+  run.AddEvents(blocks);
+  run.Open(nothing);
+  RunFiles(Command::kList, run, *state, status);
+  run.Close();
+  write_held();
+  ErrorState close_error;
+  if (!output->Close(close_error) && written) {
+    error = close_error;
+    written = false;
+  }
+  if (!written) {
+    Say(Command::kList, "cannot write " + ShownOutput(options.output) + ": " + error.message);
+    return kUsageOrOutputError;
+  }
+  return status;
+}
+
+}  // namespace quillet
