@@ -1,3 +1,5 @@
+// select/ owns the tag-files dialog and its lists. It uses viewer/ and platform, never embeds.
+//
 // The tag-files dialog: browse directories, tag source files matching "*.cla", and hand the
 // tagged files over as whole paths.
 #pragma once

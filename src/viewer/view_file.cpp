@@ -610,7 +610,7 @@ class Viewer {
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
     PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
-    ReportWriter ViewPrint(PrintLayout());
+    PagedReport ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
       PrintFailed(device, ViewPrint.Error(), "No printer could be reached.");
       return;

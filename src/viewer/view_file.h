@@ -1,3 +1,6 @@
+// viewer/ owns the text viewer and the message window. It uses platform/screen and output and
+// below, never embeds or select.
+//
 // The full-screen viewer of the report file: the whole file is read into memory, shown as a
 // list that scrolls both ways, and can be printed to a port or have its display switched
 // between 25 and 50 lines. The file is opened read-only and never written.

@@ -1,3 +1,6 @@
+// embeds/clarion/ owns the language's rules: the text functions, embed names, the scan's state
+// and events. It uses platform/files and base, never a writer, the scanner or a window.
+//
 // The source text functions: clip length, blank skipping, case-blind searches, the tokenizer
 // of source lines and the progress spinner.
 //

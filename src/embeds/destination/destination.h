@@ -1,3 +1,6 @@
+// embeds/destination/ owns the destination dialog and its rules. It uses the viewer's message
+// window, platform and embeds/clarion, never the scanner or the run.
+//
 // The output destination: the destination dialog, and ResolveDestination, which turns the
 // user's answer into the report's output device.
 #pragma once

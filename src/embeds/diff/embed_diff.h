@@ -1,3 +1,6 @@
+// embeds/diff/ owns the comparison of two versions and its writers. It uses embeds/run and
+// below, never a window.
+//
 // What happened to each embed block between two versions of a source file: blocks are known by
 // their procedure's label and their embed name, compared by the lines the report prints for
 // them, and found unchanged, changed, added, removed or moved to another procedure.

@@ -1,3 +1,6 @@
+// embeds/interactive/ owns the report run with its windows. It uses embeds/destination and
+// embeds/run and everything below them.
+//
 // EmbedReport: the interactive report run. Asks for the destination, writes the report to it
 // with the progress window and the status row showing, lets Esc stop it, shows the result in
 // the viewer and deletes the temporary report file.

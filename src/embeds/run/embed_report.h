@@ -1,3 +1,7 @@
+// embeds/run/ owns the run over the tagged files without windows (one thread or several). It
+// uses embeds/scan and below, never a window; the EmbedReport procedure itself, with its
+// progress window, is in embeds/interactive/interactive_report.h.
+//
 // The embed report run: the tagged files, scanned in queue order, become a paginated report
 // of 60-line, 80-column pages with a header per procedure, the embed lines, per-procedure
 // totals and an end line.

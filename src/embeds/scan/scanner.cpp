@@ -271,7 +271,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   long line = line_number_;
   long turned_at = line;  // the spinner has been turned for the lines up to this one
   bool stopped = false;
-  ReportWriter::LineCursor cursor;
+  PagedReport::LineCursor cursor;
   bool cursor_out = false;
   auto give_back = [&]() __attribute__((always_inline)) {
     if (cursor_out) report.GiveBackLines(cursor);
@@ -290,7 +290,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   auto room = [&](std::size_t size) __attribute__((always_inline)) {
     if (!cursor_out) cursor_out = report.TakeLines(cursor);
     if (cursor_out && cursor.line_no < cursor.page_length && cursor.out < cursor.end &&
-        size <= ReportWriter::kCursorLine - 2)
+        size <= PagedReport::kCursorLine - 2)
       return true;
     give_back();
     return false;

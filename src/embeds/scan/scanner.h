@@ -1,3 +1,6 @@
+// embeds/scan/ owns the scanner and its plain twin for the tests. It uses embeds/writers,
+// clarion and text and platform/files and below, never the run or a window.
+//
 // The embed scanner: reads one source file line by line, recognises procedure headers,
 // comments, OMIT blocks and embed blocks, and hands the report every line of every embed
 // block, grouped by procedure, each embed reported once per file.

@@ -1,3 +1,6 @@
+// embeds/text/ owns the encodings of report text: UTF-8, HTML and JSON escaping. It uses
+// platform/output and below, never the scanner, a writer or a window.
+//
 // Code page 437 text as UTF-8: every byte becomes the Unicode character the PC shows for it.
 #pragma once
 

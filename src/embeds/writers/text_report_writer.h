@@ -138,19 +138,19 @@ class TextReportWriter : public EmbedReportWriter {
   }
   void PrintBlankLine() { report_.PrintText(kBlankLine, GapChar.View()); }
   // Block lines (no trailing blanks, no breaking bytes, at most 80 characters) and blank lines
-  // written in place; see ReportWriter::LineCursor.
-  bool TakeLines(ReportWriter::LineCursor& cursor) { return report_.TakeLines(cursor); }
-  void GiveBackLines(const ReportWriter::LineCursor& cursor) { report_.GiveBackLines(cursor); }
+  // written in place; see PagedReport::LineCursor.
+  bool TakeLines(PagedReport::LineCursor& cursor) { return report_.TakeLines(cursor); }
+  void GiveBackLines(const PagedReport::LineCursor& cursor) { report_.GiveBackLines(cursor); }
   const ErrorState& Error() const override { return report_.Error(); }
   long PageNo() const override { return report_.PageNo(); }
   long LineNo() const override { return report_.LineNo(); }
 
-  // A file's pages printed on another thread (see ReportWriter's parts): opened as a part, with
+  // A file's pages printed on another thread (see PagedReport's parts): opened as a part, with
   // a page eject on its first page, as every file's first page has but the report's first.
   bool OpenPart(OutputSink& output);
   std::vector<PageNumberHole> TakeHoles() { return report_.TakeHoles(); }
   PartEnd EndPart() { return report_.EndPart(); }
-  // Writes part bytes (see ReportWriter::AppendPart); the report's first page has no eject.
+  // Writes part bytes (see PagedReport::AppendPart); the report's first page has no eject.
   void AppendPart(std::string_view bytes, std::size_t offset,
                   const std::vector<PageNumberHole>& holes);
   void EndAppendedPart(const PartEnd& end);
@@ -164,7 +164,7 @@ class TextReportWriter : public EmbedReportWriter {
   std::string_view line_text_;
   std::string shown_line_;  // an embed line with its breaking bytes blanked
   long total_count_ = 0;
-  ReportWriter report_;
+  PagedReport report_;
 };
 
 }  // namespace quillet

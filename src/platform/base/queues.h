@@ -1,3 +1,6 @@
+// platform/base/ owns what every layer may use: queues, fixed texts, the error state, the code
+// page 437 table, whole writes, path names and the Windows helpers. It uses nothing of the program.
+//
 // The queue service: an ordered in-memory list of entries with one entry buffer.
 //
 // Every operation sets the queue's error state (0 = success): fetching a position out of

@@ -1,3 +1,6 @@
+// platform/display/ owns the back ends (terminal, Windows console, headless) and key decoding.
+// It uses platform/os and base, never files, output or a window; only it sees curses.
+//
 // The display back end: a virtual display of 80 columns by 25 to 50 rows of cells (a code
 // page 437 byte and a PC text attribute), shown on a terminal or kept in memory for tests.
 // The window layer draws into a CellGrid and asks the back end to present it; the back end

@@ -1,12 +1,13 @@
 // The process's signals on Windows: the console's control events noted as the signals Linux
 // would send, and the console put back on every way out.
+#include "platform/os/signals_windows.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/base/windows_api.h"
-#include "platform/os/signals_windows.h"
 
 namespace quillet {
 namespace {

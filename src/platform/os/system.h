@@ -1,3 +1,6 @@
+// platform/os/ owns the operating-system seam (System() and its in-memory fake), the process's
+// signals and what standard output is. It uses platform/base alone.
+//
 // The operating system as the program uses it: files opened and read in blocks, directories
 // listed, the working directory, the environment and the clocks. Everything above the platform
 // reaches the system through System(); tests put an InMemorySystem in its place with

@@ -22,8 +22,8 @@ namespace quillet {
 namespace {
 
 // A flush's worth and room for the section that passes it.
-constexpr std::size_t kBufferSize = ReportWriter::kFlushSize + 16 * 1024;
-static_assert(kBufferSize >= ReportWriter::kFlushSize + ReportWriter::kCursorLine);
+constexpr std::size_t kBufferSize = PagedReport::kFlushSize + 16 * 1024;
+static_assert(kBufferSize >= PagedReport::kFlushSize + PagedReport::kCursorLine);
 
 bool IsSingleTextField(const ReportSection& section) {
   return section.lines == 1 && section.fields.size() == 1 &&
@@ -145,7 +145,7 @@ ReportField ConstantField(int row, int column, std::string_view text) {
           [text] { return FieldValue{text}; }};
 }
 
-ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
+PagedReport::PagedReport(ReportLayout layout) : layout_(std::move(layout)) {
   const std::size_t line_width = static_cast<std::size_t>(layout_.width);
   for (const ReportSection& section : layout_.sections) {
     SingleTextField single;
@@ -175,11 +175,11 @@ ReportWriter::ReportWriter(ReportLayout layout) : layout_(std::move(layout)) {
   }
 }
 
-ReportWriter::~ReportWriter() {
+PagedReport::~PagedReport() {
   if (IsOpen()) Close();
 }
 
-bool ReportWriter::Open(OutputSink& output) {
+bool PagedReport::Open(OutputSink& output) {
   part_ = false;
   part_base_ = -1;
   error_.Clear();
@@ -194,7 +194,7 @@ bool ReportWriter::Open(OutputSink& output) {
   return true;
 }
 
-bool ReportWriter::OpenPart(OutputSink& output) {
+bool PagedReport::OpenPart(OutputSink& output) {
   if (!Open(output)) return false;
   part_ = true;
   part_written_ = 0;
@@ -202,15 +202,15 @@ bool ReportWriter::OpenPart(OutputSink& output) {
   return true;
 }
 
-PartEnd ReportWriter::EndPart() {
+PartEnd PagedReport::EndPart() {
   Flush();
   PartEnd end{page_no_, line_no_, printed_};
   output_ = nullptr;
   return end;
 }
 
-void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
-                              const std::vector<PageNumberHole>& holes) {
+void PagedReport::AppendPart(std::string_view bytes, std::size_t offset,
+                             const std::vector<PageNumberHole>& holes) {
   if (!IsOpen() || error_.Failed()) return;
   if (part_base_ < 0) part_base_ = page_no_;
   // A block of bytes is written from where it is, its page numbers between its pieces: copying
@@ -259,7 +259,7 @@ void ReportWriter::AppendPart(std::string_view bytes, std::size_t offset,
   if (buffered_ >= kFlushSize) Flush();
 }
 
-void ReportWriter::EndAppendedPart(const PartEnd& end) {
+void PagedReport::EndAppendedPart(const PartEnd& end) {
   if (end.printed) {
     page_no_ = (part_base_ < 0 ? page_no_ : part_base_) + end.pages;
     line_no_ = end.line_no;
@@ -269,7 +269,7 @@ void ReportWriter::EndAppendedPart(const PartEnd& end) {
   part_base_ = -1;
 }
 
-bool ReportWriter::Print(int number) {
+bool PagedReport::Print(int number) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
@@ -279,7 +279,7 @@ bool ReportWriter::Print(int number) {
   return PrintByPageRules(index);
 }
 
-bool ReportWriter::PrintTextByPageRules(int number, std::string_view text) {
+bool PagedReport::PrintTextByPageRules(int number, std::string_view text) {
   if (!IsOpen() || error_.Failed()) return false;
   if (number < 1 || number > static_cast<int>(layout_.sections.size())) return false;
   const std::size_t index = static_cast<std::size_t>(number - 1);
@@ -288,7 +288,7 @@ bool ReportWriter::PrintTextByPageRules(int number, std::string_view text) {
   return PrintByPageRules(index, &text);
 }
 
-bool ReportWriter::PrintByPageRules(std::size_t index, const std::string_view* text) {
+bool PagedReport::PrintByPageRules(std::size_t index, const std::string_view* text) {
   const int number = static_cast<int>(index + 1);
   const ReportSection& section = layout_.sections[index];
   if (number == layout_.page_header) {
@@ -313,7 +313,7 @@ bool ReportWriter::PrintByPageRules(std::size_t index, const std::string_view* t
   return !error_.Failed();
 }
 
-void ReportWriter::PrintPageHeader() {
+void PagedReport::PrintPageHeader() {
   ++page_no_;
   line_no_ = 0;
   page_open_ = true;
@@ -321,11 +321,11 @@ void ReportWriter::PrintPageHeader() {
     WriteSection(layout_.sections[static_cast<std::size_t>(layout_.page_header - 1)]);
 }
 
-void ReportWriter::Grow(std::size_t count) {
+void PagedReport::Grow(std::size_t count) {
   buffer_.resize(buffered_ + count + kBufferSize);
 }
 
-void ReportWriter::WriteSection(const ReportSection& section) {
+void PagedReport::WriteSection(const ReportSection& section) {
   if (IsSingleTextField(section)) {
     const auto index = static_cast<std::size_t>(&section - layout_.sections.data());
     WriteSingleTextField(single_text_field_[index], section.fields[0].value().text);
@@ -377,11 +377,11 @@ void ReportWriter::WriteSection(const ReportSection& section) {
   }
 }
 
-void ReportWriter::WriteLine(std::string_view text) {
+void PagedReport::WriteLine(std::string_view text) {
   PutLine(Clipped(text));
 }
 
-bool ReportWriter::Flush() {
+bool PagedReport::Flush() {
   if (error_.Failed() || buffered_ == 0) return !error_.Failed();
   output_->Write(std::string_view(buffer_.data(), buffered_), error_);
   part_written_ += buffered_;
@@ -389,7 +389,7 @@ bool ReportWriter::Flush() {
   return !error_.Failed();
 }
 
-bool ReportWriter::Close() {
+bool PagedReport::Close() {
   if (!IsOpen()) return !error_.Failed();
   if (printed_ && layout_.page_length > 0 && !error_.Failed()) {
     while (line_no_ < layout_.page_length) WriteLine({});

@@ -1,3 +1,6 @@
+// platform/output/ owns where a report goes: the report service and its pages, devices and ports,
+// temporary report files. It uses platform/files, os and base, never a display or a window.
+//
 // The report service: a layout of numbered sections of fields, printed in pages to an output.
 //
 // Every line written ends with CR LF; trailing blanks of a line are dropped. With a page
@@ -86,7 +89,7 @@ struct ReportLayout {
   int page_header = 0;                  // the section printed at the top of every page; 0 = none
 };
 
-// A page number of a part (pages printed apart, see ReportWriter::OpenPart): `length` bytes at
+// A page number of a part (pages printed apart, see PagedReport::OpenPart): `length` bytes at
 // `offset` of the part's bytes show the part's page `page`, right-aligned in `width` columns.
 struct PageNumberHole {
   std::size_t offset = 0;
@@ -102,15 +105,17 @@ struct PartEnd {
   bool printed = false;
 };
 
-class ReportWriter {
+// The page rules of a report: its sections printed in pages of its layout, headers and
+// footers at the page breaks, through one buffer to an OutputSink.
+class PagedReport {
  public:
   // Buffered bytes are written once there are this many.
   static constexpr std::size_t kFlushSize = 64 * 1024;
   // Part bytes are written from where they are, with their page numbers, from this many on.
   static constexpr std::size_t kDirectPart = 16 * 1024;
 
-  explicit ReportWriter(ReportLayout layout);
-  ~ReportWriter();
+  explicit PagedReport(ReportLayout layout);
+  ~PagedReport();
 
   // Opens `output`: page 0, line 1, no page open. False with Error() set when it fails.
   bool Open(OutputSink& output);

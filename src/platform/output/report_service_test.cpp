@@ -18,7 +18,7 @@ using namespace std::string_literals;
 
 // Section 1: a two-line page header "H" with the page number; section 2: a text and a
 // number on one line; section 3: three empty lines.
-ReportLayout TestLayout(int page_length, std::string& text, long& number, ReportWriter*& self) {
+ReportLayout TestLayout(int page_length, std::string& text, long& number, PagedReport*& self) {
   ReportLayout layout;
   layout.width = 12;
   layout.page_length = page_length;
@@ -44,14 +44,14 @@ ReportLayout TestLayout(int page_length, std::string& text, long& number, Report
 class ReportWriterTest : public ::testing::Test {
  protected:
   void Make(int page_length) {
-    writer_ = std::make_unique<ReportWriter>(TestLayout(page_length, text_, number_, self_));
+    writer_ = std::make_unique<PagedReport>(TestLayout(page_length, text_, number_, self_));
     self_ = writer_.get();
     ASSERT_TRUE(writer_->Open(sink_));
   }
   std::string text_ = "abc";
   long number_ = 7;
-  ReportWriter* self_ = nullptr;
-  std::unique_ptr<ReportWriter> writer_;
+  PagedReport* self_ = nullptr;
+  std::unique_ptr<PagedReport> writer_;
   MemorySink sink_;
 };
 
@@ -83,13 +83,13 @@ TEST_F(ReportWriterTest, NulsInsideALineStay) {
   EXPECT_EQ(sink_.bytes, std::string("x\0y    1\r\n", 10));
 }
 
-TEST(ReportWriter, ASingleTextFieldKeepsItsColumnAndDropsTrailingBlanks) {
+TEST(PagedReport, ASingleTextFieldKeepsItsColumnAndDropsTrailingBlanks) {
   std::string text;
   ReportLayout layout;
   layout.width = 8;
   layout.page_length = 0;
   layout.sections = {{1, {{1, 3, 4, FieldKind::kText, [&text] { return FieldValue{text}; }}}}};
-  ReportWriter writer(layout);
+  PagedReport writer(layout);
   MemorySink sink;
   ASSERT_TRUE(writer.Open(sink));
   for (const char* t : {"ab", "abcdef", "", "   ", "a\t  "}) {
@@ -100,7 +100,7 @@ TEST(ReportWriter, ASingleTextFieldKeepsItsColumnAndDropsTrailingBlanks) {
   EXPECT_EQ(sink.bytes, "  ab\r\n  abcd\r\n\r\n\r\n  a\t\r\n");
 }
 
-TEST(ReportWriter, SingleFieldLinesFollowThePageRules) {
+TEST(PagedReport, SingleFieldLinesFollowThePageRules) {
   // 4-line pages under a one-line header; the first print opens the first page.
   std::string text;
   ReportLayout layout;
@@ -111,7 +111,7 @@ TEST(ReportWriter, SingleFieldLinesFollowThePageRules) {
       {1, {ConstantField(1, 1, "H")}},
       {1, {{1, 2, 5, FieldKind::kText, [&text] { return FieldValue{text}; }}}},
   };
-  ReportWriter writer(layout);
+  PagedReport writer(layout);
   MemorySink sink;
   ASSERT_TRUE(writer.Open(sink));
   for (char c = '1'; c <= '7'; ++c) {
@@ -124,7 +124,7 @@ TEST(ReportWriter, SingleFieldLinesFollowThePageRules) {
   EXPECT_EQ(sink.bytes, "H\r\n 1\r\n 2\r\n 3\r\nH\r\n 4\r\n 5\r\n 6\r\nH\r\n 7\r\n\r\n\r\n");
 }
 
-TEST(ReportWriter, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRules) {
+TEST(PagedReport, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRules) {
   // 3-line pages under a header of two fields; section 2 is one text field in column 2, width 5;
   // section 3, of two fields, shows its own values whatever text is given.
   ReportLayout layout;
@@ -136,7 +136,7 @@ TEST(ReportWriter, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRul
       {1, {{1, 2, 5, FieldKind::kText, [] { return FieldValue{"unused"}; }}}},
       {1, {ConstantField(1, 1, "a"), ConstantField(1, 3, "b")}},
   };
-  ReportWriter writer(layout);
+  PagedReport writer(layout);
   MemorySink sink;
   ASSERT_TRUE(writer.Open(sink));
   for (const char* t : {"1", "234567", "", "  "}) ASSERT_TRUE(writer.PrintText(2, t));
@@ -147,7 +147,7 @@ TEST(ReportWriter, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRul
   EXPECT_EQ(sink.bytes, "H h\r\n 1\r\n 23456\r\nH h\r\n\r\n\r\nH h\r\na b\r\n\r\n");
 }
 
-TEST(ReportWriter, LinesLongerThanTheBufferArriveWhole) {
+TEST(PagedReport, LinesLongerThanTheBufferArriveWhole) {
   // One- and two-field lines of 100 000 characters between short ones.
   const std::string wide(100000, 'w');
   std::string text;
@@ -160,7 +160,7 @@ TEST(ReportWriter, LinesLongerThanTheBufferArriveWhole) {
        {ConstantField(1, 1, "a"),
         {1, 3, 200000, FieldKind::kText, [&text] { return FieldValue{text}; }}}},
   };
-  ReportWriter writer(layout);
+  PagedReport writer(layout);
   MemorySink sink;
   ASSERT_TRUE(writer.Open(sink));
   std::string expected;
@@ -218,7 +218,7 @@ TEST(FileSink, CreatesOrEmptiesTheFile) {
   ReportLayout layout;
   layout.page_length = 0;
   layout.sections = {{1, {ConstantField(1, 1, "new")}}};
-  ReportWriter writer(layout);
+  PagedReport writer(layout);
   auto sink = MakeFileSink(path);
   ASSERT_TRUE(writer.Open(*sink));
   writer.Print(1);
@@ -260,13 +260,13 @@ TEST(FileSink, ReportsOpenAndWriteErrors) {
   ReportLayout layout;
   layout.sections = {{1, {ConstantField(1, 1, "line")}}};
 
-  ReportWriter missing(layout);
+  PagedReport missing(layout);
   auto nowhere = MakeFileSink("/nonexistent-dir/report.txt");
   EXPECT_FALSE(missing.Open(*nowhere));
   EXPECT_EQ(missing.Error().code, 2);
   EXPECT_EQ(missing.Error().file, "/nonexistent-dir/report.txt");
 
-  ReportWriter full(layout);
+  PagedReport full(layout);
   auto device = MakeFileSink("/dev/full");
   ASSERT_TRUE(full.Open(*device));
   full.Print(1);

@@ -1,3 +1,6 @@
+// platform/screen/ owns the screen runtime and the window toolkit (window_layer.h and one file per
+// field kind). It uses platform/display, files and base, never output.
+//
 // The screen runtime: the display of 80 columns by 25 to 50 rows, keyboard and mouse input,
 // colours, the tone, coalesced drawing, the stack of open windows, the clean-up registry and
 // the stop window. Every window of the program runs on one Screen over one DisplayBackend.

@@ -1,3 +1,6 @@
+// platform/testing/ holds helpers for tests, fuzz targets and benchmarks only (fakes, clocks,
+// scratch files, screen dumps); no program code includes it.
+//
 // Files for tests on Linux: scratch directories (scratch_directory.h), root and "nobody", FIFOs.
 #pragma once
 
