@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (options & 8) paths.push_back((dir / "MISSING.CLA").string());
 
-  for (std::uint8_t skip_empty : {0, 1}) {
+  for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
     const bool repeats = (options & 0x80) != 0;
     const Outcome fast = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kLineByLine);
     const Outcome plain = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kPlain);

@@ -34,7 +34,7 @@ TEST(SameReport, FileReportIsTheBatchCommandsReportByteForByte) {
   const std::vector<std::string> files = {Fixture("lines.cla"), Fixture("pages.cla"),
                                           Fixture("headers.cla"), Fixture("no_such_file.cla"),
                                           Fixture("omit.cla")};
-  for (const std::uint8_t skip_empty : {1, 0}) {
+  for (const std::uint8_t skip_empty : {std::uint8_t{1}, std::uint8_t{0}}) {
     HeadlessScreen screen;
     GlobalState g;
     InitialiseGlobals(g);

@@ -311,9 +311,9 @@ TEST(QuietSpinnerTurns, CountsTheTurnsBeforeTheCharacterMoves) {
 }
 
 TEST(TurnSpinnerTimes, IsThatManyTurnsOneByOne) {
-  for (const std::int16_t interval : {10, 1, 3, 7, 0, -4}) {
+  for (const std::int16_t interval : std::initializer_list<std::int16_t>{10, 1, 3, 7, 0, -4}) {
     for (const std::int32_t count : {0, 1, 9, 10, 11, 12345, -7, INT32_MAX - 20}) {
-      for (const std::uint8_t step : {0, 1, 3, 4}) {
+      for (const std::uint8_t step : std::initializer_list<std::uint8_t>{0, 1, 3, 4}) {
         for (const long turns : {0L, 1L, 2L, 9L, 10L, 11L, 40L, 2001L}) {
           SpinnerState one_by_one;
           one_by_one.SpinnerInterval = interval;

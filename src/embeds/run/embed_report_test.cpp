@@ -184,7 +184,7 @@ TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
   ASSERT_GE(files.size(), 8u);
   std::sort(files.begin(), files.end());
   files.push_back("testdata/no_such_file.cla");
-  for (const std::uint8_t skip_empty : {0, 1}) {
+  for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
     for (const bool repeats : {false, true}) {
       EXPECT_EQ(ReportAndState(files, skip_empty, repeats, true),
                 ReportAndState(files, skip_empty, repeats, false))

@@ -244,7 +244,7 @@ TEST_F(ScannerTest, ThePlainTwinAgreesOnTheFixtures) {
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    for (std::uint8_t skip_empty : {0, 1}) {
+    for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
       host_.events.clear();
       spinner_.SpinnerCount = 0;
       const Events fast = Scan(bytes, skip_empty);

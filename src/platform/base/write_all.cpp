@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quillet {
@@ -10,7 +11,14 @@ bool WriteAll(int fd, std::string_view bytes, const std::string& name, ErrorStat
               const WriteStalled& stalled) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t done = ::write(fd, bytes.data() + written, bytes.size() - written);
+#ifdef _WIN32
+    // _write takes an unsigned count.
+    const auto count =
+        static_cast<unsigned>(std::min<std::size_t>(bytes.size() - written, std::size_t{1} << 30));
+#else
+    const std::size_t count = bytes.size() - written;
+#endif
+    const ssize_t done = ::write(fd, bytes.data() + written, count);
     if (done > 0) {
       written += static_cast<std::size_t>(done);
       continue;

@@ -105,7 +105,7 @@ TEST_F(SourceLinesTest, AgreesWithTheTextFileOnRandomFiles) {
     std::string bytes;
     const std::size_t size = kBlock - 600 + random() % 1200 + (round % 3) * kBlock;
     while (bytes.size() < size) {
-      const unsigned pick = random() % 100;
+      const auto pick = static_cast<unsigned>(random() % 100);
       bytes += pick < 92 ? alphabet[pick % 3] : alphabet[3 + (pick % (round % 5 == 0 ? 4 : 3))];
     }
     ASSERT_EQ(ReadInBlocks(bytes), ReadOneByOne(bytes)) << "round " << round;

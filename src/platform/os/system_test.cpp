@@ -176,8 +176,8 @@ TEST_P(SystemContractTest, DeletesFilesButNoDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealAndInMemory, SystemContractTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Real" : "InMemory";
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                           return param_info.param ? "Real" : "InMemory";
                          });
 
 TEST(RealSystem, ReadsTheEnvironment) {
