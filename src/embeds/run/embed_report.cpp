@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "embeds/run/recorded_calls.h"
+#include "platform/os/open_files.h"
 
 namespace quillet {
 
@@ -54,9 +55,17 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   return direct_ != nullptr ? scanner_.ScanFileDirect(*direct_) : scanner_.ScanFile();
 }
 
+int JobsWithinOpenFileLimit(int jobs) {
+  // A few descriptors, and one beside each job's file, are kept for what the libraries open
+  // on their own while files are read (a sanitizer's checks open pipes on every thread).
+  constexpr int kSpare = 4;
+  return std::clamp((FilesThatMayBeOpened() - kSpare) / 2, 1, std::max(jobs, 1));
+}
+
 RunStatus EmbedReportRun::RunQueue(Queue<std::string>& queue,
                                    const std::function<void(long, long, ScanResult)>& file_done) {
-  if (jobs_ > 1 && queue.Count() > 1) return RunQueueInParallel(queue, file_done);
+  if (jobs_ > 1 && queue.Count() > 1 && JobsWithinOpenFileLimit(jobs_) > 1)
+    return RunQueueInParallel(queue, file_done);
   const long size = queue.Count();
   for (long position = 1; position <= size; ++position) {
     if (!queue.Fetch(position)) continue;
@@ -317,7 +326,8 @@ RunStatus EmbedReportRun::RunQueueInParallel(
     file.path = queue.buffer;
     shared.files.push_back(std::move(file));
   }
-  const std::size_t jobs = std::min(static_cast<std::size_t>(jobs_), shared.files.size());
+  const std::size_t jobs =
+      std::min(static_cast<std::size_t>(JobsWithinOpenFileLimit(jobs_)), shared.files.size());
   shared.look_ahead = 2 * jobs + 2;
   shared.piece_size = std::clamp(ParallelFiles::kHeldInAll / (2 * shared.look_ahead),
                                  RecordingWriter::kHandOverSize, ParallelFiles::kPieceSize);

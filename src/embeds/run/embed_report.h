@@ -64,6 +64,11 @@ struct ReportState {
   ReportParts Parts() { return {.Scan = Scan, .Spinner = Spinner, .SkipEmpty = SkipEmpty}; }
 };
 
+// `jobs` cut to the files that may be open at once now, one a job, with as many descriptors and
+// a few more left spare: under a low limit a run opens fewer files at a time instead of failing to
+// open some. At least 1.
+int JobsWithinOpenFileLimit(int jobs);
+
 class EmbedReportRun : private ScanHost {
  public:
   // Set-up: the run's variables get their start values; the report is the paginated text.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
@@ -20,6 +21,8 @@ inline std::vector<std::string> StartProgram(int argc, char** argv) {
 // Whether standard output is a terminal and the user's locale (LC_ALL, LC_CTYPE, LANG) has the
 // codeset UTF-8.
 bool StandardOutputIsUtf8Terminal();
+// Whether standard output is the regular file `path` (the same file, by whatever name).
+bool StandardOutputIsFile(std::string_view path);
 // Whether standard output is a terminal that shows colours (TERM is set and not "dumb").
 bool StandardOutputIsColourTerminal();
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <langinfo.h>
+#include <sys/stat.h>
 #endif
 
 #include <clocale>
@@ -24,6 +25,14 @@ bool StandardOutputIsUtf8Terminal() {
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
+}
+
+bool StandardOutputIsFile(std::string_view path) {
+  struct stat out {
+  }, file{};
+  return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+         stat(std::string(path).c_str(), &file) == 0 && out.st_dev == file.st_dev &&
+         out.st_ino == file.st_ino;
 }
 #endif
 

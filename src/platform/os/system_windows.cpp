@@ -233,6 +233,22 @@ bool StandardOutputIsUtf8Terminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && GetConsoleOutputCP() == CP_UTF8;
 }
 
+bool StandardOutputIsFile(std::string_view path) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info[2];
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(out, &info[0])) {
+    return false;
+  }
+  const HANDLE file = OpenForQuery(std::string(path));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const BOOL got = GetFileInformationByHandle(file, &info[1]);
+  CloseHandle(file);
+  return got && info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+         info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 int UsableProcessorCount() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {

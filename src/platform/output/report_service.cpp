@@ -77,11 +77,13 @@ bool WriteAllGathered(int fd, const std::vector<std::string_view>& pieces, const
 class FileSink : public OutputSink {
  public:
   explicit FileSink(std::string path) : path_(std::move(path)) {}
+  FileSink(int fd, std::string name) : path_(std::move(name)), fd_(fd), given_(true) {}
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
   }
   std::string Name() const override { return path_; }
   bool Open(ErrorState& error) override {
+    if (given_) return fd_ >= 0;
 #ifdef _WIN32
     fd_ = CreateOutputFile(path_, error);
     if (fd_ < 0) return false;
@@ -114,6 +116,7 @@ class FileSink : public OutputSink {
  private:
   std::string path_;
   int fd_ = -1;
+  bool given_ = false;
 };
 
 class StandardOutputSink : public OutputSink {
@@ -135,6 +138,9 @@ class StandardOutputSink : public OutputSink {
 
 std::unique_ptr<OutputSink> MakeFileSink(std::string path) {
   return std::make_unique<FileSink>(std::move(path));
+}
+std::unique_ptr<OutputSink> MakeDescriptorSink(int fd, std::string name) {
+  return std::make_unique<FileSink>(fd, std::move(name));
 }
 std::unique_ptr<OutputSink> MakeStandardOutputSink() {
   return std::make_unique<StandardOutputSink>();

@@ -51,6 +51,8 @@ class OutputSink {
 
 // A named file, created (mode 0666 less the umask) or emptied by Open.
 std::unique_ptr<OutputSink> MakeFileSink(std::string path);
+// The open descriptor `fd`, which the sink owns and Close closes; `name` is shown in messages.
+std::unique_ptr<OutputSink> MakeDescriptorSink(int fd, std::string name);
 // The process's standard output; Close flushes but leaves it open.
 std::unique_ptr<OutputSink> MakeStandardOutputSink();
 

@@ -7,6 +7,7 @@
 
 #include "embeds/diff/diff_writer.h"
 #include "embeds/diff/embed_diff.h"
+#include "embeds/run/embed_report.h"
 #include "platform/base/ordered_jobs.h"
 #include "platform/files/file_system.h"
 #include "platform/files/text_file.h"
@@ -14,6 +15,7 @@
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
 #include "shell/batch/command_messages.h"
+#include "shell/batch/command_output.h"
 #include "shell/batch/progress_line.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/command_options.h"
@@ -32,7 +34,7 @@ constexpr const char* kDiffUsage =
     "procedure. OLD and NEW are two files, or two directories whose files are paired\n"
     "by their path below them, without regard to letter case.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
     "      --format=FORMAT  text (the default): unified hunks in source line numbers;\n"
     "                       html: one self-contained HTML page, side by side;\n"
     "                       json: JSON Lines, one object per block that differs\n"
@@ -267,19 +269,16 @@ int RunDiffCommand(const std::vector<std::string>& args) {
 
   std::vector<PathPair> pairs;
   bool trouble = !PairPaths(options, pairs);
-  if (options.output != "-") {
-    for (const PathPair& pair : pairs) {
-      if (SameFile(pair.old_path, options.output) || SameFile(pair.new_path, options.output)) {
-        Say(QuotedName(options.output, true) +
-            " is also an input file; it would be emptied before it is read");
-        return kTrouble;
-      }
-    }
+  std::vector<std::string> inputs;
+  for (const PathPair& pair : pairs) {
+    inputs.push_back(pair.old_path);
+    inputs.push_back(pair.new_path);
   }
+  if (OutputIsAnInput("diff", options.output, inputs)) return kTrouble;
 
   const bool to_stdout = options.output == "-";
-  std::unique_ptr<OutputSink> output =
-      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  CommandOutput destination("diff", options.output);
+  OutputSink* const output = &destination.Sink();
   std::unique_ptr<DiffWriter> writer;
   switch (options.format) {
     case Format::kText: {
@@ -310,7 +309,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   long compared = 0;
   ProgressLine progress_line;
   // Pairs are read and compared on several threads and written in their order.
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+  const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
   RunOrderedJobs<PairDiff>(
       pairs.size(), static_cast<std::size_t>(jobs),
       [&](std::size_t i) { return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings); },
@@ -341,13 +340,13 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   totals[ChangeState::kRemoved] -= moved;
   totals[ChangeState::kMoved] += moved;
   // Nothing compared: no totals to give, only the trouble said above.
-  if (compared == 0 && trouble) return kTrouble;
+  if (compared == 0 && trouble) return destination.Finish(kTrouble);
   if (!writer->Finish(totals, moves)) {
     Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
-    return kTrouble;
+    return destination.Finish(kTrouble);
   }
-  if (trouble) return kTrouble;
-  return totals.Differs() ? kDifferent : kNoDifference;
+  if (trouble) return destination.Finish(kTrouble);
+  return destination.Finish(totals.Differs() ? kDifferent : kNoDifference);
 }
 
 }  // namespace quillet

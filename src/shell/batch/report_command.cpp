@@ -23,6 +23,7 @@
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
 #include "shell/batch/command_messages.h"
+#include "shell/batch/command_output.h"
 #include "shell/batch/progress_line.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/command_options.h"
@@ -39,7 +40,7 @@ constexpr const char* kReportUsage =
     "Write the embed report of the Clarion source files PATH... to standard output\n"
     "or FILE. A directory stands for the files in it that match the mask, by name.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
     "      --include-empty  also list procedures that have no embeds\n"
     "      --repeats        also report blocks whose name the file has had before\n"
     "                       (left out by default, and named on standard error)\n"
@@ -63,7 +64,7 @@ constexpr const char* kListUsage =
     "report order: where it stands, its procedure, its name, its lines and what the\n"
     "report makes of it. A directory stands for the files in it that match the mask.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE (created or emptied); \"-\": standard output\n"
+    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
     "      --format=FORMAT  text (the default): FILE:LINE: PROCEDURE: NAME (N lines)\n"
     "                       as compilers write messages, for vim -q and Emacs;\n"
     "                       tsv: tab-separated columns under a header row;\n"
@@ -286,14 +287,9 @@ bool CollectFiles(Command command, const Options& options, std::vector<std::stri
       status = kSomeUnread;
     }
   }
-  if (options.output == "-") return true;
-  for (const std::string& file : files) {
-    if (SameFile(file, options.output)) {
-      Say(command, QuotedName(options.output, true) +
-                       " is also an input file; it would be emptied before it is read");
-      status = kUsageOrOutputError;
-      return false;
-    }
+  if (OutputIsAnInput(CommandName(command), options.output, files)) {
+    status = kUsageOrOutputError;
+    return false;
   }
   return true;
 }
@@ -311,14 +307,19 @@ bool QueueFiles(Command command, const std::vector<std::string>& files, ReportSt
 }
 
 // Scans the queued files, naming each that cannot be opened, with a progress line at a terminal.
-RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int& status) {
+// `read` counts the files that were.
+RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int& status,
+                   long& read) {
   ProgressLine progress_line;
+  read = 0;
   const RunStatus result =
       run.RunQueue(state.TaggedFiles, [&](long position, long count, ScanResult scanned) {
         if (scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
           Say(command, QuotedName(state.Scan.SourceName) + ": " + run.OpenError().message);
           status = kSomeUnread;
+        } else {
+          ++read;
         }
         progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
       });
@@ -345,11 +346,10 @@ int RunReportCommand(const std::vector<std::string>& args) {
   const bool utf8 =
       options.encoding == Encoding::kUtf8 ||
       (options.encoding == Encoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
-  std::unique_ptr<OutputSink> destination =
-      to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  CommandOutput destination(CommandName(Command::kReport), options.output);
   std::unique_ptr<OutputSink> utf8_sink;
-  if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(*destination);
-  OutputSink* output = utf8_sink ? utf8_sink.get() : destination.get();
+  if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(destination.Sink());
+  OutputSink* output = utf8_sink ? utf8_sink.get() : &destination.Sink();
   std::unique_ptr<EmbedReportWriter> writer;
   TextReportWriter* text_writer = nullptr;
   if (options.format == Format::kHtml) {
@@ -370,15 +370,16 @@ int RunReportCommand(const std::vector<std::string>& args) {
         "cannot create " + ShownOutput(options.output) + ": " + run.OutputError().message);
     return kUsageOrOutputError;
   }
-  RunStatus result = RunFiles(Command::kReport, run, *state, status);
+  long read = 0;
+  RunStatus result = RunFiles(Command::kReport, run, *state, status, read);
   if (result == RunStatus::kDone) result = run.EndReport();
   if (!run.Close() || result == RunStatus::kOutputFailed) {
     Say(Command::kReport,
         "cannot write " + ShownOutput(options.output) + ": " + run.OutputError().message);
-    return kUsageOrOutputError;
+    return destination.Finish(kUsageOrOutputError);
   }
   notes.Say();
-  return status;
+  return destination.Finish(status, read == 0);
 }
 
 int RunListCommand(const std::vector<std::string>& args) {
@@ -396,8 +397,8 @@ int RunListCommand(const std::vector<std::string>& args) {
   const ListFormat format = options.format == Format::kTsv    ? ListFormat::kTsv
                             : options.format == Format::kJson ? ListFormat::kJson
                                                               : ListFormat::kText;
-  std::unique_ptr<OutputSink> output =
-      options.output == "-" ? MakeStandardOutputSink() : MakeFileSink(options.output);
+  CommandOutput destination(CommandName(Command::kList), options.output);
+  OutputSink* const output = &destination.Sink();
   ErrorState error;
   if (!output->Open(error)) {
     Say(Command::kList, "cannot create " + ShownOutput(options.output) + ": " + error.message);
@@ -422,7 +423,8 @@ int RunListCommand(const std::vector<std::string>& args) {
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(blocks);
   run.Open(nothing);
-  RunFiles(Command::kList, run, *state, status);
+  long read = 0;
+  RunFiles(Command::kList, run, *state, status, read);
   run.Close();
   write_held();
   ErrorState close_error;
@@ -432,9 +434,9 @@ int RunListCommand(const std::vector<std::string>& args) {
   }
   if (!written) {
     Say(Command::kList, "cannot write " + ShownOutput(options.output) + ": " + error.message);
-    return kUsageOrOutputError;
+    return destination.Finish(kUsageOrOutputError);
   }
-  return status;
+  return destination.Finish(status, read == 0);
 }
 
 }  // namespace quillet

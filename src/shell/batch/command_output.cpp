@@ -1,0 +1,50 @@
+#include "shell/batch/command_output.h"
+
+#include "platform/files/file_system.h"
+#include "platform/os/program_start.h"
+#include "shell/batch/command_messages.h"
+#include "shell/cli/command_options.h"
+
+namespace quillet {
+
+CommandOutput::CommandOutput(std::string_view command, const std::string& output)
+    : command_(command), output_(output) {
+  if (output == "-") {
+    sink_ = MakeStandardOutputSink();
+  } else {
+    auto file = MakeReplacingFileSink(output);
+    file_ = file.get();
+    sink_ = std::move(file);
+  }
+}
+
+int CommandOutput::Finish(int status, bool keep_old) {
+  if (file_ == nullptr) return status;
+  if (status > 1 || keep_old) {
+    file_->Discard();
+    return status;
+  }
+  ErrorState error;
+  if (!file_->Commit(error)) {
+    SayFor(command_, "cannot write " + ShownOutput(output_) + ": " + error.message);
+    return 2;
+  }
+  return status;
+}
+
+bool OutputIsAnInput(std::string_view command, const std::string& output,
+                     const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    if (input.empty()) continue;
+    const bool same =
+        output == "-" ? StandardOutputIsFile(input) : SameFile(input, output);
+    if (same) {
+      SayFor(command, (output == "-" ? std::string("standard output") : QuotedName(output, true)) +
+                          " is also an input file; it would be emptied before it is read");
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quillet
