@@ -42,6 +42,18 @@ class RepeatedNamesTest(unittest.TestCase):
                          b"quillet report: REPEATS.CLA: 2 blocks left out for a name reported "
                          b"before in the file, at lines 11, 16; --repeats reports them\n")
 
+    def test_many_repeats_are_counted_with_the_first_few_lines(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            name = os.path.join(scratch, "MANY.CLA")
+            with open(name, "wb") as f:
+                f.write(b"P PROCEDURE\r\n" + b"  EMBED(~~~~Same~~~~)\r\n  x\r\n  ENDEMBED\r\n" * 13)
+            done = run("report", "-o", os.devnull, "MANY.CLA", cwd=scratch)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr,
+                         b"quillet report: MANY.CLA: 12 blocks left out for a name reported "
+                         b"before in the file, at lines 5, 8, 11, 14, 17 and 7 more; --repeats "
+                         b"reports them, 'quillet list' names each\n")
+
     def test_repeats_reports_every_block(self):
         done = run("report", "--repeats", "REPEATS.CLA", cwd=self.cwd)
         self.assertEqual(done.returncode, 0)

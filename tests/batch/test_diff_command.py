@@ -4,6 +4,7 @@ and not in a pipe, and `git difftool` running it on two revisions.
 Run with QUILLET_BINARY set to the program: python3 -m unittest -v test_diff_command
 """
 
+import html.parser
 import json
 import os
 import pty
@@ -142,11 +143,142 @@ class GitDifftoolTest(unittest.TestCase):
         self.assertIn("changed: Menu Choice", out)
         self.assertIn("added: Invoice Footer", out)
 
+    def test_a_commit_that_deletes_every_source_as_two_directories(self):
+        self.git("rm", "-q", "ORDERS.CLA", "ORDPRINT.CLA")
+        self.git("commit", "-qm", "three")
+        self.git("config", "difftool.quillet.cmd",
+                 os.path.basename(BINARY) + ' diff -r "$LOCAL" "$REMOTE"')
+        done = self.git("difftool", "-y", "-d", "-t", "quillet", "HEAD~1", "HEAD")
+        self.assertEqual(done.stderr, b"")
+        self.assertIn("removed: Invoice Footer", done.stdout.decode())
+
     def test_a_file_that_one_revision_lacks(self):
         out = self.git("difftool", "-y", "-x", os.path.basename(BINARY) + " diff", "HEAD~1", "HEAD",
                        "--", "ORDPRINT.CLA")
         self.assertIn("added: Invoice Footer", out.stdout.decode())
         self.assertEqual(out.stderr, b"")
+
+
+def records_of(done):
+    return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+
+
+class DiffSidesTest(unittest.TestCase):
+    """A directory without matching files is a side without blocks; a missing path is trouble."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="quillet-sides-")
+        self.empty = os.path.join(self.scratch, "empty")
+        os.mkdir(self.empty)
+        with open(os.path.join(self.empty, "notes.txt"), "w") as f:
+            f.write("no sources here\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_each_kind_of_side(self):
+        missing = os.path.join(self.scratch, "missing")
+        ordcust = os.path.join("examples", "ORDCUST.CLA")
+        cases = [
+            ("sources against an empty directory", "examples", self.empty, 1, {"removed": 7}),
+            ("an empty directory against sources", self.empty, "examples", 1, {"added": 7}),
+            ("two empty directories", self.empty, self.empty, 0, {}),
+            ("a file against an empty directory", ordcust, self.empty, 1, {"removed": 3}),
+            ("sources against a path that is not there", "examples", missing, 2, None),
+            ("a path that is not there against sources", missing, "examples", 2, None),
+        ]
+        for what, old, new, status, states in cases:
+            with self.subTest(what):
+                done = run("diff", "--format=json", old, new)
+                self.assertEqual(done.returncode, status, done.stderr)
+                if states is None:
+                    self.assertIn(b"No such file or directory", done.stderr)
+                    continue
+                self.assertEqual(done.stderr, b"")
+                counted = {}
+                for record in records_of(done):
+                    counted[record["state"]] = counted.get(record["state"], 0) + 1
+                self.assertEqual(counted, states)
+
+
+class RepeatedNamesTest(unittest.TestCase):
+    def test_a_change_in_a_block_whose_name_repeats_is_not_silent(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            with open(os.path.join(HERE, "testdata", "REPEATS.CLA"), "rb") as f:
+                source = f.read()
+            old = os.path.join(scratch, "old.cla")
+            new = os.path.join(scratch, "new.cla")
+            with open(old, "wb") as f:
+                f.write(source)
+            with open(new, "wb") as f:
+                f.write(source.replace(b"Open(Labels)", b"Open(Labels, 42h)"))
+            done = run("diff", old, new)
+            self.assertEqual(done.returncode, 0)
+            self.assertEqual(done.stderr, b"quillet diff: 2 blocks were not compared because their "
+                             b"name repeats in their file; --repeats compares them\n")
+            with_repeats = run("diff", "--repeats", old, new)
+            self.assertEqual(with_repeats.returncode, 1)
+            self.assertIn(b"+Open(Labels, 42h)", with_repeats.stdout)
+            self.assertEqual(with_repeats.stderr, b"")
+
+
+class TagBalance(html.parser.HTMLParser):
+    """The open elements of a page; each end tag must close the innermost one."""
+    VOID = {"meta", "br", "hr", "img", "input", "link", "col", "wbr", "area", "base", "source"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.open = []
+        self.faults = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag not in self.VOID:
+            self.open.append((tag, self.getpos()))
+
+    def handle_endtag(self, tag):
+        if not self.open or self.open[-1][0] != tag:
+            self.faults.append("</%s> at %s with %s open" % (tag, self.getpos(),
+                                                             self.open[-1:] or "nothing"))
+            return
+        self.open.pop()
+
+
+def tag_faults(page):
+    checker = TagBalance()
+    checker.feed(page.decode("utf-8"))
+    checker.close()
+    return checker.faults + ["<%s> at %s not closed" % t for t in checker.open]
+
+
+class HtmlPagesTest(unittest.TestCase):
+    """Every element of the HTML pages closed in order: no stray or missing end tag."""
+
+    def test_every_page_is_balanced(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            old = os.path.join(scratch, "old.cla")
+            new = os.path.join(scratch, "new.cla")
+            with open(old, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~Set~~~~)\r\n  y=1\r\n  a b c d\r\n"
+                        b"  ENDEMBED\r\n")
+            with open(new, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~Set~~~~)\r\n  y=2\r\n  a x y z d\r\n"
+                        b"  ENDEMBED\r\n")
+            pages = [
+                ("a replaced word", ["diff", "--format=html", old, new]),
+                ("the examples' diff", ["diff", "--format=html", "examples", NEW]),
+                ("no differences", ["diff", "--format=html", "examples", "examples"]),
+                ("the examples' report", ["report", "--format=html", "examples"]),
+                ("a report with every procedure",
+                 ["report", "--format=html", "--include-empty", "examples", NEW]),
+            ]
+            for what, args in pages:
+                with self.subTest(what):
+                    done = run(*args)
+                    self.assertIn(done.returncode, (0, 1), done.stderr)
+                    self.assertEqual(tag_faults(done.stdout), [])
+            replaced = run("diff", "--format=html", old, new).stdout.decode()
+            self.assertIn("y=<del>1</del>", replaced)
+            self.assertIn("y=<ins>2</ins>", replaced)
 
 
 class HelpTest(unittest.TestCase):

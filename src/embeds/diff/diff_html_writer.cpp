@@ -54,20 +54,20 @@ std::pair<std::string, std::string> MarkedWords(std::string_view old_line,
   std::string old_html, new_html;
   bool in_del = false, in_ins = false;
   for (const Edit& edit : DiffTexts(old_tokens, new_tokens)) {
+    // Each side's marks change only with the tokens of that side: the words added between two
+    // removed ones leave the old line's <del> open.
     const bool del = edit.kind == EditKind::kRemoved;
     const bool ins = edit.kind == EditKind::kAdded;
-    if (in_del && !del) old_html += "</del>";
-    if (in_ins && !ins) new_html += "</ins>";
     if (edit.kind != EditKind::kAdded) {
-      if (del && !in_del) old_html += "<del>";
+      if (in_del != del) old_html += del ? "<del>" : "</del>";
+      in_del = del;
       old_html += Html(old_tokens[edit.old_index]);
     }
     if (edit.kind != EditKind::kRemoved) {
-      if (ins && !in_ins) new_html += "<ins>";
+      if (in_ins != ins) new_html += ins ? "<ins>" : "</ins>";
+      in_ins = ins;
       new_html += Html(new_tokens[edit.new_index]);
     }
-    in_del = del || (in_del && ins);
-    in_ins = ins || (in_ins && del);
   }
   if (in_del) old_html += "</del>";
   if (in_ins) new_html += "</ins>";

@@ -34,7 +34,10 @@ class BlockReader : public SilentReportWriter {
   }
   void BlockStarted(const BlockStart& block) override {
     EndBlock(0);
-    if (!block.reported) return;
+    if (!block.reported) {
+      ++file_.repeated;
+      return;
+    }
     EmbedBlock entry;
     entry.label = label_;
     entry.title = title_;

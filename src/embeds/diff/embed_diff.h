@@ -37,6 +37,7 @@ struct FileBlocks {
   std::string path;  // empty when the pair has no file on this side
   ErrorState error;  // set when the file could not be read
   std::vector<EmbedBlock> blocks;
+  long repeated = 0;                   // blocks left out because their name repeats in the file
   std::string text;                    // every line of every block, one after another
   std::vector<std::size_t> line_ends;  // where each line ends in `text`
 

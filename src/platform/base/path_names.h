@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillet {
@@ -52,6 +53,17 @@ constexpr std::size_t LastSeparator(std::string_view path) {
     if (IsPathSeparator(path[at - 1])) return at - 1;
   }
   return std::string_view::npos;
+}
+
+// `path` as the system shows paths: on Windows every "/" written as "\\", so that a name
+// joined to a directory given with "/" does not mix the two; unchanged elsewhere.
+inline std::string ShownPath(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
 }
 
 }  // namespace quillet

@@ -1,10 +1,7 @@
-#include "platform/output/replacing_file_system.h"
-
-#include <pthread.h>
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+
+#include "platform/output/replacing_file_system.h"
 
 namespace quillet::replacing_file_system {
 namespace {

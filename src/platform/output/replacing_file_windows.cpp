@@ -42,8 +42,8 @@ void Unguard() {
 
 // A device, a pipe or another name of the system's namespaces: written directly.
 bool IsSystemName(const std::string& path) {
-  return path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\") ||
-         path.starts_with("//./") || path == "NUL" || path == "nul";
+  return path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\") || path.starts_with("//./") ||
+         path == "NUL" || path == "nul";
 }
 
 }  // namespace
@@ -67,9 +67,9 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
     std::snprintf(suffix, sizeof suffix, ".%06x", static_cast<unsigned>(random() & 0xFFFFFF));
     const std::string name = directory + "." + base + suffix;
     const std::wstring wide = Widen(name);
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;

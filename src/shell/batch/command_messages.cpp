@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/base/path_names.h"
 #include "platform/files/file_system.h"
 #include "platform/files/text_file.h"
 #include "platform/os/system.h"
@@ -33,7 +34,7 @@ std::string ShownOutput(const std::string& output) {
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
                 bool recursive, std::vector<std::string>& files) {
   if (!IsDirectory(path)) {
-    files.push_back(path);
+    files.push_back(ShownPath(path));
     return true;
   }
   const SourceFiles found = FindSourceFiles(path, mask, recursive);
@@ -44,7 +45,7 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
     SayFor(command, QuotedName(path) + ": no " + mask + " files in the directory" +
                         (recursive ? " or below it" : ""));
   }
-  files.insert(files.end(), found.files.begin(), found.files.end());
+  for (const std::string& file : found.files) files.push_back(ShownPath(file));
   return !found.files.empty() && found.unreadable.empty();
 }
 

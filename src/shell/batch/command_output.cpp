@@ -36,8 +36,7 @@ bool OutputIsAnInput(std::string_view command, const std::string& output,
                      const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     if (input.empty()) continue;
-    const bool same =
-        output == "-" ? StandardOutputIsFile(input) : SameFile(input, output);
+    const bool same = output == "-" ? StandardOutputIsFile(input) : SameFile(input, output);
     if (same) {
       SayFor(command, (output == "-" ? std::string("standard output") : QuotedName(output, true)) +
                           " is also an input file; it would be emptied before it is read");

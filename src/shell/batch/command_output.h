@@ -19,8 +19,8 @@ class CommandOutput {
   OutputSink& Sink() { return *sink_; }
   bool ToStandardOutput() const { return file_ == nullptr; }
   // Ends the run with `status`: a file is put in place for 0 and 1, unless `keep_old` (nothing
-  // was read, which the command has said), and is otherwise left as it was. Returns the command's status: 2 when the file
-  // could not be put in place, said on standard error.
+  // was read, which the command has said), and is otherwise left as it was. Returns the command's
+  // status: 2 when the file could not be put in place, said on standard error.
   int Finish(int status, bool keep_old = false);
 
  private:

@@ -1,4 +1,5 @@
 // `quillet diff`: what happened to the embed blocks between two versions of an application.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "embeds/diff/embed_diff.h"
 #include "embeds/run/embed_report.h"
 #include "platform/base/ordered_jobs.h"
+#include "platform/base/path_names.h"
 #include "platform/files/file_system.h"
 #include "platform/files/text_file.h"
 #include "platform/os/program_start.h"
@@ -189,16 +191,17 @@ int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
   return -1;
 }
 
-// A name below `directory` as FindSourceFiles gives it.
+// A name below `directory` as FindSourceFiles gives it, with the system's separators, so
+// that "tree/" and "tree" give the same names.
 std::string Below(const std::string& directory, const std::string& path) {
   std::size_t skip = directory.size();
-  if (skip < path.size() && path[skip] == '/') ++skip;
-  return path.substr(skip);
+  if (skip < path.size() && IsPathSeparator(path[skip])) ++skip;
+  return ShownPath(path.substr(skip));
 }
 
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t separator = LastSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 struct PathPair {
@@ -206,13 +209,20 @@ struct PathPair {
   std::string new_path;
 };
 
-// The files of a directory side, named below it; false when some could not be read or none
-// was found.
+// The files of a directory side, named below it; false when some could not be read. A
+// directory without a matching file is a side without blocks: a commit that adds or deletes
+// every source has such a side.
 bool DirectoryFiles(const Options& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
-  const bool readable = ExpandPath("diff", directory, options.mask, options.recursive, files);
-  for (const std::string& file : files) relative.push_back(Below(directory, file));
-  return readable;
+  const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
+  for (const ErrorState& error : found.unreadable) {
+    Say(QuotedName(ShownPath(error.file)) + ": " + error.message);
+  }
+  for (const std::string& file : found.files) {
+    files.push_back(ShownPath(file));
+    relative.push_back(Below(directory, file));
+  }
+  return found.unreadable.empty();
 }
 
 // The pairs OLD and NEW stand for; false when a directory could not be read.
@@ -222,7 +232,7 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   if (!old_directory && !new_directory) {
     // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
     const auto file = [](const std::string& path) {
-      return path == "/dev/null" ? std::string() : path;
+      return path == "/dev/null" ? std::string() : ShownPath(path);
     };
     pairs.push_back({file(options.old_path), file(options.new_path)});
     return true;
@@ -233,17 +243,15 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   if (old_directory) {
     readable = DirectoryFiles(options, options.old_path, old_files, old_relative) && readable;
   } else {
-    old_files.push_back(options.old_path);
+    old_files.push_back(ShownPath(options.old_path));
     old_relative.push_back(BaseName(options.old_path));
   }
   if (new_directory) {
     readable = DirectoryFiles(options, options.new_path, new_files, new_relative) && readable;
   } else {
-    new_files.push_back(options.new_path);
+    new_files.push_back(ShownPath(options.new_path));
     new_relative.push_back(BaseName(options.new_path));
   }
-  // A directory without the files asked for is a mistake to say, not all its partner removed.
-  if (old_files.empty() || new_files.empty()) return false;
   for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
     const bool one_file_side = !old_directory || !new_directory;
     // Against a single file only its namesake matters.
@@ -259,6 +267,15 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
                          : new_files[static_cast<std::size_t>(pair.new_file)]});
   }
   return readable;
+}
+
+// A change in a block whose name repeats would go unseen: say how many were left out.
+void SayRepeatsNotCompared(long repeated) {
+  if (repeated == 0) return;
+  Say(std::to_string(repeated) +
+      (repeated == 1 ? " block was not compared because its name repeats in its file"
+                     : " blocks were not compared because their name repeats in their file") +
+      "; --repeats compares them");
 }
 
 }  // namespace
@@ -293,7 +310,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
       writer = MakeJsonDiffWriter(*output, options.all);
       break;
     case Format::kHtml:
-      writer = MakeHtmlDiffWriter(*output, options.old_path, options.new_path);
+      writer =
+          MakeHtmlDiffWriter(*output, ShownPath(options.old_path), ShownPath(options.new_path));
       break;
   }
   if (!writer->Open()) {
@@ -307,6 +325,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   DiffTotals totals;
   FileMoves moves;
   long compared = 0;
+  long repeated = 0;
   ProgressLine progress_line;
   // Pairs are read and compared on several threads and written in their order.
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
@@ -327,6 +346,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
           return true;
         }
         ++compared;
+        // A block left out on both sides is one block not compared.
+        repeated += std::max(pair.old_file.repeated, pair.new_file.repeated);
         totals.Add(pair);
         moves.Note(pair);
         writer->WritePair(pair);
@@ -345,6 +366,7 @@ int RunDiffCommand(const std::vector<std::string>& args) {
     Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
     return destination.Finish(kTrouble);
   }
+  SayRepeatsNotCompared(repeated);
   if (trouble) return destination.Finish(kTrouble);
   return destination.Finish(totals.Differs() ? kDifferent : kNoDifference);
 }

@@ -37,7 +37,9 @@ TEST_F(DiffCommandTest, TheExamplesAgainstTheirNextVersionGiveTheCheckedInText) 
   ASSERT_FALSE(expected.empty());
   const Outcome o = RunDiff({"examples", kNew});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err,
+            "quillet diff: 1 block was not compared because its name repeats in its file; "
+            "--repeats compares them\n");
   EXPECT_EQ(o.out, expected);
   // Colour only when asked (the output here is no terminal).
   const Outcome coloured = RunDiff({"--color", "examples", kNew});
@@ -59,7 +61,7 @@ TEST_F(DiffCommandTest, ExitStatusesAsForDiff) {
       {{"/dev/null", "examples/ORDERS.CLA"}, 1, ""},  // no file: as git difftool passes it
       {{"examples/ORDERS.CLA", "/dev/null"}, 1, ""},
       {{"examples", "no-such-directory"}, 2, "no-such-directory: No such file or directory"},
-      {{"examples", "examples/expected"}, 2, "no *.cla files in the directory"},
+      {{"examples", "examples/expected"}, 1, ""},               // no sources: every block removed
       {{"-U", "1000000", "examples/ORDERS.CLA", kNew}, 1, ""},  // any context length
       {{"-U", "123456789012345678901234567890", "examples/ORDERS.CLA", kNew}, 1, ""},
       {{"examples"}, 2, "OLD and NEW are needed"},

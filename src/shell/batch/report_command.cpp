@@ -227,6 +227,25 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   return -1;
 }
 
+// The lines shown of the blocks left out of one file; past them, their number.
+constexpr std::size_t kRepeatLinesShown = 5;
+
+// "FILE: N blocks left out ... at lines A, B; --repeats reports them": every line for a few
+// blocks, the first few and how many more for many, where 'quillet list' names each.
+std::string RepeatNote(const std::string& file, const std::vector<long>& lines) {
+  std::string text = QuotedName(file) + ": " + std::to_string(lines.size()) +
+                     (lines.size() == 1 ? " block" : " blocks") +
+                     " left out for a name reported before in the file, at line" +
+                     (lines.size() == 1 ? " " : "s ");
+  const std::size_t shown = std::min(lines.size(), kRepeatLinesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+  }
+  if (shown == lines.size()) return text + "; --repeats reports them";
+  return text + " and " + std::to_string(lines.size() - shown) +
+         " more; --repeats reports them, 'quillet list' names each";
+}
+
 // Blocks left out of a file for a repeated name, said once per file when the run is over. It
 // hears only the scanner's events, and does next to nothing for a block that is reported.
 class RepeatNotes : public ScanEvents {
@@ -238,16 +257,8 @@ class RepeatNotes : public ScanEvents {
     notes_.back().second.push_back(block.line);
   }
   void Say() const {
-    for (const auto& [file, lines] : notes_) {
-      std::string text = QuotedName(file) + ": " + std::to_string(lines.size()) +
-                         (lines.size() == 1 ? " block" : " blocks") +
-                         " left out for a name reported before in the file, at line" +
-                         (lines.size() == 1 ? " " : "s ");
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
-      }
-      quillet::Say(Command::kReport, text + "; --repeats reports them");
-    }
+    for (const auto& [file, lines] : notes_)
+      quillet::Say(Command::kReport, RepeatNote(file, lines));
   }
 
  private:
