@@ -148,15 +148,15 @@ class RepeatedNamesTest(unittest.TestCase):
 
 
 class EncodingTest(unittest.TestCase):
-    def report_at_terminal(self, lang):
+    def report_at_terminal(self, lang, *args):
         """The report's bytes as a pseudo-terminal receives them, with LANG set to `lang`."""
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         env["LANG"] = lang
         controller, terminal = pty.openpty()
         # Raw, so that the terminal passes CR LF as they are.
         subprocess.run(["stty", "raw", "-echo"], stdin=terminal, check=True)
-        child = subprocess.Popen([BINARY, "report", "examples/ORDFUNC.CLA"], cwd=TOP, env=env,
-                                 stdout=terminal, stderr=subprocess.DEVNULL)
+        child = subprocess.Popen([BINARY, "report", *(args or ["examples/ORDFUNC.CLA"])], cwd=TOP,
+                                 env=env, stdout=terminal, stderr=subprocess.DEVNULL)
         os.close(terminal)
         got = b""
         while True:
@@ -176,12 +176,71 @@ class EncodingTest(unittest.TestCase):
         self.assertIn(rule, self.report_at_terminal("C.UTF-8"))
         self.assertIn(b"\xc4" * 80, self.report_at_terminal("C"))
 
+    def test_a_terminal_gets_no_control_byte_of_a_source(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            name = os.path.join(scratch, "HOSTILE.CLA")
+            with open(name, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~Title~~~~)\r\n  \x1b]0;owned\x07 \x7f\x01\r\n"
+                        b"  ENDEMBED\r\nQ PROCEDURE\r\n  EMBED(~~~~X~~~~)\r\n  ENDEMBED\r\n")
+            cases = [
+                ("a code page 437 terminal", ("C",), b"\x1b]0;owned", b"^[]0;owned^G ^?^A"),
+                ("forced code page 437 at a UTF-8 terminal", ("C.UTF-8", "--encoding=cp437"),
+                 b"\x1b]0;owned", b"^[]0;owned^G ^?^A"),
+                ("a UTF-8 terminal", ("C.UTF-8",), b"\x1b]0;owned",
+                 "\u2190]0;owned\u2022 \u2302\u263a".encode()),
+            ]
+            for what, (lang, *options), unwanted, wanted in cases:
+                with self.subTest(what):
+                    shown = self.report_at_terminal(lang, *options, name)
+                    self.assertNotIn(unwanted, shown)
+                    self.assertIn(wanted, shown)
+                    self.assertIn(b"\r\n\x0c\r\nProcedure Name: Q", shown)  # the page's own bytes stay
+            piped = run("report", name)
+            self.assertIn(b"\x1b]0;owned\x07 \x7f\x01", piped.stdout)  # a file keeps its bytes
+
+    def test_file_names_are_text_in_either_encoding(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            name = "\u00fcn\u00ef\u20ac.cla"
+            with open(os.path.join(scratch, name), "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~N~~~~)\r\n  ENDEMBED\r\n")
+            utf8 = run("report", "--encoding=utf-8", name, cwd=scratch)
+            cp437 = run("report", "--encoding=cp437", name, cwd=scratch)
+        self.assertIn("     File Name: \u00fcn\u00ef?.cla\r\n".encode(), utf8.stdout)
+        self.assertIn(b"     File Name: \x81n\x8b?.cla\r\n", cp437.stdout)
+
     def test_pipes_and_files_keep_code_page_437(self):
         env = dict(os.environ, LANG="C.UTF-8")
         piped = run("report", "examples/ORDFUNC.CLA", cwd=TOP, env=env)
         self.assertIn(b"\xc4" * 80, piped.stdout)
         forced = run("report", "--encoding=utf-8", "examples/ORDFUNC.CLA", cwd=TOP, env=env)
         self.assertIn("\u2500".encode() * 80, forced.stdout)
+
+
+class HtmlDateTest(unittest.TestCase):
+    def page(self, **env):
+        done = run("report", "--format=html", "examples/ORDFUNC.CLA", cwd=TOP,
+                   env=dict(os.environ, **env))
+        return done
+
+    def test_a_malformed_source_date_epoch_is_refused(self):
+        for value in ["yesterday", "12x", "-5", " 5", "1.5", "0x10", "99999999999999999999"]:
+            with self.subTest(value):
+                done = self.page(SOURCE_DATE_EPOCH=value)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr.decode(), "quillet report: SOURCE_DATE_EPOCH '%s' is "
+                                 "not a number of seconds since 1970-01-01 00:00 UTC\n" % value)
+        done = self.page(SOURCE_DATE_EPOCH="86400")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"1970-01-02 00:00 UTC", done.stdout)
+
+    def test_local_time_has_a_numeric_offset(self):
+        environment = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+        done = run("report", "--format=html", "examples/ORDFUNC.CLA", cwd=TOP,
+                   env=dict(environment, TZ="IST-5:30"))
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout.decode(), r"<title>Embed report, \d{4}-\d\d-\d\d \d\d:\d\d "
+                                               r"\+0530:")
 
 
 class RecursiveTest(unittest.TestCase):

@@ -1,6 +1,7 @@
 #include "embeds/text/utf8_text.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "platform/base/cp437.h"
@@ -48,7 +49,39 @@ class Utf8Sink : public OutputSink {
   std::string converted_;
 };
 
+// Code page 437 text for a terminal that is not UTF-8: control bytes that do not shape the
+// page are written as ^X, so that a source's escape sequences reach the terminal as text.
+class CaretSink : public OutputSink {
+ public:
+  explicit CaretSink(OutputSink& inner) : inner_(inner) {}
+  std::string Name() const override { return inner_.Name(); }
+  bool Open(ErrorState& error) override { return inner_.Open(error); }
+  bool Write(std::string_view bytes, ErrorState& error) override {
+    converted_.clear();
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      const bool layout = c == '\t' || c == '\n' || c == '\f' || c == '\r';
+      if ((byte < 0x20 && !layout) || byte == 0x7F) {
+        converted_ += '^';
+        converted_ += static_cast<char>(byte ^ 0x40);
+      } else {
+        converted_ += c;
+      }
+    }
+    return inner_.Write(converted_, error);
+  }
+  bool Close(ErrorState& error) override { return inner_.Close(error); }
+
+ private:
+  OutputSink& inner_;
+  std::string converted_;
+};
+
 }  // namespace
+
+std::unique_ptr<OutputSink> MakeCaretSink(OutputSink& inner) {
+  return std::make_unique<CaretSink>(inner);
+}
 
 ByteTable::ByteTable(ControlBytes controls) {
   for (int b = 0; b < 256; ++b) {
@@ -100,6 +133,34 @@ std::string ShownPath(std::string_view path) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
   return plain && IsUtf8(path) ? std::string(path) : ShownUtf8(path);
+}
+
+std::string Cp437Name(std::string_view name) {
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !IsUtf8(name)) return std::string(name);
+  // The characters of bytes 80h to FFh; below them a character is its own byte.
+  static const std::map<std::string_view, char> kByteOf = [] {
+    std::map<std::string_view, char> bytes;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      bytes.emplace(Utf8For(static_cast<std::uint8_t>(byte), ControlBytes::kLayoutKept),
+                    static_cast<char>(byte));
+    }
+    return bytes;
+  }();
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1) {
+      out += name[i];
+    } else {
+      const auto found = kByteOf.find(name.substr(i, length));
+      out += found != kByteOf.end() ? found->second : '?';
+    }
+    i += length;
+  }
+  return out;
 }
 
 bool IsUtf8(std::string_view text) {

@@ -55,11 +55,19 @@ std::string ShownUtf8(std::string_view text);
 // split a line or field); others as ShownUtf8 shows them.
 std::string ShownPath(std::string_view path);
 
+// A file name from the file system, UTF-8 when it is well-formed UTF-8, as code page 437 text
+// for the report's pages: each character the code page has becomes its byte, any other "?".
+// A name that is no UTF-8 is kept byte for byte.
+std::string Cp437Name(std::string_view name);
+
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsUtf8(std::string_view text);
 
 // An output that passes on what it is given in UTF-8, control bytes of the layout kept.
 // Errors and the name are those of `inner`, which must outlive it.
 std::unique_ptr<OutputSink> MakeUtf8Sink(OutputSink& inner);
+// An output that passes on what it is given with each control byte other than TAB, LF, FF and
+// CR, and 7Fh, written as "^" and a character ("^[" for ESC): code page 437 for a terminal.
+std::unique_ptr<OutputSink> MakeCaretSink(OutputSink& inner);
 
 }  // namespace quillet

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "embeds/text/utf8_text.h"
+
 namespace quillet {
 namespace {
 
@@ -64,7 +66,7 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
        text(2, 17, 54, Shown([&g] { return g.ProcedureTitle.View(); })),
        ConstantField(2, 71, " Page"), number(2, 77, 3, [&w] { return w.report_.PageNo(); }),
        ConstantField(3, 1, "     File Name:"),
-       text(3, 17, 64, Shown([&g] { return std::string_view(g.SourceName); })),
+       text(3, 17, 64, Shown([&g, &w] { return w.ShownSourceName(g.SourceName); })),
        ConstantField(4, 1, kRule)}};
   layout.sections[kLineDetail - 1] = {1, {text(1, 1, 80, Shown([&w] { return w.line_text_; }))}};
   layout.sections[kEndOfReport - 1] = {2, {ConstantField(2, 1, "    **** End of Report ****")}};
@@ -73,6 +75,14 @@ ReportLayout TextReportWriter::MakeLayout(TextReportWriter& writer) {
                                        number(2, 29, 3, [&w] { return w.total_count_; })}};
   layout.sections[kBlankLine - 1] = {1, {text(1, 1, 1, [&w] { return w.GapChar.View(); })}};
   return layout;
+}
+
+std::string_view TextReportWriter::ShownSourceName(const std::string& source_name) {
+  if (source_name != source_name_) {
+    source_name_ = source_name;
+    shown_source_name_ = Cp437Name(source_name);
+  }
+  return shown_source_name_;
 }
 
 TextReportWriter::TextReportWriter(const ScanState& scan)

@@ -157,12 +157,16 @@ class TextReportWriter : public EmbedReportWriter {
 
  private:
   static ReportLayout MakeLayout(TextReportWriter& writer);
+  // The source's name in code page 437, made again only when the name changes.
+  std::string_view ShownSourceName(const std::string& source_name);
 
   const ScanState& scan_;
   FixedText<1> PageEject;
   FixedText<1> GapChar;
   std::string_view line_text_;
   std::string shown_line_;  // an embed line with its breaking bytes blanked
+  std::string source_name_;
+  std::string shown_source_name_;
   long total_count_ = 0;
   PagedReport report_;
 };

@@ -57,7 +57,7 @@ constexpr std::size_t LastSeparator(std::string_view path) {
 
 // `path` as the system shows paths: on Windows every "/" written as "\\", so that a name
 // joined to a directory given with "/" does not mix the two; unchanged elsewhere.
-inline std::string ShownPath(std::string path) {
+inline std::string WithSystemSeparators(std::string path) {
 #ifdef _WIN32
   for (char& c : path) {
     if (c == '/') c = '\\';

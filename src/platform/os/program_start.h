@@ -18,6 +18,8 @@ inline std::vector<std::string> StartProgram(int argc, char** argv) {
 }
 #endif
 
+// Whether standard output is a terminal (a console on Windows).
+bool StandardOutputIsTerminal();
 // Whether standard output is a terminal and the user's locale (LC_ALL, LC_CTYPE, LANG) has the
 // codeset UTF-8.
 bool StandardOutputIsUtf8Terminal();

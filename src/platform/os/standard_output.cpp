@@ -27,6 +27,10 @@ bool StandardOutputIsUtf8Terminal() {
   return utf8;
 }
 
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 bool StandardOutputIsFile(std::string_view path) {
   struct stat out {
   }, file{};

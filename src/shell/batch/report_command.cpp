@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -266,28 +267,51 @@ class RepeatNotes : public ScanEvents {
   std::vector<std::pair<std::string, std::vector<long>>> notes_;
 };
 
-// The run's date and time for the HTML page: local time, or UTC from SOURCE_DATE_EPOCH when it
-// is set, so that build jobs can make the same page twice.
-std::string RunDate() {
+// The run's date and time for the HTML page: local time with its offset from UTC as a number
+// (a zone's name may be long, translated or in another code page), or UTC from
+// SOURCE_DATE_EPOCH when it is set, so that build jobs can make the same page twice. False,
+// with `date` the reason, for a SOURCE_DATE_EPOCH that is no number of seconds.
+bool RunDate(std::string& date) {
   auto now = static_cast<std::time_t>(System().WallClockSeconds());
-  bool utc = false;
-  const std::string epoch = EnvironmentVariable("SOURCE_DATE_EPOCH");
-  if (!epoch.empty()) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch.c_str(), &end, 10);
-    if (end != nullptr && *end == '\0' && seconds >= 0) {
-      now = static_cast<std::time_t>(seconds);
-      utc = true;
+  const std::optional<std::string> epoch = System().Environment("SOURCE_DATE_EPOCH");
+  const bool utc = epoch.has_value() && !epoch->empty();
+  if (utc) {
+    const bool digits =
+        epoch->size() <= 18 && epoch->find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+      date = "SOURCE_DATE_EPOCH " + QuotedName(*epoch, true) +
+             " is not a number of seconds since 1970-01-01 00:00 UTC";
+      return false;
     }
+    now = static_cast<std::time_t>(std::stoll(*epoch));
   }
-  const std::tm* parts = utc ? std::gmtime(&now) : std::localtime(&now);
+  const std::tm* parts = std::gmtime(&now);
+  if (parts == nullptr) {
+    date = "an unknown date";
+    return true;
+  }
+  const std::tm universal = *parts;
+  std::tm shown = universal;
+  std::string zone = "UTC";
+  if (!utc) {
+    parts = std::localtime(&now);
+    if (parts != nullptr) shown = *parts;
+    int day = shown.tm_yday - universal.tm_yday;
+    if (shown.tm_year != universal.tm_year) day = shown.tm_year > universal.tm_year ? 1 : -1;
+    const int minutes =
+        (day * 24 + shown.tm_hour - universal.tm_hour) * 60 + shown.tm_min - universal.tm_min;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02d%02d", minutes < 0 ? '-' : '+',
+                  std::abs(minutes) / 60, std::abs(minutes) % 60);
+    zone = offset;
+  }
   char text[64];
-  if (parts == nullptr ||
-      std::strftime(text, sizeof text, utc ? "%Y-%m-%d %H:%M UTC" : "%Y-%m-%d %H:%M %Z", parts) ==
-          0) {
-    return "an unknown date";
+  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M ", &shown) == 0) {
+    date = "an unknown date";
+    return true;
   }
-  return text;
+  date = text + zone;
+  return true;
 }
 
 // The files of the paths, in order; false when the command is to end with `status`.
@@ -360,11 +384,19 @@ int RunReportCommand(const std::vector<std::string>& args) {
   CommandOutput destination(CommandName(Command::kReport), options.output);
   std::unique_ptr<OutputSink> utf8_sink;
   if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(destination.Sink());
+  // A terminal is sent no control byte of a source, whatever the encoding.
+  if (!utf8 && options.format == Format::kText && to_stdout && StandardOutputIsTerminal())
+    utf8_sink = MakeCaretSink(destination.Sink());
   OutputSink* output = utf8_sink ? utf8_sink.get() : &destination.Sink();
   std::unique_ptr<EmbedReportWriter> writer;
   TextReportWriter* text_writer = nullptr;
   if (options.format == Format::kHtml) {
-    writer = std::make_unique<HtmlReportWriter>(RunDate());
+    std::string date;
+    if (!RunDate(date)) {
+      Say(Command::kReport, date);
+      return kUsageOrOutputError;
+    }
+    writer = std::make_unique<HtmlReportWriter>(date);
   } else {
     writer = std::make_unique<TextReportWriter>(state->Scan);
     text_writer = static_cast<TextReportWriter*>(writer.get());
