@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need, when any is
-# missing; --test and --fuzz add what those runs need.
+# missing; --test, --windows and --fuzz add what those runs need.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
@@ -12,6 +12,11 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium clang-format
     dpkg-dev file lintian man-db
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
+fi
+# The Windows build alone: the MinGW-w64 compiler, GoogleTest's sources built for it and Wine
+# to run its tests (the zip's notes need no more).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine)
 fi
 # The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillet {
 
@@ -55,13 +56,23 @@ constexpr std::size_t LastSeparator(std::string_view path) {
   return std::string_view::npos;
 }
 
-// `path` as the system shows paths: on Windows every "/" written as "\\", so that a name
-// joined to a directory given with "/" does not mix the two; unchanged elsewhere.
+// `path` with the system's separator alone: on Windows every "/" written as "\\"; unchanged
+// elsewhere. For comparing names below a directory.
 inline std::string WithSystemSeparators(std::string path) {
 #ifdef _WIN32
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
+#endif
+  return path;
+}
+
+// `path` as it is shown: on Windows a path that holds a "\\" (given so, or a name joined to a
+// directory given with "/") has "\\" throughout; one given with "/" alone keeps it, so that the
+// same arguments give the same report on every system.
+inline std::string UnmixedSeparators(std::string path) {
+#ifdef _WIN32
+  if (path.find('\\') != std::string::npos) return WithSystemSeparators(std::move(path));
 #endif
   return path;
 }

@@ -42,8 +42,25 @@ void Unguard() {
 
 // A device, a pipe or another name of the system's namespaces: written directly.
 bool IsSystemName(const std::string& path) {
-  return path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\") || path.starts_with("//./") ||
-         path == "NUL" || path == "nul";
+  return path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\") || path.starts_with("//./");
+}
+
+// The device that the last part of `path` names whatever its directory and extension, as
+// Windows reads "nul.txt" or "C:\out\COM1.log" (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any
+// case, trailing dots and blanks ignored); empty for a file's name.
+std::string ReservedDeviceName(const std::string& path) {
+  const std::size_t separator = LastSeparator(path);
+  std::string stem = path.substr(separator == std::string::npos ? 0 : separator + 1);
+  const std::size_t drive = stem.size() >= 2 && stem[1] == ':' ? 2 : 0;
+  stem = stem.substr(drive, stem.find_first_of(".:", drive) - drive);
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (stem == device) return stem;
+  }
+  const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                        stem[3] >= '0' && stem[3] <= '9';
+  return numbered ? stem : std::string();
 }
 
 }  // namespace
@@ -52,12 +69,21 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
                     ErrorState& error) {
   target = path;
   temporary.clear();
+  // A report sent to a device by a name that looks like a file's is lost; NUL alone stays the
+  // null device, the one such name a script writes on purpose.
+  const std::string device = ReservedDeviceName(path);
+  const std::size_t separator = LastSeparator(path);
+  const std::string last = path.substr(separator == std::string::npos ? 0 : separator + 1);
+  const bool null_device = device == "NUL" && (last == "NUL" || last == "nul" || last == "Nul");
+  if (!device.empty() && !null_device && !path.starts_with("\\\\.\\")) {
+    error.Set(EINVAL, "the name of the device " + device + ", not of a file", path);
+    return -1;
+  }
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-  if (IsSystemName(path) ||
+  if (null_device || IsSystemName(path) ||
       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
     return CreateOutputFile(path, error);
   }
-  const std::size_t separator = LastSeparator(path);
   const std::string directory =
       separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
   const std::string base = separator == std::string::npos ? path : path.substr(separator + 1);

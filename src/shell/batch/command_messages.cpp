@@ -34,7 +34,7 @@ std::string ShownOutput(const std::string& output) {
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
                 bool recursive, std::vector<std::string>& files) {
   if (!IsDirectory(path)) {
-    files.push_back(WithSystemSeparators(path));
+    files.push_back(UnmixedSeparators(path));
     return true;
   }
   const SourceFiles found = FindSourceFiles(path, mask, recursive);
@@ -45,7 +45,7 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
     SayFor(command, QuotedName(path) + ": no " + mask + " files in the directory" +
                         (recursive ? " or below it" : ""));
   }
-  for (const std::string& file : found.files) files.push_back(WithSystemSeparators(file));
+  for (const std::string& file : found.files) files.push_back(UnmixedSeparators(file));
   return !found.files.empty() && found.unreadable.empty();
 }
 

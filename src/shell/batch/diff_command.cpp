@@ -216,10 +216,10 @@ bool DirectoryFiles(const Options& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
   const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
   for (const ErrorState& error : found.unreadable) {
-    Say(QuotedName(WithSystemSeparators(error.file)) + ": " + error.message);
+    Say(QuotedName(UnmixedSeparators(error.file)) + ": " + error.message);
   }
   for (const std::string& file : found.files) {
-    files.push_back(WithSystemSeparators(file));
+    files.push_back(UnmixedSeparators(file));
     relative.push_back(Below(directory, file));
   }
   return found.unreadable.empty();
@@ -232,7 +232,7 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   if (!old_directory && !new_directory) {
     // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
     const auto file = [](const std::string& path) {
-      return path == "/dev/null" ? std::string() : WithSystemSeparators(path);
+      return path == "/dev/null" ? std::string() : UnmixedSeparators(path);
     };
     pairs.push_back({file(options.old_path), file(options.new_path)});
     return true;
@@ -243,13 +243,13 @@ bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
   if (old_directory) {
     readable = DirectoryFiles(options, options.old_path, old_files, old_relative) && readable;
   } else {
-    old_files.push_back(WithSystemSeparators(options.old_path));
+    old_files.push_back(UnmixedSeparators(options.old_path));
     old_relative.push_back(BaseName(options.old_path));
   }
   if (new_directory) {
     readable = DirectoryFiles(options, options.new_path, new_files, new_relative) && readable;
   } else {
-    new_files.push_back(WithSystemSeparators(options.new_path));
+    new_files.push_back(UnmixedSeparators(options.new_path));
     new_relative.push_back(BaseName(options.new_path));
   }
   for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
@@ -310,8 +310,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
       writer = MakeJsonDiffWriter(*output, options.all);
       break;
     case Format::kHtml:
-      writer = MakeHtmlDiffWriter(*output, WithSystemSeparators(options.old_path),
-                                  WithSystemSeparators(options.new_path));
+      writer = MakeHtmlDiffWriter(*output, UnmixedSeparators(options.old_path),
+                                  UnmixedSeparators(options.new_path));
       break;
   }
   if (!writer->Open()) {
