@@ -241,8 +241,8 @@ ExtractTree::ExtractTree(ExtractSettings settings, std::vector<ExtractSource> so
       places_(PlaceSources(sources_)),
       stop_(std::move(stop)),
       list_([this](const BlockRow& row) {
-        rows_.push_back({std::string(row.file), std::string(row.procedure), std::string(row.name),
-                         row});
+        rows_.push_back(
+            {std::string(row.file), std::string(row.procedure), std::string(row.name), row});
       }) {
   std::string& directory = settings_.directory;
   while (directory.size() > 1 && IsPathSeparator(directory.back()) && !IsRootPath(directory)) {
@@ -276,8 +276,7 @@ bool ExtractTree::Begin() {
       separator == std::string::npos ? directory : directory.substr(separator + 1);
   ErrorState error;
   if (IsRootPath(directory) || base.empty() || base == "." || base == "..") {
-    error.Set(EINVAL, "name the directory to write by a name of its own, not " +
-                          Quoted(directory));
+    error.Set(EINVAL, "name the directory to write by a name of its own, not " + Quoted(directory));
     return Fail(error);
   }
   const std::optional<FileKind> kind = System().KindOf(directory);
@@ -301,15 +300,15 @@ bool ExtractTree::Begin() {
                             " is not empty and holds no index.json of an earlier extraction");
       return Fail(error);
     } else if (!settings_.force) {
-      error.Set(EEXIST,
-                Quoted(directory) + " holds an earlier extraction; --force replaces it");
+      error.Set(EEXIST, Quoted(directory) + " holds an earlier extraction; --force replaces it");
       return Fail(error);
     } else {
       existing_ = Existing::kEarlier;
     }
   }
   if (settings_.dry_run) return true;
-  const std::string parent = separator == std::string::npos ? "" : directory.substr(0, separator + 1);
+  const std::string parent =
+      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = parent + "." + base + ".new-" + std::to_string(n);
     if (System().MakeDirectory(name, error)) {

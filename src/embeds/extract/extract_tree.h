@@ -103,7 +103,7 @@ class ExtractTree : public ScanEvents {
 
   enum class Existing { kNone, kEmpty, kEarlier };
   Existing existing_ = Existing::kNone;
-  std::string new_tree_;  // empty until made
+  std::string new_tree_;        // empty until made
   std::set<std::string> made_;  // directories made in the new tree
   std::string index_;
   std::vector<std::string> paths_;

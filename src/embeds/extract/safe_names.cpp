@@ -43,8 +43,7 @@ std::string AsUtf8(std::string_view text, NameText kind) {
 }
 
 void ReplaceTrailing(std::string& name) {
-  for (std::size_t at = name.size(); at > 0 && (name[at - 1] == '.' || name[at - 1] == ' ');
-       --at) {
+  for (std::size_t at = name.size(); at > 0 && (name[at - 1] == '.' || name[at - 1] == ' '); --at) {
     name[at - 1] = '_';
   }
 }

@@ -48,8 +48,11 @@ TEST(SafeName, ReplacesWhatAnySystemRefuses) {
 }
 
 TEST(SafeName, TurnsCodePage437IntoUtf8AndCutsLongNames) {
-  EXPECT_EQ(SafeName("Gr\x81\xe1" "e \x8e\x99\x9a", NameText::kCp437),
-            "Gr\u00fc\u00df" "e \u00c4\u00d6\u00dc");
+  EXPECT_EQ(SafeName("Gr\x81\xe1"
+                     "e \x8e\x99\x9a",
+                     NameText::kCp437),
+            "Gr\u00fc\u00df"
+            "e \u00c4\u00d6\u00dc");
   EXPECT_EQ(SafeName("COM\xfd", NameText::kCp437), "COM\u00b2_");  // COM² is a device too
   // A file system's name stays as it is when it is UTF-8, and is read as code page 437 else.
   EXPECT_EQ(SafeName("caf\u00e9.cla", NameText::kFileSystem), "caf\u00e9.cla");

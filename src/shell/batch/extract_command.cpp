@@ -79,8 +79,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 // The files of the operands, each with its place below DIR; false when the run is to end.
-bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources,
-                    int& status) {
+bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status) {
   std::set<std::string> seen;
   for (const std::string& path : options.operands) {
     std::vector<std::string> files;
@@ -102,8 +101,7 @@ bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sou
     }
   }
   if (sources.size() > TaggedFileQueue::kMaxEntries) {
-    Say("too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) +
-        " in one run");
+    Say("too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) + " in one run");
     status = kTrouble;
     return false;
   }
@@ -128,16 +126,13 @@ const CommandDeclaration& ExtractDeclaration() {
     CommandDeclaration d;
     d.name = "extract";
     d.usage = kExtractUsage;
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 Shared(kOutputOption),
-                 {"force", 0, false, kForce},
-                 {"dry-run", 0, false, kDryRun},
-                 Shared(kEncodingOption),
-                 Shared(kRepeatsOption),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kJobsOption)};
+    OptionDeclaration output = Shared(kOutputOption);
+    output.value_words = "@directory";  // completed as a directory, not any file
+    d.options = {
+        Shared(kHelpOption),         Shared(kVersionOption),         output,
+        {"force", 0, false, kForce}, {"dry-run", 0, false, kDryRun}, Shared(kEncodingOption),
+        Shared(kRepeatsOption),      Shared(kRecursiveOption),       Shared(kMaskOption),
+        Shared(kJobsOption)};
     d.check = [](const BatchOptions& options) -> std::string {
       if (options.output == "-") return "no directory given: -o DIR says where to write";
       return {};
@@ -160,7 +155,8 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     if (own.first == kForce) settings.force = true;
     if (own.first == kDryRun) settings.dry_run = true;
   }
-  settings.options_json = std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
+  settings.options_json = std::string("{\"encoding\": ") +
+                          (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
                           ", \"repeats\": " + (settings.repeats ? "true" : "false") + "}";
 
   int status = kAllRead;
