@@ -291,7 +291,7 @@ bool ExtractTree::Begin() {
     return Fail(error);
   } else {
     std::vector<DirectoryItem> items;
-    if (!System().ListDirectory(directory, {}, items, error)) return Fail(error);
+    if (!System().ListEveryEntry(directory, items, error)) return Fail(error);
     std::set<std::string> listed;
     if (items.empty()) {
       existing_ = Existing::kEmpty;
@@ -412,7 +412,7 @@ bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view plac
     const auto last = static_cast<std::size_t>(row.end_line);
     if (first > lines.Lines() || last > lines.Lines()) {
       ErrorState error;
-      error.Set(ESTALE, Quoted(source.path) + " changed while it was read");
+      error.Set(EIO, Quoted(source.path) + " changed while it was read");
       return Fail(error);
     }
     const std::size_t from = lines.Start(first + 1);
@@ -442,7 +442,7 @@ bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std
                                   std::vector<std::string>& entries) {
   std::vector<DirectoryItem> items;
   ErrorState error;
-  if (!System().ListDirectory(InDirectory(relative), {}, items, error)) return Fail(error);
+  if (!System().ListEveryEntry(InDirectory(relative), items, error)) return Fail(error);
   std::sort(items.begin(), items.end(),
             [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
   for (const DirectoryItem& item : items) {

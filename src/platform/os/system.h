@@ -93,6 +93,12 @@ class SystemInterface {
   // left out, in no set order; false with `error` set when it cannot be read to its end.
   virtual bool ListDirectory(std::string_view directory, const NameFilter& wanted,
                              std::vector<DirectoryItem>& items, ErrorState& error) = 0;
+  // Every entry of `directory` as ListDirectory gives them, and those that Windows hides too:
+  // for a walk that must miss nothing a user put there.
+  virtual bool ListEveryEntry(std::string_view directory, std::vector<DirectoryItem>& items,
+                              ErrorState& error) {
+    return ListDirectory(directory, {}, items, error);
+  }
 
   // The working directory as an absolute path without a trailing separator (the root is the
   // separator alone); empty with `error` set when it has none.

@@ -196,6 +196,16 @@ class WindowsSystem final : public SystemInterface {
 
   bool ListDirectory(std::string_view directory, const NameFilter& wanted,
                      std::vector<DirectoryItem>& items, ErrorState& error) override {
+    return List(directory, wanted, false, items, error);
+  }
+
+  bool ListEveryEntry(std::string_view directory, std::vector<DirectoryItem>& items,
+                      ErrorState& error) override {
+    return List(directory, {}, true, items, error);
+  }
+
+  bool List(std::string_view directory, const NameFilter& wanted, bool hidden_too,
+            std::vector<DirectoryItem>& items, ErrorState& error) {
     items.clear();
     const std::string name(directory);
     std::string pattern = name;
@@ -221,7 +231,8 @@ class WindowsSystem final : public SystemInterface {
       const std::wstring_view entry = found.cFileName;
       if (entry == L"." || entry == L"..") continue;
       // Hidden and system entries stay out, as names starting with "." do on Linux.
-      if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+      if (!hidden_too && (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        continue;
       std::string utf8 = Narrow(entry);
       if (wanted && !wanted(utf8)) continue;
       DirectoryItem& item = items.emplace_back();
