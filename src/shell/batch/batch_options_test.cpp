@@ -79,7 +79,9 @@ TEST(BatchOptions, AFormatErrorNamesTheCommandsOwnFormats) {
 TEST(BatchOptions, TheCompletionTablesComeFromTheDeclarations) {
   CommandDeclaration declaration;
   declaration.name = "demo";
-  declaration.options = {Shared(kHelpOption), Shared(kOutputOption), Shared(kColourOption),
+  declaration.options = {Shared(kHelpOption),
+                         Shared(kOutputOption),
+                         Shared(kColourOption),
                          {"unified", 'U', true, kOwnOption}};
   declaration.formats = {};
   const std::string tables = CompletionTables({&declaration}, {Shared(kVersionOption)});
