@@ -106,6 +106,20 @@ TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
   EXPECT_EQ(top.size(), 2u);
 }
 
+TEST_F(ExtractCommandTest, LinesEndAsTheReportCountsThem) {
+  // A lone CR is no line end; 1Ah ends the file, inside a block too; a last line without its
+  // line feed is still a line.
+  system_.AddFile("/eof.cla",
+                  "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  b\rc\r\n  ENDEMBED\r\n"
+                  "  EMBED(~~~~B~~~~)\r\n  d\r\n\x1a  ENDEMBED\r\n");
+  system_.AddFile("/last.cla", "P  PROCEDURE\n  EMBED(~~~~C~~~~)\n  e\n  f");
+  ASSERT_EQ(RunExtract({"-o", "out", "eof.cla", "last.cla"}).status, 0);
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at("eof.cla/P/A.clw"), "  b\rc\r\n");
+  EXPECT_EQ(tree.at("eof.cla/P/B.clw"), "  d\r\n");
+  EXPECT_EQ(tree.at("last.cla/P/C.clw"), "  e\n  f");
+}
+
 TEST_F(ExtractCommandTest, RepeatsAndUtf8) {
   const Outcome o =
       RunExtract({"--repeats", "--encoding=utf-8", "-o", "out", "src/app/BROWSE.CLA"});
