@@ -51,6 +51,15 @@ def source_lines(path):
     return [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else [])
 
 
+def stopped_state(pid):
+    """The state letter of process `pid` ("T" when it is stopped)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "Z"
+
+
 def block_bytes(lines, block):
     first = block["line"]  # the EMBED( line, 1-based; the file holds the lines after it
     last = block["end_line"] - 1 if block["end_line"] else len(lines)
@@ -177,7 +186,11 @@ class ExtractTest(unittest.TestCase):
                 time.monotonic() < deadline:
             pass
         process.send_signal(signal.SIGSTOP)
-        caught = os.path.isdir(new_tree) and not os.path.isfile(os.path.join(new_tree, "index.json"))
+        while process.poll() is None and stopped_state(process.pid) not in ("T", "Z"):
+            time.sleep(0.001)
+        # Still writing: the new tree is there and the swap has not begun.
+        caught = os.path.isdir(new_tree) and not os.path.exists(new_tree + "-old") and \
+            tree(out) == before
         process.send_signal(signal.SIGINT)
         process.send_signal(signal.SIGCONT)
         process.communicate(timeout=TIMEOUT)

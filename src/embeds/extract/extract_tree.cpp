@@ -313,7 +313,8 @@ bool ExtractTree::Begin() {
     const std::string name = parent + "." + base + ".new-" + std::to_string(n);
     if (System().MakeDirectory(name, error)) {
       new_tree_ = name;
-      return true;
+      index_file_ = System().CreateNewFile(InNew(kIndexName), error);
+      return index_file_ != nullptr || Fail(error);
     }
     if (error.code != EEXIST) return Fail(error);
   }
@@ -432,8 +433,9 @@ bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view plac
     if (!WriteNewFile(paths[i], block)) return false;
     std::string row_json = FormatBlockRow(row, ListFormat::kJson);
     while (!row_json.empty() && row_json.back() == '\n') row_json.pop_back();
-    index_ += (paths_.size() > 1 ? ",\n{\"path\":" : "\n{\"path\":") + JsonString(paths[i]) + "," +
+    index_ += (indexed_++ > 0 ? ",\n{\"path\":" : "\n{\"path\":") + JsonString(paths[i]) + "," +
               row_json.substr(1);
+    if (!WriteIndex(false)) return false;
   }
   return true;
 }
@@ -564,16 +566,30 @@ bool ExtractTree::Finish() {
     return true;
   }
   index_ += "\n]}\n";
-  if (!WriteNewFile(std::string(kIndexName), index_) || !Commit()) {
+  ErrorState error;
+  if (!WriteIndex(true) || !index_file_->Close(error) || !Commit()) {
+    if (error.Failed()) Fail(error);
     Abandon();
     return false;
   }
+  index_file_.reset();
+  paths_.emplace_back(kIndexName);
+  return true;
+}
+
+bool ExtractTree::WriteIndex(bool all) {
+  if (!all && index_.size() < 64 * 1024) return true;
+  ErrorState error;
+  if (!index_file_->Write(index_.data(), index_.size(), error)) return Fail(error);
+  index_.clear();
   return true;
 }
 
 void ExtractTree::Abandon() {
   if (new_tree_.empty()) return;
   ErrorState error;
+  index_file_.reset();
+  System().DeleteFile(InNew(kIndexName), error);
   for (const std::string& path : paths_) System().DeleteFile(InNew(path), error);
   std::vector<std::string> deepest_first(made_.begin(), made_.end());
   std::sort(deepest_first.begin(), deepest_first.end(),

@@ -13,6 +13,7 @@
 #include "embeds/clarion/scan_events.h"
 #include "embeds/writers/block_list.h"
 #include "platform/base/error_state.h"
+#include "platform/os/system.h"
 
 namespace quillet {
 
@@ -85,6 +86,7 @@ class ExtractTree : public ScanEvents {
   bool ReadEarlierIndex(std::set<std::string>& listed);
   bool FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
                        std::vector<std::string>& entries);
+  bool WriteIndex(bool all);
   bool Commit();
   void RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
   std::string InNew(std::string_view relative) const;
@@ -103,9 +105,11 @@ class ExtractTree : public ScanEvents {
 
   enum class Existing { kNone, kEmpty, kEarlier };
   Existing existing_ = Existing::kNone;
-  std::string new_tree_;        // empty until made
-  std::set<std::string> made_;  // directories made in the new tree
-  std::string index_;
+  std::string new_tree_;                      // empty until made
+  std::set<std::string> made_;                // directories made in the new tree
+  std::unique_ptr<WritableFile> index_file_;  // written as the blocks come
+  std::string index_;                         // what waits to be written to it
+  std::size_t indexed_ = 0;                   // blocks in the index
   std::vector<std::string> paths_;
   ErrorState error_;
   std::string warning_;
