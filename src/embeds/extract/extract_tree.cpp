@@ -115,7 +115,13 @@ std::size_t ReadJsonString(std::string_view text, std::size_t at, std::string& o
         break;
       case 'u': {
         if (at + 4 >= text.size()) return std::string_view::npos;
-        const unsigned long code = std::stoul(std::string(text.substr(at + 1, 4)), nullptr, 16);
+        unsigned code = 0;
+        for (const char digit : text.substr(at + 1, 4)) {
+          const std::size_t value =
+              std::string_view("0123456789abcdef0123456789ABCDEF").find(digit);
+          if (value == std::string_view::npos) return std::string_view::npos;
+          code = code * 16 + static_cast<unsigned>(value % 16);
+        }
         at += 4;
         // Our index writes only control bytes this way; others are kept as a mark that no
         // path of ours holds.

@@ -199,6 +199,8 @@ TEST_F(ExtractCommandTest, AnIndexThatPointsOutsideIsNoExtraction) {
   EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"/etc/passwd\"}]}", paths));
   EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a\\\\..\\\\b\"}]}", paths));
   EXPECT_FALSE(ReadIndexPaths("not json", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a\\uZZZZ\"}]}", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a", paths));
   ASSERT_TRUE(ReadIndexPaths(
       "{\"blocks\": [{\"path\": \"a/\\\"b\\\".clw\", \"name\": \"path\"}, {\"path\":\"c\"}]}",
       paths));
