@@ -73,6 +73,19 @@ struct LineStarts {
   std::size_t Start(std::size_t line) const { return line <= Lines() ? starts[line - 1] : end; }
 };
 
+// Whether the last name of `path` (its separator at `separator`, or none) is a symbolic link.
+bool IsLink(const std::string& path, std::size_t separator) {
+  const std::string parent = separator == std::string::npos ? std::string(".")
+                             : separator < RootLength(path) ? path.substr(0, separator + 1)
+                                                            : path.substr(0, separator);
+  const std::string_view name = std::string_view(path).substr(separator + 1);
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(parent, items, error)) return false;
+  return std::any_of(items.begin(), items.end(),
+                     [&](const DirectoryItem& item) { return item.link && item.name == name; });
+}
+
 bool ValidRelative(std::string_view path) {
   if (path.empty() || path.find('\\') != std::string_view::npos) return false;
   for (std::size_t at = 0;;) {
@@ -294,6 +307,10 @@ bool ExtractTree::Begin() {
     existing_ = Existing::kNone;
   } else if (*kind != FileKind::kDirectory) {
     error.Set(ENOTDIR, Quoted(directory) + " is not a directory");
+    return Fail(error);
+  } else if (IsLink(directory, separator)) {
+    // Swapping would move the link and leave the tree it leads to half emptied.
+    error.Set(EINVAL, Quoted(directory) + " is a symbolic link; give the directory it leads to");
     return Fail(error);
   } else {
     std::vector<DirectoryItem> items;
