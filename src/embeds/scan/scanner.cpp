@@ -173,13 +173,19 @@ bool EmbedScanner::BeginFile() {
 // the host told of each printed line, after which it may stop the report (Esc).
 class EmbedScanner::HostPrinter {
  public:
-  explicit HostPrinter(ScanHost& host) : host_(host) {}
+  // `lines`: who hears each printed line whole, or null.
+  HostPrinter(ScanHost& host, ScanEvents* lines) : host_(host), lines_(lines) {}
   void Settle() {}
-  bool Line(std::string_view cut) { return !host_.PrintEmbedLine(cut); }
+  bool Line(PrintedLine line) {
+    const bool go_on = !host_.PrintEmbedLine(line.cut);
+    if (lines_ != nullptr) lines_->BlockLine(line.whole);
+    return go_on;
+  }
   void Blank() { host_.PrintBlankLine(); }
 
  private:
   ScanHost& host_;
+  ScanEvents* lines_;
 };
 
 // Straight: the lines and blank lines of blocks written into the report's buffer through a
@@ -193,7 +199,8 @@ class EmbedScanner::DirectPrinter {
     if (cursor_out_) report_.GiveBackLines(cursor_);
     cursor_out_ = false;
   }
-  [[gnu::always_inline]] bool Line(std::string_view cut) {
+  [[gnu::always_inline]] bool Line(PrintedLine line) {
+    const std::string_view cut = line.cut;
     printed = true;
     if (Room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor_.out)) {
       cursor_.EndLine(cut.size());
@@ -317,13 +324,15 @@ template <class Printer>
 }
 
 // The stored characters only: the padding is blank anyway and need not be copied or clipped.
-[[gnu::always_inline]] inline std::string_view EmbedScanner::PrintedPart(std::string_view stored) {
+[[gnu::always_inline]] inline EmbedScanner::PrintedLine EmbedScanner::PrintedPart(
+    std::string_view stored) {
   const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-  std::string_view cut = from < stored.size() ? stored.substr(from, 80) : std::string_view();
+  const std::string_view whole = from < stored.size() ? stored.substr(from) : std::string_view();
+  std::string_view cut = whole.substr(0, std::min<std::size_t>(whole.size(), 80));
   // The stored line has no trailing blanks: only a cut inside it may end in some.
   if (from + 80 < stored.size()) cut = Clipped(cut);
   if (PrintColumn == 2) PrintColumn = 1;
-  return cut;
+  return {cut, whole};
 }
 
 void EmbedScanner::KeepLastLine(std::string_view last, const LineLoop& loop) {
@@ -338,7 +347,7 @@ void EmbedScanner::KeepLastLine(std::string_view last, const LineLoop& loop) {
 ScanResult EmbedScanner::ScanFile() {
   if (!BeginFile()) return ScanResult::kOpenFailed;
   TextFile& file = state_.SourceFile;
-  HostPrinter out(host_);
+  HostPrinter out(host_, events_ != nullptr && events_->WantsBlockLines() ? events_ : nullptr);
   LineLoop loop;
   std::string_view last;
   for (;;) {

@@ -106,6 +106,12 @@ class EmbedScanner {
   // (and may stop the report after it), or written in place into the text report's buffer.
   class HostPrinter;
   class DirectPrinter;
+  // A block's line as the report prints it (`cut` to 80 columns) and from the same column to
+  // its end (`whole`), for the consumers that compare or search the code.
+  struct PrintedLine {
+    std::string_view cut;
+    std::string_view whole;
+  };
 
   // The rules for one line read, `text`; false when the host asks to stop. Written once for
   // both ways; inlined, as the calls below it: a call for each line would cost a fifth of its
@@ -122,8 +128,8 @@ class EmbedScanner {
   // the host may be called.
   template <class Printer>
   void TakeLine(std::string_view text, std::size_t clip, const LineLoop& loop, Printer& out);
-  // The part of a block's line that the report prints.
-  std::string_view PrintedPart(std::string_view stored);
+  // The part of a block's line that the report prints, and the line from its column on.
+  PrintedLine PrintedPart(std::string_view stored);
   // After the lines of a block of the file read straight: the spinner's turns, and the
   // progress told of the lines printed; false when the reading is to end.
   bool EndOfBlock(LineLoop& loop, DirectPrinter& out, TextReportWriter& report, bool& stopped);
