@@ -2,8 +2,10 @@
 # The bash completion: each case is the words typed (the last one being completed) and the
 # words offered, in a scratch directory of a few sources.
 set -uo pipefail
-source "$(dirname "$0")/quillet.bash"
-program=${1:+$(realpath "$1")}  # the program, to check the completion against its --help
+# Usage: completion_test.sh COMPLETION [PROGRAM]: the completion as the build writes it, and the
+# program, to check the completion against its --help.
+source "$1"
+program=${2:+$(realpath "$2")}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -27,7 +29,7 @@ check() {
   fi
 }
 
-check "quillet " "diff list old report src"
+check "quillet " "diff extract list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
 check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --output= --recursive --repeats --version"
@@ -50,12 +52,14 @@ check "quillet diff --c" "--color="
 check "quillet diff --color=a" "--color=always --color=auto"
 check "quillet diff --format " "html json text"
 check "quillet diff old " "Orders.Cla old src"
+check "quillet extract --" "-- --dry-run --encoding= --force --help --jobs= --mask= --output= --recursive --repeats --version"
+check "quillet extract -o " "old src"
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
 
 # With the program given: the options each command's --help lists are the ones completed.
 if [[ -n $program ]]; then
-  for command in quillet report list diff; do
+  for command in quillet report list diff extract; do
     args=()
     [[ $command != quillet ]] && args=("$command")
     helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |

@@ -13,10 +13,10 @@ if [ "${1:-}" = "--test" ]; then
     dpkg-dev file lintian man-db
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
 fi
-# The Windows build alone: the MinGW-w64 compiler, GoogleTest's sources built for it and Wine
-# to run its tests (the zip's notes need no more).
+# The Windows build alone: the MinGW-w64 compiler, GoogleTest's sources built for it, Wine
+# to run its tests, and groff for the manual page in the ZIP.
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine)
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine groff)
 fi
 # The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -6,6 +6,7 @@
 
 #include "platform/os/program_start.h"
 #include "shell/batch/batch_commands.h"
+#include "shell/batch/batch_options.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/command_options.h"
 #include "shell/interactive/interactive.h"
@@ -17,6 +18,7 @@ constexpr const char* kUsage =
     "       quillet report [OPTION]... [--] PATH...\n"
     "       quillet list [OPTION]... [--] PATH...\n"
     "       quillet diff [OPTION]... [--] OLD NEW\n"
+    "       quillet extract [OPTION]... -o DIR [--] PATH...\n"
     "       quillet -h | --help | --version\n"
     "Collect the embed blocks of Clarion source files (*.CLA) into a paged report.\n"
     "\n"
@@ -33,6 +35,9 @@ constexpr const char* kUsage =
     "  diff     what happened to each block between two versions, OLD and NEW;\n"
     "           its options: [-o FILE] [--format=text|html|json] [--all] [-U N]\n"
     "           [--color[=WHEN]] [--repeats] [-r] [--mask=GLOB] [-j N]\n"
+    "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
+    "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
+    "           [--repeats] [-r] [--mask=GLOB] [-j N]\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
@@ -42,36 +47,26 @@ constexpr const char* kUsage =
     "file is left out (report says so; --repeats includes it).\n"
     "'quillet COMMAND --help' says more of each command.\n";
 
-enum TopOption { kHelp, kVersion };
-
-constexpr quillet::OptionForm kTopOptions[] = {
-    {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = quillet::StartProgram(argc, argv);
   if (!args.empty()) {
-    const std::string first = args.front();
-    if (first == "report" || first == "list") {
+    for (const quillet::BatchCommand& command : quillet::BatchCommands()) {
+      if (args.front() != command.name) continue;
       args.erase(args.begin());
-      return first == "report" ? quillet::RunReportCommand(args) : quillet::RunListCommand(args);
-    }
-    if (first == "diff") {
-      args.erase(args.begin());
-      return quillet::RunDiffCommand(args);
+      return command.run(args);
     }
   }
-  const quillet::ParsedOptions parsed = quillet::ParseOptions(args, kTopOptions, true);
+  const quillet::ParsedOptions parsed =
+      quillet::ParseOptions(args, quillet::FormsOf(quillet::ProgramOptions()), true);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quillet: %s\nTry 'quillet --help' for more information.\n",
                  parsed.error.c_str());
     return 2;
   }
   for (const auto& option : parsed.options) {
-    if (option.first == kHelp) return quillet::PrintHelp("", kUsage);
+    if (option.first == quillet::kHelpOption) return quillet::PrintHelp("", kUsage);
     return quillet::PrintVersion("");
   }
   return quillet::RunInteractive(parsed.operands);
