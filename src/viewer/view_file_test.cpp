@@ -374,7 +374,7 @@ TEST_F(ViewFileTest, LinesScrollSidewaysTo255Characters) {
 TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   struct Case {
     int terminal_rows, entry_lines, switched_lines;
-  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}};
+  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}, {24, 24, 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows, entered at " << c.entry_lines);
     UseTerminalRows(c.terminal_rows);
@@ -892,9 +892,9 @@ TEST_F(ViewerFindTest, AFileWithoutFormFeedsIsOnePage) {
   View(path);
 }
 
-TEST_F(ViewerFindTest, ThePositionShowsOn25And50Lines) {
+TEST_F(ViewerFindTest, ThePositionShowsOn24And25And50Lines) {
   const std::string path = WriteFile("report.txt", Report(2));
-  for (const int lines : {25, 50}) {
+  for (const int lines : {24, 25, 50}) {
     SCOPED_TRACE(lines);
     UseTerminalRows(lines);
     backend().Keys("]");

@@ -159,9 +159,11 @@ class ProgressDisplay : public ReportProgress {
     return false;
   }
 
-  // The display's bottom row: row 25 of a 25-line display.
+  // The display's bottom row: row 25 of a 25-line display. A 24-line display has no row that
+  // the windows leave free (Main takes all of it), so the name is not shown there.
   void WriteStatus() {
     status_row_ = screen_.DisplayLines();
+    if (status_row_ < CellGrid::kStandardRows) return;
     screen_.WriteText(status_row_, kStatusColumn, kStatusColour, status_text_);
   }
   // A resize moves the bottom row; the status goes with it.
