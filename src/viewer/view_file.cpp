@@ -584,6 +584,9 @@ class Viewer {
 
   void Print() {
     if (PrintDevice.IsBlankText()) {
+      // Hidden in its grey on grey, the text would still show between the radios where colour
+      // is missing.
+      StatusLine.Clear();
       window_.Disable(kStatusLine);
       window_.Enable(kPrintDevice);
       window_.Select(kPrintDevice);

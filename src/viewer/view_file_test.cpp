@@ -478,6 +478,9 @@ TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
     EXPECT_EQ(b.TextAt(23, 67, 8), "( ) COM2");
     EXPECT_EQ(b.AttrAt(23, 17), 0x7E);  // the focused radio
     EXPECT_EQ(b.AttrAt(23, 27), 0x71);
+    // Nothing of the status line is left between them, where a monochrome terminal shows it.
+    EXPECT_EQ(b.Line(23),
+              "      Print to: ( ) LPT1  ( ) LPT2  ( ) LPT3  ( ) LPT4  ( ) COM1  ( ) COM2");
   });
   backend().Key(key::kEsc);
   backend().Step([&] {
