@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -37,6 +38,9 @@ constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 // list's black and blue on light grey, on the highlighted line as well.
 constexpr Attribute kMatchColour{0x30};
 constexpr int kStatusWidth = 80;
+// Longer than the terminal's escape delay, too short for a person to notice.
+constexpr std::chrono::milliseconds kEscOnItsWay{40};
+constexpr int kTypeAheadLimit = 256;
 constexpr char kFindPrompt[] = "Find: ";
 constexpr char kFindBackwardPrompt[] = "Find backward: ";
 constexpr char kNotFound[] = "Not found: ";
@@ -638,10 +642,28 @@ class Viewer {
           window_.AcceptEvent(event);
       }
     }
+    const bool closed = ViewPrint.Close();
+    DropEscTypedDuringThePrintout();
     // A write error that the buffer held back shows at the close.
-    if (!ViewPrint.Close() || !sent) {
+    if (!closed || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
     }
+  }
+
+  // A key typed while the printout ran belongs to it: an Esc that came too late to stop it
+  // must not press Exit. One still on its way from the terminal (its escape delay) is waited
+  // for a moment. Other input is kept, in order.
+  void DropEscTypedDuringThePrintout() {
+    std::vector<InputEvent> kept;
+    for (int look = 0; look < 2; ++look) {
+      if (look == 1) screen_.Clock().Sleep(kEscOnItsWay);
+      // Bounded: what a person typed is soon read, and input that never ends must not hang.
+      for (int taken = 0; taken < kTypeAheadLimit && screen_.KeyWaiting(); ++taken) {
+        const InputEvent event = screen_.WaitInput();
+        if (event.kind != InputEvent::Kind::kKey || event.key != key::kEsc) kept.push_back(event);
+      }
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) screen_.PushBackInput(*it);
   }
 
   // While the printer takes nothing: whether Esc was typed. Other input is kept for later.

@@ -565,6 +565,37 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   EXPECT_EQ(ReadWholeFile(printer), NumberedLines(10));
 }
 
+TEST_F(ViewFileTest, AnEscTypedAsThePrintoutEndsIsDroppedAndTheViewerStays) {
+  const fs::path printer = printers_ / "printer.out";
+  const std::string lines = NumberedLines(50);
+  system_.SetEnvironment("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", lines);
+  // The Esc comes once the last line has gone: at once, waiting in the type-ahead, or a moment
+  // later, still on its way from the terminal.
+  for (const bool on_its_way : {false, true}) {
+    SCOPED_TRACE(on_its_way ? "on its way" : "waiting");
+    UseTerminalRows(25);
+    std::ofstream(printer) << "";
+    bool pressed = false;
+    backend().on_poll = [&](int) {
+      const bool arrived = !on_its_way || h_->clock.Slept().count() > 0;
+      if (!pressed && arrived && ReadWholeFile(printer) == lines) {
+        pressed = true;
+        screen().PressKey(key::kEsc);
+      }
+    };
+    ChooseDevice(backend(), 0);
+    backend().Step([&] {
+      EXPECT_TRUE(pressed);
+      EXPECT_EQ(Status(23), Viewing(path));
+    });
+    backend().Key(key::kEsc);  // the next Esc is the user's: Exit
+    View(path);
+    EXPECT_TRUE(backend().ScriptDone());
+    EXPECT_EQ(ReadWholeFile(printer), lines);
+  }
+}
+
 TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
   const fs::path printer = printers_ / "printer.out";
   std::ofstream(printer) << "";

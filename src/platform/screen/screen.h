@@ -49,6 +49,7 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   DisplayBackend& Backend() { return backend_; }
+  ScreenClock& Clock() { return clock_; }
   const CellGrid& Grid() const { return grid_; }
 
   // Display control. The display has 80 columns and 24 to min(50, the terminal's) rows.
