@@ -30,6 +30,7 @@ TerminalStyle StyleFor(std::uint8_t attr, int colours) {
   if (palette == 0) {
     style.bold = pc.Foreground() >= 8;
     style.reverse = (pc.Background() & 7) != 0;
+    style.underline = (pc.Background() & 7) == 4;
     return style;
   }
   int foreground = CursesColour(pc.Foreground());
