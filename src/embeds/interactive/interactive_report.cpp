@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,37 @@ const WindowTable& ProgressWindowTable() {
   return table;
 }
 
+enum StallField { kStalledDeviceField = 1 };
+
+// Shown in the progress window's place while the output takes nothing for a while; the run
+// itself shows no change then, and the user must learn why and how to stop it.
+constexpr std::chrono::milliseconds kStallNoticeAfter{1500};
+// Longer than the pauses between the looks of one wait: a wait that starts later is another.
+constexpr std::chrono::milliseconds kStallLookGap{1000};
+constexpr int kStallNameWidth = 20;
+
+const WindowTable& StallNoticeTable() {
+  static const WindowTable table{
+      .rows = 6,
+      .columns = 22,
+      .row = 19,
+      .column = 30,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 4),
+              item::Text(2, 22, "\xDB", kFrame, 4),
+              item::Text(2, 3, "Waiting for", kFrame),
+              item::Display(3, 2, kStallNameWidth, kValueColours).WithId(kStalledDeviceField),
+              item::Text(4, 3, "It takes no data.", 0x74),
+              item::Text(5, 3, "Esc stops the run.", kFrame),
+              item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
+          },
+  };
+  return table;
+}
+
 constexpr std::size_t kMessageWidth = 45;
 
 // A name in `width` columns: its end when it does not fit, "\xAF" marking the cut.
@@ -67,11 +99,22 @@ std::string RightAligned(long number, std::size_t width) {
 class ProgressDisplay : public ReportProgress {
  public:
   ProgressDisplay(Screen& screen, SpinnerState& spinner)
-      : screen_(screen), window_(screen, ProgressWindowTable()) {
+      : screen_(screen),
+        window_(screen, ProgressWindowTable()),
+        stall_notice_(screen, StallNoticeTable()) {
     window_.Bind(kSpinnerField, BindText(spinner.SpinnerChar));
     window_.Bind(kPageField, {[this] { return RightAligned(PageNo, 6); }, {}});
     window_.Bind(kLineField, {[this] { return RightAligned(LineNo, 3); }, {}});
+    stall_notice_.Bind(kStalledDeviceField, {[this] { return stalled_device_; }, {}});
   }
+
+  // The output as the stall notice names it ("LPT2", a path, "lp").
+  void SetDeviceName(std::string_view name) {
+    const std::string shown = ShownName(name, kStallNameWidth);
+    stalled_device_ = std::string((kStallNameWidth - shown.size()) / 2, ' ') + shown;
+  }
+  // Whether the user stopped the run with Esc while the output took nothing.
+  bool StoppedWhileWaiting() const { return stopped_while_waiting_; }
 
   void Open() {
     window_.Open();
@@ -79,21 +122,27 @@ class ProgressDisplay : public ReportProgress {
     // Shown at once: the first write may wait long for a slow printer.
     screen_.Present();
   }
-  void Close() { window_.Close(); }
+  void Close() {
+    EndStall();
+    window_.Close();
+  }
 
   void ShowStatus(std::string_view status_text) override {
+    EndStall();
     status_text_.assign(Clipped(status_text));
     WriteStatus();
     window_.Display(kSpinnerField, kLineField);  // whatever is presented is current
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
+    EndStall();
     if (!spin_.Due(false)) return;
     window_.Display(kSpinnerField);
     KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
   void LinePrinted(long page_no, long line_no) override {
+    EndStall();
     PageNo = page_no;
     LineNo = line_no;
     Refresh(false);
@@ -105,12 +154,25 @@ class ProgressDisplay : public ReportProgress {
   // Asked while the output takes nothing: Esc stops the run then too, and the screen keeps
   // following the terminal.
   bool EscWhileWaiting() {
-    if (EscTyped()) return true;
+    const auto now = screen_.Clock().Now();
+    if (!stall_started_ || now - last_stall_look_ > kStallLookGap) stall_started_ = now;
+    last_stall_look_ = now;
+    if (!stall_shown_ && now - *stall_started_ >= kStallNoticeAfter) {
+      stall_shown_ = true;
+      stall_notice_.Open();
+      stall_notice_.Display();
+      screen_.Present();
+    }
+    if (EscTyped()) {
+      stopped_while_waiting_ = true;
+      return true;
+    }
     screen_.RequestRedraw();
     return false;
   }
   // Redraws the spinner, page and line; without `force` only when the last redraw is old.
   void Refresh(bool force) {
+    EndStall();
     if (!draw_.Due(force)) return;
     window_.Display(kSpinnerField, kLineField);
     KeepStatusOnTheBottomRow();
@@ -171,8 +233,22 @@ class ProgressDisplay : public ReportProgress {
     if (status_row_ != 0 && status_row_ != screen_.DisplayLines()) WriteStatus();
   }
 
+  // The output takes data again (or the run ends): the progress shows again.
+  void EndStall() {
+    stall_started_.reset();
+    if (!stall_shown_) return;
+    stall_shown_ = false;
+    stall_notice_.Close();
+  }
+
   Screen& screen_;
   Window window_;
+  Window stall_notice_;
+  std::string stalled_device_;
+  std::optional<std::chrono::steady_clock::time_point> stall_started_;
+  std::chrono::steady_clock::time_point last_stall_look_{};
+  bool stall_shown_ = false;
+  bool stopped_while_waiting_ = false;
   std::string status_text_;
   int status_row_ = 0;  // where it was written; 0 before the first file
   // Reading the clock costs about as much as printing a line, so the line-by-line paces look
@@ -293,6 +369,7 @@ void ReportFrame::Run() {
   OutputDevice output = std::move(resolved.output);
   if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
   output.SetStopCheck([this] { return progress_.EscWhileWaiting(); });
+  progress_.SetDeviceName(output.Name());
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());
@@ -304,7 +381,10 @@ void ReportFrame::Run() {
   progress_.Open();
 
   RunStatus status = run_.RunQueue(parts_.TaggedFiles);
-  if (status == RunStatus::kStopped) {
+  // An Esc that stopped a write to an output taking nothing is a stop like any other, not a
+  // failure of the output.
+  if (status == RunStatus::kStopped ||
+      (status == RunStatus::kOutputFailed && progress_.StoppedWhileWaiting())) {
     stopped_ = true;  // a named file stays as far as it got
     return;
   }
@@ -313,6 +393,10 @@ void ReportFrame::Run() {
   report_open_ = false;
   const bool closed = run_.Close();
   progress_.Close();
+  if (progress_.StoppedWhileWaiting()) {
+    stopped_ = true;
+    return;
+  }
   if (status == RunStatus::kOutputFailed || !closed) {
     Tell(kReportNotWritten, run_.OutputError());
     if (!TempReportPath.empty()) DeleteTempReport();
@@ -326,7 +410,7 @@ void ReportFrame::Run() {
 void ReportFrame::ExitReport() {
   if (report_open_) {
     report_open_ = false;
-    if (!run_.Close()) {
+    if (!run_.Close() && !progress_.StoppedWhileWaiting()) {
       progress_.Close();
       Tell(kReportNotWritten, run_.OutputError());
     }

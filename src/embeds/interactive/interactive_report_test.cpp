@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -445,7 +446,7 @@ class EscWhenThePrinterIsFull : public HeadlessBackend {
   bool given_this_look_ = false;
 };
 
-TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) {
+TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAsAStopNotAnError) {
   const fs::path fifo = dir / "printer.fifo";
   StuckFifo printer(fifo);
   ASSERT_TRUE(printer.Ready());
@@ -466,8 +467,69 @@ TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) 
   EmbedReport(screen, globals.Parts(), actions);
   EXPECT_TRUE(backend.pressed);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
-                                                "Error 125: Operation canceled", "LPT2"}));
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+// Looks for keys find nothing; each one, once the printer's pipe is full, lets time pass.
+class PrinterTakesNothing : public HeadlessBackend {
+ public:
+  PrinterTakesNothing(const StuckFifo& printer, ManualClock& clock)
+      : printer_(printer), clock_(clock) {}
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    if (timeout_ms == 0 && printer_.Full()) {
+      clock_.Advance(std::chrono::milliseconds(100));
+      if (on_look) on_look();
+    }
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  std::function<void()> on_look;
+
+ private:
+  const StuckFifo& printer_;
+  ManualClock& clock_;
+};
+
+TEST_F(EmbedReportTest, APortThatTakesNothingIsToldWithTheWayToStop) {
+  const fs::path fifo = dir / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 20000; ++i) out << "  x = 1\r\n";
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", fifo.string());
+  Tag({source.string()});
+  ManualClock clock;
+  PrinterTakesNothing backend(printer, clock);
+  Screen screen(backend, clock);
+  screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  std::vector<std::string> shown;  // the progress window's place, row by row, at each look
+  backend.on_look = [&] {
+    std::string rows;
+    for (int r = 20; r <= 23; ++r) {
+      for (int c = 31; c <= 50; ++c) rows.push_back(static_cast<char>(screen.Grid().At(r, c).ch));
+      rows += '|';
+    }
+    shown.push_back(rows);
+    if (rows.find("Esc stops the run.") != std::string::npos) screen.PressKey(key::kEsc);
+  };
+  ClickRadio(backend, 3, 16);  // LPT2
+  backend.Key(key::Alt('o'));
+  EmbedReport(screen, globals.Parts(), actions);
+  const std::string notice =
+      " Waiting for        |"
+      "        LPT2        |"
+      " It takes no data.  |"
+      " Esc stops the run. |";
+  const auto first = std::find(shown.begin(), shown.end(), notice);
+  ASSERT_NE(first, shown.end());
+  EXPECT_NE(shown.front().find("Generating Report"), std::string::npos);
+  // Shown once the wait has lasted 1.5 seconds of 100 ms looks, not at the first looks.
+  EXPECT_GE(first - shown.begin(), 14);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_EQ(viewed, 0);
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {
