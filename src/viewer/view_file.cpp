@@ -1,6 +1,7 @@
 #include "viewer/view_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -598,9 +599,17 @@ class Viewer {
     }
     ErrorState not_ready;
     if (!DeviceReady(PrintDevice.View(), not_ready)) {
-      Message(std::string(PrintDevice.Clip()) + " is not ready.",
-              "Be sure the Printer is online and attached to",
-              "the specified device and try again.");
+      const std::string first = std::string(PrintDevice.Clip()) + " is not ready.";
+      if (PrintCommandMissing(not_ready)) {
+        // LPT1 standing for the default printer, and no spooler to take it.
+        Message(first, kPrintCommandNotFound, "Set QUILLET_LPT1 or QUILLET_PRINTER.");
+      } else if (not_ready.code == ENOENT) {
+        // A port is opened, never created: the device or the file must be there.
+        Message(first, "Its device or file does not exist:", MessageTail(not_ready.file));
+      } else {
+        Message(first, "Be sure the Printer is online and attached to",
+                "the specified device and try again.");
+      }
       PrintDevice.Clear();
       return;
     }
@@ -619,7 +628,9 @@ class Viewer {
     PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
     PagedReport ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
-      PrintFailed(device, ViewPrint.Error(), "No printer could be reached.");
+      PrintFailed(device, ViewPrint.Error(),
+                  PrintCommandMissing(ViewPrint.Error()) ? kPrintCommandNotFound
+                                                         : "No printer could be reached.");
       return;
     }
     bool sent = true;

@@ -530,23 +530,51 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
 }
 
 TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
-  const fs::path printer = printers_ / "no" / "such" / "printer.out";
-  system_.SetEnvironment("QUILLET_LPT3", printer.string());
-  const std::string path = WriteFile("report.txt", NumberedLines(3));
-  ChooseDevice(backend(), 2);
-  backend().Step([&] {
-    EXPECT_NE(backend().Find(std::string(14, ' ') + "LPT3 is not ready.").first, 0);
-    EXPECT_NE(backend().Find("Be sure the Printer is online and attached to").first, 0);
-    EXPECT_NE(backend().Find("the specified device and try again.").first, 0);
-  });
-  backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
-  backend().Keys("p");  // asks again: the refused device was forgotten
-  backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
-  backend().Key(key::kEsc);
-  backend().Key(key::kEsc);
-  View(path);
-  EXPECT_FALSE(fs::exists(printer.parent_path()));
+  const fs::path missing = printers_ / "no" / "such" / "printer.out";
+  struct Case {
+    const char* variable;
+    std::string device;
+    int radio;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // A port is opened, never created: its file must exist.
+      {"QUILLET_LPT3",
+       missing.string(),
+       2,
+       {std::string(14, ' ') + "LPT3 is not ready.",
+        "Its device or file does not exist:", MessageTail(missing.string())}},
+      {"QUILLET_LPT2",
+       printers_.string(),
+       1,
+       {std::string(14, ' ') + "LPT2 is not ready.",
+        "Be sure the Printer is online and attached to", "the specified device and try again."}},
+      // LPT1 stands for the default printer, and there is no lp to take it.
+      {"QUILLET_PRINTER",
+       "",
+       0,
+       {std::string(14, ' ') + "LPT1 is not ready.", "The print command lp was not found.",
+        "Set QUILLET_LPT1 or QUILLET_PRINTER."}},
+  };
+  system_.SetEnvironment("PATH", printers_.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    UseTerminalRows(25);
+    if (!c.device.empty()) system_.SetEnvironment(c.variable, c.device);
+    const std::string path = WriteFile("report.txt", NumberedLines(3));
+    ChooseDevice(backend(), c.radio);
+    backend().Step([&] {
+      for (const std::string& line : c.lines) EXPECT_NE(backend().Find(line).first, 0) << line;
+    });
+    backend().Key(key::kEnter);
+    backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+    backend().Keys("p");  // asks again: the refused device was forgotten
+    backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
+    backend().Key(key::kEsc);
+    backend().Key(key::kEsc);
+    View(path);
+    system_.SetEnvironment(c.variable, std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {

@@ -344,22 +344,26 @@ class TempDirAndDestinationTest(FaultTest):
         os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
         unreachable = os.path.join(self.work, "none", "lp")
         typed = os.path.join(self.work, "none", "r.txt")
+        shown = unreachable if len(unreachable) <= 45 else "\u00bb" + unreachable[-44:]
         cases = (
-            ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (), unreachable),
-            ("no spooler", {}, bare_path, ("QUILLET_PRINTER",), "lp"),
+            ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (),
+             ("The Report Output Cannot Be Opened!", shown)),
+            ("no spooler", {}, bare_path, ("QUILLET_PRINTER",),
+             ("The print command lp was not found.", "Install it, or set QUILLET_PRINTER.")),
         )
-        for name, env, path, unset, device in cases:
+        for name, env, path, unset, (printer_first, printer_last) in cases:
             with self.subTest(name):
                 with self.start(env=env, path=path, unset=unset) as tmux:
                     self.to_destination(tmux)
                     self.choose_file(tmux, typed)
-                    # Both are named: what was typed, and the printer.
-                    suffix = ": Error 2"
-                    room = 45 - len("Nor the Printer ") - len(suffix)
-                    shown = device if len(device) <= room else "\u00bb" + device[1 - room:]
+                    # Both are told: what was typed, then why the printer cannot take it.
                     self.wait_for_message(tmux, "Cannot Open " + typed,
                                           "Error 2: No such file or directory",
-                                          "Nor the Printer " + shown + suffix)
+                                          "The default printer cannot be reached either.")
+                    tmux.send_keys("Enter")
+                    tmux.wait_gone("Cannot Open " + typed)
+                    self.wait_for_message(tmux, printer_first,
+                                          "Error 2: No such file or directory", printer_last)
                     tmux.send_keys("Enter")
                     transcript = self.finish(tmux)
                     self.assertNotIn("Generating Report", transcript)

@@ -281,6 +281,8 @@ class ReportFrame {
 
  private:
   void Tell(std::string_view line1, const ErrorState& error);
+  // Why the default printer cannot be reached.
+  void TellPrinter(const ErrorState& error);
   void Show();
   // The named device, or the default printer with the user told why; false when nothing opened.
   bool OpenOutput(std::string_view device, OutputDevice& output);
@@ -317,23 +319,28 @@ bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
   const bool reached = actions_.open_default_printer(output, printer_error);
   if (named) {
     // The user learns where the report goes before it goes there.
-    const std::string printer_error_code = ": Error " + std::to_string(printer_error.code);
     parts_.Messages.MessageLines[0] =
         std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
     parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
-    parts_.Messages.MessageLines[2] =
-        reached ? std::string(kGoesToDefaultPrinter)
-                : std::string(kNorThePrinter) +
-                      ShownName(printer_error.file,
-                                kMessageWidth - kNorThePrinter.size() - printer_error_code.size()) +
-                      printer_error_code;
+    parts_.Messages.MessageLines[2] = reached ? kGoesToDefaultPrinter : kNorTheDefaultPrinter;
     Show();
-  } else if (!reached) {
-    Tell(kReportCannotBeOpened, printer_error);
   }
+  if (!reached) TellPrinter(printer_error);
   // A file that could not be written is not the report: the viewer would show what it held.
   if (reached) parts_.Destination.clear();
   return reached;
+}
+
+void ReportFrame::TellPrinter(const ErrorState& error) {
+  if (!PrintCommandMissing(error)) {
+    Tell(kReportCannotBeOpened, error);
+    return;
+  }
+  MessageLineGroup& lines = parts_.Messages.MessageLines;
+  lines[0] = kPrintCommandNotFound;
+  lines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+  lines[2] = kInstallOrSetPrinter;
+  Show();
 }
 
 void ReportFrame::Show() {

@@ -360,9 +360,47 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinte
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Open /no/such/dir/r.txt",
-                                                "Error 2: No such file or directory",
-                                                "Nor the Printer lp: Error 2"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
+                "The default printer cannot be reached either.",
+                // lp not installed, or hidden behind a directory of PATH
+                "The print command lp was not found.", "Error 2: No such file or directory",
+                "Install it, or set QUILLET_PRINTER."}));
+}
+
+TEST_F(EmbedReportTest, ADefaultPrinterThatCannotBeReachedSaysWhy) {
+  struct Case {
+    ErrorState printer;
+    std::vector<std::string> message;
+  } cases[] = {
+      {{EACCES, "Permission denied", "lp"},
+       {"The print command lp was not found.", "Error 13: Permission denied",
+        "Install it, or set QUILLET_PRINTER."}},
+      {{EISDIR, "Is a directory", "/var/spool/printer"},
+       {std::string(kReportCannotBeOpened), "Error 21: Is a directory", "/var/spool/printer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message[0]);
+    HeadlessScreen screen;
+    Shared g;
+    g.TaggedFiles.buffer = Fixture("lines.cla");
+    g.TaggedFiles.Append();
+    screen.backend.Mouse(MouseAction::kClick, 12 + 5, 16 + 6);  // FILE, and no name typed
+    screen.backend.Key(key::Alt('o'));
+    ReportActions a = actions;
+    a.open_default_printer = [&](OutputDevice&, ErrorState& error) {
+      error = c.printer;
+      return false;
+    };
+    std::vector<std::string> told;
+    a.show_message = [&] {
+      for (auto& line : g.Messages.MessageLines) told.emplace_back(line.Clip());
+      for (auto& line : g.Messages.MessageLines) line.Clear();
+    };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(told, c.message);
+  }
 }
 
 // A destination that cannot be opened is named, with its error, before the report goes to the
