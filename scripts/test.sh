@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the sanitizer test build and runs every test (unit, fixture, headless-window and tmux
-# end-to-end), then the Windows build and its tests under Wine.
+# end-to-end), the end-to-end tests on the optimised build, then the Windows build and its
+# tests under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" --test
@@ -14,4 +15,7 @@ cmake --preset windows -S "$top" >/dev/null
 cmake --build "$top/build/windows"
 cd "$top"
 ctest --preset debug "$@"
+# The end-to-end tests again on the optimised program, the one users run: a test that holds
+# only at the sanitizer build's speed fails here.
+ctest --preset release -L e2e "$@"
 ctest --preset windows "$@"

@@ -10,7 +10,6 @@ import os
 import shlex
 import shutil
 import signal
-import threading
 import unittest
 
 import interactive_test as interactive
@@ -130,39 +129,10 @@ class SignalInEveryWindowTest(FaultTest):
             self.finish(tmux, status=1)
 
 
-class SlowPrinter:
-    """A FIFO mapped to a printer port that the test reads at its own pace, so that the
-    printing is still going on whenever the test wants it to be."""
-
-    def __init__(self, directory):
-        self.path = os.path.join(directory, "printer.fifo")
-        os.mkfifo(self.path)
-        self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
-        self.received = bytearray()
-
-    def close(self):
-        os.close(self.reader)
-
-    def take(self, limit=4096):
-        """Reads what the program has written, up to `limit` bytes; False at the end."""
-        try:
-            chunk = os.read(self.reader, limit)
-        except BlockingIOError:
-            return True
-        self.received += chunk
-        return bool(chunk)
-
-    def drain_in_background(self):
-        os.set_blocking(self.reader, True)
-        thread = threading.Thread(target=lambda: [None for _ in iter(self.take, False)])
-        thread.start()
-        return thread
-
-
 class SlowPrinterTest(FaultTest):
     def setUp(self):
         super().setUp()
-        self.printer = SlowPrinter(self.work)
+        self.printer = interactive.SlowPrinter(self.work)
         self.addCleanup(self.printer.close)
 
     def start_printing(self):
