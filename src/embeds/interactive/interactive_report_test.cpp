@@ -214,6 +214,21 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
   EXPECT_EQ(shown, status);
 }
 
+TEST_F(EmbedReportTest, StatusIsLeftOutOnATwentyFourLineDisplay) {
+  // Row 24 is Main's bottom border there: the name would cover it and the progress window.
+  HeadlessScreen short_terminal(24);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(short_terminal.backend, (dir / "r.txt").string());
+  EmbedReport(short_terminal.screen, globals.Parts(), actions);
+  EXPECT_EQ(viewed, 1);
+  for (int r = 1; r <= 24; ++r) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c)
+      row.push_back(static_cast<char>(short_terminal.screen.Grid().At(r, c).ch));
+    EXPECT_EQ(row.find("Processing"), std::string::npos) << "row " << r;
+  }
+}
+
 TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
   const fs::path source = dir / "long.cla";
   {
