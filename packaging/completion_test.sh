@@ -2,8 +2,10 @@
 # The bash completion: each case is the words typed (the last one being completed) and the
 # words offered, in a scratch directory of a few sources.
 set -uo pipefail
-source "$(dirname "$0")/quillet.bash"
-program=${1:+$(realpath "$1")}  # the program, to check the completion against its --help
+# Usage: completion_test.sh COMPLETION [PROGRAM]: the completion as the build writes it, and the
+# program, to check the completion against its --help.
+source "$1"
+program=${2:+$(realpath "$2")}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"

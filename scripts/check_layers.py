@@ -75,6 +75,7 @@ LIBRARIES = {
     "quillet_shell_interactive": {"shell/interactive"},
     "quillet_shell": {"shell/batch", "shell/interactive"},
     "quillet": {"shell"},
+    "completion_tables": {"shell"},
     "terminal_demo": {"platform/display"},
     "view_file_demo": {"viewer"},
 }
@@ -108,8 +109,7 @@ def layer_of(relative):
         return "/".join(parts[:2])
     if len(parts) >= 2 and parts[0] in MAY_USE and parts[0] not in SUBSYSTEMS_WITH_ROOMS:
         return parts[0]
-    if parts == ("shell", "main.cpp") or (len(parts) == 2 and parts[0] == "shell"
-                                         and parts[1].endswith("_test.cpp")):
+    if len(parts) == 2 and parts[0] == "shell":
         return "shell"
     return None
 

@@ -6,6 +6,7 @@
 
 #include "platform/os/program_start.h"
 #include "shell/batch/batch_commands.h"
+#include "shell/batch/batch_options.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/command_options.h"
 #include "shell/interactive/interactive.h"
@@ -42,36 +43,26 @@ constexpr const char* kUsage =
     "file is left out (report says so; --repeats includes it).\n"
     "'quillet COMMAND --help' says more of each command.\n";
 
-enum TopOption { kHelp, kVersion };
-
-constexpr quillet::OptionForm kTopOptions[] = {
-    {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = quillet::StartProgram(argc, argv);
   if (!args.empty()) {
-    const std::string first = args.front();
-    if (first == "report" || first == "list") {
+    for (const quillet::BatchCommand& command : quillet::BatchCommands()) {
+      if (args.front() != command.name) continue;
       args.erase(args.begin());
-      return first == "report" ? quillet::RunReportCommand(args) : quillet::RunListCommand(args);
-    }
-    if (first == "diff") {
-      args.erase(args.begin());
-      return quillet::RunDiffCommand(args);
+      return command.run(args);
     }
   }
-  const quillet::ParsedOptions parsed = quillet::ParseOptions(args, kTopOptions, true);
+  const quillet::ParsedOptions parsed =
+      quillet::ParseOptions(args, quillet::FormsOf(quillet::ProgramOptions()), true);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quillet: %s\nTry 'quillet --help' for more information.\n",
                  parsed.error.c_str());
     return 2;
   }
   for (const auto& option : parsed.options) {
-    if (option.first == kHelp) return quillet::PrintHelp("", kUsage);
+    if (option.first == quillet::kHelpOption) return quillet::PrintHelp("", kUsage);
     return quillet::PrintVersion("");
   }
   return quillet::RunInteractive(parsed.operands);

@@ -5,10 +5,15 @@
 // display, a window, the viewer or a dialog.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet {
+
+struct CommandDeclaration;
+struct OptionDeclaration;
 
 // `quillet report [OPTIONS] PATH...`: writes the report without windows. `args` are the words
 // after "report". Returns the exit status (0 all read, 1 a file could not be opened, 2 usage or
@@ -21,5 +26,21 @@ int RunListCommand(const std::vector<std::string>& args);
 // `quillet diff [OPTIONS] OLD NEW`: what happened to the embed blocks between two versions.
 // Returns 0 no differences, 1 differences, 2 trouble.
 int RunDiffCommand(const std::vector<std::string>& args);
+
+// The commands' options (batch_options.h).
+const CommandDeclaration& ReportDeclaration();
+const CommandDeclaration& ListDeclaration();
+const CommandDeclaration& DiffDeclaration();
+
+// A batch command: the word that names it, its options and what runs it.
+struct BatchCommand {
+  std::string_view name;
+  const CommandDeclaration& (*declaration)();
+  int (*run)(const std::vector<std::string>& args);
+};
+// Every batch command, in the order the program's help lists them.
+std::span<const BatchCommand> BatchCommands();
+// The options of `quillet` itself, before any command: --help and --version.
+const std::vector<OptionDeclaration>& ProgramOptions();
 
 }  // namespace quillet

@@ -13,6 +13,7 @@
 #include "platform/os/program_start.h"
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
+#include "shell/batch/batch_options.h"
 #include "shell/batch/command_messages.h"
 #include "shell/batch/progress_line.h"
 #include "shell/cli/command_line.h"
@@ -56,132 +57,79 @@ void Say(const std::string& text) {
   SayFor("diff", text);
 }
 
-int UsageError(const std::string& text) {
-  return UsageErrorFor("diff", text);
-}
-
 enum class Format { kText, kHtml, kJson };
-enum class Colour { kAuto, kAlways, kNever };
 
 struct Options {
   Format format = Format::kText;
   bool all = false;
   bool repeats = false;
   bool recursive = false;
-  std::string mask = "*.cla";
+  std::string mask;
   std::size_t context = 3;
-  Colour colour = Colour::kAuto;
-  std::string output = "-";
+  ColourWhen colour = ColourWhen::kAuto;
+  std::string output;
   int jobs = 0;  // 0: the default
   std::string old_path;
   std::string new_path;
 };
 
-enum OptionId {
-  kHelp,
-  kVersion,
-  kFormat,
-  kAll,
-  kUnified,
-  kColour,
-  kRepeats,
-  kRecursive,
-  kMask,
-  kOutput,
-  kJobs
-};
+enum OwnOption { kAll = kOwnOption, kUnified };
 
-constexpr OptionForm kDiffOptions[] = {
-    {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
-    {"format", 0, true, kFormat},
-    {"all", 0, false, kAll},
-    {"unified", 'U', true, kUnified},
-    {"color", 0, true, kColour, true},  // alone: always, as for git and GNU diff
-    {"colour", 0, true, kColour, true},
-    {"repeats", 0, false, kRepeats},
-    {"recursive", 'r', false, kRecursive},
-    {"mask", 0, true, kMask},
-    {"output", 'o', true, kOutput},
-    {"jobs", 'j', true, kJobs},
-};
+}  // namespace
+
+const CommandDeclaration& DiffDeclaration() {
+  static const CommandDeclaration declaration = [] {
+    CommandDeclaration d;
+    d.name = "diff";
+    d.usage = kDiffUsage;
+    d.options = {Shared(kHelpOption),
+                 Shared(kVersionOption),
+                 Shared(kFormatOption),
+                 {"all", 0, false, kAll},
+                 {"unified", 'U', true, kUnified},
+                 Shared(kColourOption),
+                 Shared(kRepeatsOption),
+                 Shared(kRecursiveOption),
+                 Shared(kMaskOption),
+                 Shared(kOutputOption),
+                 Shared(kJobsOption)};
+    d.formats = {"text", "html", "json"};
+    d.fewest_operands = 2;
+    d.most_operands = 2;
+    d.too_few_operands = "OLD and NEW are needed";
+    d.check_own = [](int id, const std::string& value) -> std::string {
+      const bool number =
+          !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      return id == kUnified && !number ? "invalid context length '" + value + "'" : std::string();
+    };
+    return d;
+  }();
+  return declaration;
+}
+
+namespace {
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
-  const ParsedOptions parsed = ParseOptions(args, kDiffOptions);
-  if (!parsed.error.empty()) return UsageError(parsed.error);
-  for (const auto& [id, value] : parsed.options) {
-    switch (id) {
-      case kHelp:
-        return PrintHelp("diff", kDiffUsage);
-      case kVersion:
-        return PrintVersion("diff");
-      case kAll:
-        options.all = true;
-        break;
-      case kRepeats:
-        options.repeats = true;
-        break;
-      case kRecursive:
-        options.recursive = true;
-        break;
-      case kMask:
-        if (value.empty()) return UsageError("the mask is empty");
-        options.mask = value;
-        break;
-      case kOutput:
-        if (value.empty()) return UsageError("the output file name is empty");
-        options.output = value;
-        break;
-      case kJobs: {
-        std::string error;
-        options.jobs = ParseJobs(value, error);
-        if (options.jobs == 0) return UsageError(error);
-        break;
-      }
-      case kUnified: {
-        const bool number =
-            !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-        if (!number) return UsageError("invalid context length '" + value + "'");
-        // Past any block's length more context changes nothing; the cap keeps the sums small.
-        options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
-        break;
-      }
-      case kColour: {
-        const std::string when = LowerAscii(value);
-        if (when == "auto") {
-          options.colour = Colour::kAuto;
-        } else if (when.empty() || when == "always" || when == "yes") {
-          options.colour = Colour::kAlways;
-        } else if (when == "never" || when == "no") {
-          options.colour = Colour::kNever;
-        } else {
-          return UsageError("invalid colour '" + value + "' (auto, always or never)");
-        }
-        break;
-      }
-      case kFormat: {
-        const std::string format = LowerAscii(value);
-        if (format == "text") {
-          options.format = Format::kText;
-        } else if (format == "html") {
-          options.format = Format::kHtml;
-        } else if (format == "json" || format == "jsonl") {
-          options.format = Format::kJson;
-        } else {
-          return UsageError("unknown format '" + value + "' (text, html or json)");
-        }
-        break;
-      }
-      default:
-        break;
-    }
+  BatchOptions parsed;
+  if (const int status = ParseBatchOptions(DiffDeclaration(), args, parsed); status >= 0) {
+    return status;
   }
-  if (parsed.operands.size() != 2) {
-    return UsageError(parsed.operands.size() < 2
-                          ? "OLD and NEW are needed"
-                          : "extra operand " + QuotedName(parsed.operands[2]));
+  for (const auto& [id, value] : parsed.own) {
+    if (id == kAll) options.all = true;
+    if (id != kUnified) continue;
+    // Past any block's length more context changes nothing; the cap keeps the sums small.
+    options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
   }
+  options.format = parsed.format == "html"   ? Format::kHtml
+                   : parsed.format == "json" ? Format::kJson
+                                             : Format::kText;
+  options.repeats = parsed.repeats;
+  options.recursive = parsed.recursive;
+  options.mask = parsed.mask;
+  options.colour = parsed.colour;
+  options.output = parsed.output;
+  options.jobs = parsed.jobs;
   options.old_path = parsed.operands[0];
   options.new_path = parsed.operands[1];
   return -1;
@@ -285,8 +233,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
     case Format::kText: {
       TextDiffStyle style;
       style.colour =
-          options.colour == Colour::kAlways ||
-          (options.colour == Colour::kAuto && to_stdout && StandardOutputIsColourTerminal());
+          options.colour == ColourWhen::kAlways ||
+          (options.colour == ColourWhen::kAuto && to_stdout && StandardOutputIsColourTerminal());
       writer = MakeTextDiffWriter(*output, style);
       break;
     }

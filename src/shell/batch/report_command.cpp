@@ -22,6 +22,7 @@
 #include "platform/os/system.h"
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
+#include "shell/batch/batch_options.h"
 #include "shell/batch/command_messages.h"
 #include "shell/batch/progress_line.h"
 #include "shell/cli/command_line.h"
@@ -89,140 +90,88 @@ void Say(Command command, const std::string& text) {
   SayFor(CommandName(command), text);
 }
 
-int UsageError(Command command, const std::string& text) {
-  return UsageErrorFor(CommandName(command), text);
-}
-
 enum class Format { kText, kHtml, kTsv, kJson };
-enum class Encoding { kAuto, kCp437, kUtf8 };
 
 struct Options {
   bool include_empty = false;
   bool repeats = false;
   bool recursive = false;
-  std::string mask = "*.cla";
+  std::string mask;
   Format format = Format::kText;
-  Encoding encoding = Encoding::kAuto;
-  std::string output = "-";
+  TextEncoding encoding = TextEncoding::kAuto;
+  std::string output;
   int jobs = 0;  // 0: the default
   std::vector<std::string> paths;
 };
 
-enum OptionId {
-  kHelp,
-  kVersion,
-  kIncludeEmpty,
-  kRepeats,
-  kFormat,
-  kEncoding,
-  kOutput,
-  kRecursive,
-  kMask,
-  kJobs
-};
+enum OwnOption { kIncludeEmpty = kOwnOption };
 
-constexpr OptionForm kReportOptions[] = {
-    {"help", 'h', false, kHelp},
-    {"version", 0, false, kVersion},
-    {"include-empty", 0, false, kIncludeEmpty},
-    {"repeats", 0, false, kRepeats},
-    {"format", 0, true, kFormat},
-    {"encoding", 0, true, kEncoding},
-    {"output", 'o', true, kOutput},
-    {"recursive", 'r', false, kRecursive},
-    {"mask", 0, true, kMask},
-    {"jobs", 'j', true, kJobs},
-};
+}  // namespace
 
-constexpr OptionForm kListOptions[] = {
-    {"help", 'h', false, kHelp},     {"version", 0, false, kVersion},
-    {"repeats", 0, false, kRepeats}, {"format", 0, true, kFormat},
-    {"output", 'o', true, kOutput},  {"recursive", 'r', false, kRecursive},
-    {"mask", 0, true, kMask},        {"jobs", 'j', true, kJobs},
-};
+const CommandDeclaration& ReportDeclaration() {
+  static const CommandDeclaration declaration = [] {
+    CommandDeclaration d;
+    d.name = "report";
+    d.usage = kReportUsage;
+    d.options = {Shared(kHelpOption),
+                 Shared(kVersionOption),
+                 {"include-empty", 0, false, kIncludeEmpty},
+                 Shared(kRepeatsOption),
+                 Shared(kFormatOption),
+                 Shared(kEncodingOption),
+                 Shared(kOutputOption),
+                 Shared(kRecursiveOption),
+                 Shared(kMaskOption),
+                 Shared(kJobsOption)};
+    d.formats = {"text", "html"};
+    d.check = [](const BatchOptions& options) -> std::string {
+      if (options.format == "html" && options.encoding_given &&
+          options.encoding == TextEncoding::kCp437) {
+        return "the HTML report is always UTF-8; --encoding=cp437 is for the text report";
+      }
+      return {};
+    };
+    return d;
+  }();
+  return declaration;
+}
+
+const CommandDeclaration& ListDeclaration() {
+  static const CommandDeclaration declaration = [] {
+    CommandDeclaration d;
+    d.name = "list";
+    d.usage = kListUsage;
+    d.options = {Shared(kHelpOption),   Shared(kVersionOption), Shared(kRepeatsOption),
+                 Shared(kFormatOption), Shared(kOutputOption),  Shared(kRecursiveOption),
+                 Shared(kMaskOption),   Shared(kJobsOption)};
+    d.formats = {"text", "tsv", "json"};
+    return d;
+  }();
+  return declaration;
+}
+
+namespace {
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
-  const std::span<const OptionForm> forms = command == Command::kReport
-                                                ? std::span<const OptionForm>(kReportOptions)
-                                                : std::span<const OptionForm>(kListOptions);
-  const ParsedOptions parsed = ParseOptions(args, forms);
-  if (!parsed.error.empty()) return UsageError(command, parsed.error);
-  bool encoding_given = false;
-  for (const auto& [id, value] : parsed.options) {
-    switch (id) {
-      case kHelp:
-        return PrintHelp(CommandName(command),
-                         command == Command::kReport ? kReportUsage : kListUsage);
-      case kVersion:
-        return PrintVersion(CommandName(command));
-      case kIncludeEmpty:
-        options.include_empty = true;
-        break;
-      case kRepeats:
-        options.repeats = true;
-        break;
-      case kRecursive:
-        options.recursive = true;
-        break;
-      case kMask:
-        if (value.empty()) return UsageError(command, "the mask is empty");
-        options.mask = value;
-        break;
-      case kOutput:
-        options.output = value;
-        break;
-      case kJobs: {
-        std::string error;
-        options.jobs = ParseJobs(value, error);
-        if (options.jobs == 0) return UsageError(command, error);
-        break;
-      }
-      case kFormat: {
-        const std::string format = LowerAscii(value);
-        if (command == Command::kReport && format == "text") {
-          options.format = Format::kText;
-        } else if (command == Command::kReport && format == "html") {
-          options.format = Format::kHtml;
-        } else if (command == Command::kList && format == "text") {
-          options.format = Format::kText;
-        } else if (command == Command::kList && format == "tsv") {
-          options.format = Format::kTsv;
-        } else if (command == Command::kList && (format == "json" || format == "jsonl")) {
-          options.format = Format::kJson;
-        } else {
-          return UsageError(
-              command, "unknown format '" + value + "' (" +
-                           (command == Command::kReport ? "text or html" : "text, tsv or json") +
-                           ")");
-        }
-        break;
-      }
-      case kEncoding: {
-        const std::string encoding = LowerAscii(value);
-        if (encoding == "cp437") {
-          options.encoding = Encoding::kCp437;
-        } else if (encoding == "utf-8" || encoding == "utf8") {
-          options.encoding = Encoding::kUtf8;
-        } else if (encoding == "auto") {
-          options.encoding = Encoding::kAuto;
-        } else {
-          return UsageError(command, "unknown encoding '" + value + "' (cp437, utf-8 or auto)");
-        }
-        encoding_given = true;
-        break;
-      }
-      default:
-        break;
-    }
+  BatchOptions parsed;
+  const int status = ParseBatchOptions(
+      command == Command::kReport ? ReportDeclaration() : ListDeclaration(), args, parsed);
+  if (status >= 0) return status;
+  for (const auto& own : parsed.own) {
+    if (own.first == kIncludeEmpty) options.include_empty = true;
   }
-  if (options.format == Format::kHtml && encoding_given && options.encoding == Encoding::kCp437) {
-    return UsageError(command,
-                      "the HTML report is always UTF-8; --encoding=cp437 is for the text report");
-  }
+  options.repeats = parsed.repeats;
+  options.recursive = parsed.recursive;
+  options.mask = parsed.mask;
+  options.format = parsed.format == "html"   ? Format::kHtml
+                   : parsed.format == "tsv"  ? Format::kTsv
+                   : parsed.format == "json" ? Format::kJson
+                                             : Format::kText;
+  options.encoding = parsed.encoding;
+  options.output = parsed.output;
+  options.jobs = parsed.jobs;
   options.paths = parsed.operands;
-  if (options.paths.empty()) return UsageError(command, "no PATH given");
-  if (options.output.empty()) return UsageError(command, "the output file name is empty");
   return -1;
 }
 
@@ -343,8 +292,8 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (!QueueFiles(Command::kReport, files, *state)) return kUsageOrOutputError;
 
   const bool utf8 =
-      options.encoding == Encoding::kUtf8 ||
-      (options.encoding == Encoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
+      options.encoding == TextEncoding::kUtf8 ||
+      (options.encoding == TextEncoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
   std::unique_ptr<OutputSink> destination =
       to_stdout ? MakeStandardOutputSink() : MakeFileSink(options.output);
   std::unique_ptr<OutputSink> utf8_sink;

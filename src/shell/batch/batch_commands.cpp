@@ -1,0 +1,22 @@
+#include "shell/batch/batch_commands.h"
+
+#include "shell/batch/batch_options.h"
+
+namespace quillet {
+
+std::span<const BatchCommand> BatchCommands() {
+  static constexpr BatchCommand kCommands[] = {
+      {"report", &ReportDeclaration, &RunReportCommand},
+      {"list", &ListDeclaration, &RunListCommand},
+      {"diff", &DiffDeclaration, &RunDiffCommand},
+  };
+  return kCommands;
+}
+
+const std::vector<OptionDeclaration>& ProgramOptions() {
+  static const std::vector<OptionDeclaration> options = {Shared(kHelpOption),
+                                                         Shared(kVersionOption)};
+  return options;
+}
+
+}  // namespace quillet
