@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/fixed_text.h"
@@ -42,6 +43,10 @@ constexpr int kStatusWidth = 80;
 // Longer than the terminal's escape delay, too short for a person to notice.
 constexpr std::chrono::milliseconds kEscOnItsWay{40};
 constexpr int kTypeAheadLimit = 256;
+// A printer that takes nothing this long is told of; a later look after a longer pause is
+// another wait.
+constexpr std::chrono::milliseconds kStallNoticeAfter{1500};
+constexpr std::chrono::milliseconds kStallLookGap{1000};
 constexpr char kFindPrompt[] = "Find: ";
 constexpr char kFindBackwardPrompt[] = "Find backward: ";
 constexpr char kNotFound[] = "Not found: ";
@@ -625,7 +630,7 @@ class Viewer {
   // Every line through the print layout, Esc stopping between lines.
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
-    PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
+    PrintDeviceSink output(device, [this, &device] { return EscWhilePrinterWaits(device); });
     PagedReport ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
       PrintFailed(device, ViewPrint.Error(),
@@ -640,6 +645,7 @@ class Viewer {
         sent = false;
         break;
       }
+      PrinterTakesDataAgain();
       if (screen_.KeyWaiting()) {
         // Esc stops; other keys act on the list as they do while loading, and a key that
         // completes no field does not hold the printout up.
@@ -654,7 +660,10 @@ class Viewer {
       }
     }
     const bool closed = ViewPrint.Close();
+    PrinterTakesDataAgain();
     DropEscTypedDuringThePrintout();
+    // The user's own stop of a printer that took nothing is no failure to tell of.
+    if (std::exchange(stopped_while_waiting_, false)) return;
     // A write error that the buffer held back shows at the close.
     if (!closed || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
@@ -678,7 +687,18 @@ class Viewer {
   }
 
   // While the printer takes nothing: whether Esc was typed. Other input is kept for later.
-  bool EscWhilePrinterWaits() {
+  // A wait that lasts is told in the status line, with the way to stop.
+  bool EscWhilePrinterWaits(std::string_view device) {
+    const auto now = screen_.Clock().Now();
+    if (!stall_started_ || now - last_stall_look_ > kStallLookGap) stall_started_ = now;
+    last_stall_look_ = now;
+    if (!stall_shown_ && now - *stall_started_ >= kStallNoticeAfter) {
+      stall_shown_ = true;
+      StatusLine =
+          " Waiting for " + std::string(device) + ", which takes no data. Esc stops the printout.";
+      window_.Display(kStatusLine);
+      screen_.Present();
+    }
     std::vector<InputEvent> kept;
     bool esc = false;
     while (!esc && screen_.KeyWaiting()) {
@@ -690,9 +710,18 @@ class Viewer {
     if (esc) {
       screen_.SetLastKey(key::kEsc);
       PrintDevice.Clear();
+      stopped_while_waiting_ = true;
     }
     screen_.RequestRedraw();
     return esc;
+  }
+
+  void PrinterTakesDataAgain() {
+    stall_started_.reset();
+    if (!stall_shown_) return;
+    stall_shown_ = false;
+    StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
+    window_.Display(kStatusLine);
   }
 
   ReportLayout PrintLayout() {
@@ -751,6 +780,11 @@ class Viewer {
   std::string Destination;
   MessageState& messages_;
   FixedText<80> StatusLine;
+  // The printer's wait: when it began, its last look, whether the status line tells of it.
+  std::optional<std::chrono::steady_clock::time_point> stall_started_;
+  std::chrono::steady_clock::time_point last_stall_look_{};
+  bool stall_shown_ = false;
+  bool stopped_while_waiting_ = false;  // Esc ended a wait for the printer
   FixedText<4> PrintDevice;
   FixedText<kProgressMarkCount> ProgressMarks{std::string(kProgressMarkCount, kProgressMark)};
   std::uint8_t ProgressStep = 0;

@@ -649,31 +649,35 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
   EXPECT_EQ(reader.Finish(), lines);
 }
 
-TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTake) {
+TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTakeWithoutAnError) {
   const fs::path fifo = printers_ / "printer.fifo";
   StuckFifo printer(fifo);
   ASSERT_TRUE(printer.Ready());
   system_.SetEnvironment("QUILLET_LPT2", fifo.string());
   const std::string path = WriteFile("report.txt", NumberedLines(1800, "%077d\r\n"));  // 141 kB
+  // Once the pipe is full, each look for a key lets 100 ms pass; Esc once the wait is told.
+  std::vector<std::string> statuses;
   bool pressed = false;
   backend().on_poll = [&](int) {
-    // A full pipe: the printout waits for the printer (or will at its next write).
-    if (printer.Full()) {
+    if (!printer.Full() || pressed) return;
+    h_->clock.Advance(std::chrono::milliseconds(100));
+    const std::string status = LiveRow(23);
+    if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+    if (status.find("Esc stops the printout.") != std::string::npos) {
       pressed = true;
       screen().PressKey(key::kEsc);
     }
   };
   ChooseDevice(backend(), 1);
-  backend().Step([&] {
-    EXPECT_NE(backend().Find("The printout to LPT2 failed.").first, 0);
-    EXPECT_NE(backend().Find("Error: 125 Operation canceled").first, 0);
-  });
-  backend().Key(key::kEnter);
   backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Key(key::kEsc);
   View(path);
   EXPECT_TRUE(pressed);
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses.front(), "Printing: " + path);
+  EXPECT_EQ(statuses.back(), " Waiting for LPT2, which takes no data. Esc stops the printout.");
   EXPECT_TRUE(backend().ScriptDone());
+  EXPECT_EQ(backend().Find("failed").first, 0);
 }
 
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
