@@ -86,6 +86,19 @@ class SmallTerminalTest(interactive.ProgramTest):
                     tmux.send_keys(key)
                     self.finish(tmux, status=status)
 
+    def test_a_terminal_that_shrinks_in_a_dialog_is_left_the_same_way(self):
+        self.sums = interactive.checksums(self.src)
+        with TmuxSession(shell_wrapped([QUILLET]), rows=25, cwd=self.src) as tmux:
+            tmux.wait_for(TITLE, row=1)
+            self.to_tag_files(tmux)
+            tmux.send_keys("Space")  # a file tagged: the way out drops it, as Cancel does
+            tmux.resize(80, 20)
+            tmux.wait_until(lambda: self.NOTICE in " ".join(tmux.screen().split()),
+                            what="the notice")
+            tmux.send_keys("Escape")
+            self.finish(tmux)
+            self.assertNotIn("Destination:", tmux.transcript())
+
     def test_a_terminal_grown_to_24_rows_goes_on(self):
         with self.start_small() as tmux:
             tmux.resize(80, 24)
