@@ -18,6 +18,7 @@
 #include "platform/files/text_file.h"
 #include "platform/output/devices.h"
 #include "platform/output/report_service.h"
+#include "platform/screen/output_wait.h"
 #include "platform/screen/window_layer.h"
 #include "viewer/message_window.h"
 #include "viewer/view_search.h"
@@ -43,10 +44,6 @@ constexpr int kStatusWidth = 80;
 // Longer than the terminal's escape delay, too short for a person to notice.
 constexpr std::chrono::milliseconds kEscOnItsWay{40};
 constexpr int kTypeAheadLimit = 256;
-// A printer that takes nothing this long is told of; a later look after a longer pause is
-// another wait.
-constexpr std::chrono::milliseconds kStallNoticeAfter{1500};
-constexpr std::chrono::milliseconds kStallLookGap{1000};
 constexpr char kFindPrompt[] = "Find: ";
 constexpr char kFindBackwardPrompt[] = "Find backward: ";
 constexpr char kNotFound[] = "Not found: ";
@@ -689,11 +686,7 @@ class Viewer {
   // While the printer takes nothing: whether Esc was typed. Other input is kept for later.
   // A wait that lasts is told in the status line, with the way to stop.
   bool EscWhilePrinterWaits(std::string_view device) {
-    const auto now = screen_.Clock().Now();
-    if (!stall_started_ || now - last_stall_look_ > kStallLookGap) stall_started_ = now;
-    last_stall_look_ = now;
-    if (!stall_shown_ && now - *stall_started_ >= kStallNoticeAfter) {
-      stall_shown_ = true;
+    if (printer_wait_.Look(screen_.Clock().Now())) {
       StatusLine =
           " Waiting for " + std::string(device) + ", which takes no data. Esc stops the printout.";
       window_.Display(kStatusLine);
@@ -717,9 +710,7 @@ class Viewer {
   }
 
   void PrinterTakesDataAgain() {
-    stall_started_.reset();
-    if (!stall_shown_) return;
-    stall_shown_ = false;
+    if (!printer_wait_.End()) return;
     StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
     window_.Display(kStatusLine);
   }
@@ -780,10 +771,7 @@ class Viewer {
   std::string Destination;
   MessageState& messages_;
   FixedText<80> StatusLine;
-  // The printer's wait: when it began, its last look, whether the status line tells of it.
-  std::optional<std::chrono::steady_clock::time_point> stall_started_;
-  std::chrono::steady_clock::time_point last_stall_look_{};
-  bool stall_shown_ = false;
+  OutputWait printer_wait_;             // told in the status line once it lasts
   bool stopped_while_waiting_ = false;  // Esc ended a wait for the printer
   FixedText<4> PrintDevice;
   FixedText<kProgressMarkCount> ProgressMarks{std::string(kProgressMarkCount, kProgressMark)};

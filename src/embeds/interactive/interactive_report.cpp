@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "platform/files/file_system.h"
 #include "platform/os/system.h"
 #include "platform/output/temp_report.h"
+#include "platform/screen/output_wait.h"
 #include "platform/screen/window_layer.h"
 #include "viewer/message_window.h"
 
@@ -51,13 +51,10 @@ const WindowTable& ProgressWindowTable() {
 
 enum StallField { kStalledDeviceField = 1 };
 
-// Shown in the progress window's place while the output takes nothing for a while; the run
-// itself shows no change then, and the user must learn why and how to stop it.
-constexpr std::chrono::milliseconds kStallNoticeAfter{1500};
-// Longer than the pauses between the looks of one wait: a wait that starts later is another.
-constexpr std::chrono::milliseconds kStallLookGap{1000};
 constexpr int kStallNameWidth = 20;
 
+// Shown in the progress window's place while the output takes nothing for a while; the run
+// itself shows no change then, and the user must learn why and how to stop it.
 const WindowTable& StallNoticeTable() {
   static const WindowTable table{
       .rows = 6,
@@ -154,11 +151,7 @@ class ProgressDisplay : public ReportProgress {
   // Asked while the output takes nothing: Esc stops the run then too, and the screen keeps
   // following the terminal.
   bool EscWhileWaiting() {
-    const auto now = screen_.Clock().Now();
-    if (!stall_started_ || now - last_stall_look_ > kStallLookGap) stall_started_ = now;
-    last_stall_look_ = now;
-    if (!stall_shown_ && now - *stall_started_ >= kStallNoticeAfter) {
-      stall_shown_ = true;
+    if (wait_.Look(screen_.Clock().Now())) {
       stall_notice_.Open();
       stall_notice_.Display();
       screen_.Present();
@@ -235,19 +228,14 @@ class ProgressDisplay : public ReportProgress {
 
   // The output takes data again (or the run ends): the progress shows again.
   void EndStall() {
-    stall_started_.reset();
-    if (!stall_shown_) return;
-    stall_shown_ = false;
-    stall_notice_.Close();
+    if (wait_.End()) stall_notice_.Close();
   }
 
   Screen& screen_;
   Window window_;
   Window stall_notice_;
   std::string stalled_device_;
-  std::optional<std::chrono::steady_clock::time_point> stall_started_;
-  std::chrono::steady_clock::time_point last_stall_look_{};
-  bool stall_shown_ = false;
+  OutputWait wait_;
   bool stopped_while_waiting_ = false;
   std::string status_text_;
   int status_row_ = 0;  // where it was written; 0 before the first file
