@@ -119,19 +119,18 @@ class MonochromeTest(interactive.ProgramTest):
 
             def looks(row):
                 cells = tmux.cells(row)
-                return ({(c.reverse, c.underline, c.bold) for c in cells[ok] if c.char != "O"},
-                        {(c.reverse, c.underline, c.bold) for c in cells[cancel] if c.char != "C"})
+                return ({(c.reverse, c.bold) for c in cells[ok] if c.char != "O"},
+                        {(c.reverse, c.bold) for c in cells[cancel] if c.char != "C"})
 
-            tmux.wait_until(lambda: looks(22)[0] == {(True, True, False)},
-                            what="Ok underlined as the focused button")
-            focused, other = looks(22)
-            self.assertEqual(other, {(True, False, False)})
-            self.assertNotEqual(focused, other)
+            # In the reversed window the focused button is in normal video, the others reversed.
+            tmux.wait_until(lambda: looks(22) == ({(False, False)}, {(True, False)}),
+                            what="Ok in normal video as the focused button")
             dump = tmux.screen(escapes=True).split("\n")[21]
-            self.assertIn("\x1b[4m", dump)
-            tmux.send_keys("Tab")  # to Cancel: the underline goes with the focus
-            tmux.wait_until(lambda: looks(22) == ({(True, False, False)}, {(True, True, False)}),
-                            what="Cancel underlined as the focused button")
+            # The dump: the reverse ends where Ok starts and begins again after it.
+            self.assertRegex(dump, r"\x1b\[0m(\x1b\[\d+m)* {4}\x1b\[1mO(\x1b\[[\d;]+m)*k {4}\x1b\[7m")
+            tmux.send_keys("Tab")  # to Cancel: the normal video goes with the focus
+            tmux.wait_until(lambda: looks(22) == ({(True, False)}, {(False, False)}),
+                            what="Cancel in normal video as the focused button")
             tmux.send_keys("Escape")
             # vt100 has no alternate screen: the windows stay on it after the end.
             tmux.wait_until(tmux.is_dead, timeout=60, what="the shell to end")

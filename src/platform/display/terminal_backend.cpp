@@ -217,7 +217,6 @@ void TerminalBackend::DrawCell(int row, int column, Cell cell) {
   attr_t attrs = A_NORMAL;
   if (style.bold) attrs |= A_BOLD;
   if (style.reverse) attrs |= A_REVERSE;
-  if (style.underline) attrs |= A_UNDERLINE;
   cchar_t drawn;
   setcchar(&drawn, text, attrs, style.pair, nullptr);
   // The bottom right cell reports an error (the cursor cannot move on) but is drawn.
