@@ -55,7 +55,7 @@ class TwentyFourRowsTest(interactive.ProgramTest):
         with open(report, "rb") as f:
             self.assertEqual(f.read(), interactive.batch_report(files, os.path.join(self.work, "b")))
 
-    def test_a_terminal_grown_to_25_rows_shows_the_row_24_left_empty(self):
+    def test_main_keeps_its_place_when_the_terminal_grows_to_25_rows_and_back(self):
         with self.start_at(24) as tmux:
             tmux.resize(80, 25)
             tmux.wait_until(lambda: tmux.line(24) == FRAME_BOTTOM and tmux.line(25).strip() == "",
