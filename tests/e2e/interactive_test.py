@@ -347,7 +347,9 @@ class LongReportTest(ProgramTest):
         self.assertEqual(self.outputs(), [])
 
     def test_termination_signal_once_a_screen_report_started_removes_its_temporary_file(self):
-        # Whether the run is still going or the viewer already shows it, the file goes.
+        # Whether the run is still going or the viewer already has it (announcing a large file
+        # or showing it), the file goes.
+        after_the_dialog = ("Generating Report", "This is a large file", "Viewing:")
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 tmux = self.start(env={"CLATMP": self.out})
@@ -355,9 +357,8 @@ class LongReportTest(ProgramTest):
                     self.to_tag_files(tmux)
                     self.tag_one(tmux)
                     self.choose_screen(tmux)
-                    tmux.wait_until(lambda: "Generating Report" in tmux.screen() or
-                                    "Viewing:" in tmux.screen(), timeout=30,
-                                    what="the run or its viewer")
+                    tmux.wait_until(lambda: any(text in tmux.screen() for text in after_the_dialog),
+                                    timeout=30, what="the run or its viewer")
                     self.assertEqual(self.outputs(), ["RPT00001.$$$"])
                     tmux.kill(sig, name=NAME)
                     self.finish(tmux, status=128 + sig)
