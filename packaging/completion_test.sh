@@ -29,7 +29,7 @@ check() {
   fi
 }
 
-check "quillet " "diff list old report src"
+check "quillet " "diff extract list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
 check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --output= --recursive --repeats --version"
@@ -52,12 +52,14 @@ check "quillet diff --c" "--color="
 check "quillet diff --color=a" "--color=always --color=auto"
 check "quillet diff --format " "html json text"
 check "quillet diff old " "Orders.Cla old src"
+check "quillet extract --" "-- --dry-run --encoding= --force --help --jobs= --mask= --output= --recursive --repeats --version"
+check "quillet extract -o " "old src"
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
 
 # With the program given: the options each command's --help lists are the ones completed.
 if [[ -n $program ]]; then
-  for command in quillet report list diff; do
+  for command in quillet report list diff extract; do
     args=()
     [[ $command != quillet ]] && args=("$command")
     helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |

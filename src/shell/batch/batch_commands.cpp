@@ -9,6 +9,7 @@ std::span<const BatchCommand> BatchCommands() {
       {"report", &ReportDeclaration, &RunReportCommand},
       {"list", &ListDeclaration, &RunListCommand},
       {"diff", &DiffDeclaration, &RunDiffCommand},
+      {"extract", &ExtractDeclaration, &RunExtractCommand},
   };
   return kCommands;
 }

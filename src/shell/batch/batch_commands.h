@@ -1,8 +1,9 @@
-// The batch commands: the report, the block list and the diff, written without windows.
+// The batch commands: the report, the block list, the diff and the extraction, written without
+// windows.
 //
 // batch/ owns the commands run from scripts; it may use shell/cli, the embeds' batch core
-// (clarion, text, writers, scan, run, diff) and platform's base, os, files and output, never a
-// display, a window, the viewer or a dialog.
+// (clarion, text, writers, scan, run, diff, extract) and platform's base, os, files and output,
+// never a display, a window, the viewer or a dialog.
 #pragma once
 
 #include <span>
@@ -27,10 +28,16 @@ int RunListCommand(const std::vector<std::string>& args);
 // Returns 0 no differences, 1 differences, 2 trouble.
 int RunDiffCommand(const std::vector<std::string>& args);
 
+// `quillet extract [OPTIONS] -o DIR PATH...`: every embed block as a file of its own under
+// DIR. Exit statuses as the report's; 2 also when DIR is refused or the tree cannot be written,
+// DIR then being as it was.
+int RunExtractCommand(const std::vector<std::string>& args);
+
 // The commands' options (batch_options.h).
 const CommandDeclaration& ReportDeclaration();
 const CommandDeclaration& ListDeclaration();
 const CommandDeclaration& DiffDeclaration();
+const CommandDeclaration& ExtractDeclaration();
 
 // A batch command: the word that names it, its options and what runs it.
 struct BatchCommand {
