@@ -29,7 +29,7 @@ check() {
   fi
 }
 
-check "quillet " "diff list old report src"
+check "quillet " "diff grep list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
 check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --output= --recursive --repeats --version"
@@ -52,12 +52,18 @@ check "quillet diff --c" "--color="
 check "quillet diff --color=a" "--color=always --color=auto"
 check "quillet diff --format " "html json text"
 check "quillet diff old " "Orders.Cla old src"
+check "quillet grep --format " "json text"
+check "quillet grep --proc" "--procedure="
+check "quillet grep --color=n" "--color=never"
+check "quillet grep -f " "Orders.Cla old readme.txt src"
+check "quillet grep open " "Orders.Cla old src"
+check "quillet list --na" "--name="
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
 
 # With the program given: the options each command's --help lists are the ones completed.
 if [[ -n $program ]]; then
-  for command in quillet report list diff; do
+  for command in quillet report list grep diff; do
     args=()
     [[ $command != quillet ]] && args=("$command")
     helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |

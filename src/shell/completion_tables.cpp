@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
     std::cerr << "completion_tables: " << argv[1] << " has no line @TABLES@\n";
     return 2;
   }
-  script.replace(at, marker.size(),
-                 quillet::CompletionTables(commands, quillet::ProgramOptions()));
+  script.replace(at, marker.size(), quillet::CompletionTables(commands, quillet::ProgramOptions()));
   std::ofstream out(argv[2], std::ios::binary);
   out << script;
   return out.good() ? 0 : 2;

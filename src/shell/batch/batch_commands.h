@@ -1,4 +1,5 @@
-// The batch commands: the report, the block list and the diff, written without windows.
+// The batch commands: the report, the block list, the search and the diff, written without
+// windows.
 //
 // batch/ owns the commands run from scripts; it may use shell/cli, the embeds' batch core
 // (clarion, text, writers, scan, run, diff) and platform's base, os, files and output, never a
@@ -27,10 +28,15 @@ int RunListCommand(const std::vector<std::string>& args);
 // Returns 0 no differences, 1 differences, 2 trouble.
 int RunDiffCommand(const std::vector<std::string>& args);
 
+// `quillet grep [OPTIONS] PATTERN PATH...`: the lines of embed blocks that match. Returns 0 a
+// hit, 1 none, 2 trouble (as grep).
+int RunGrepCommand(const std::vector<std::string>& args);
+
 // The commands' options (batch_options.h).
 const CommandDeclaration& ReportDeclaration();
 const CommandDeclaration& ListDeclaration();
 const CommandDeclaration& DiffDeclaration();
+const CommandDeclaration& GrepDeclaration();
 
 // A batch command: the word that names it, its options and what runs it.
 struct BatchCommand {

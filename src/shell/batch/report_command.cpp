@@ -12,6 +12,7 @@
 
 #include "embeds/run/embed_report.h"
 #include "embeds/text/utf8_text.h"
+#include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
 #include "embeds/writers/html_writer.h"
 #include "embeds/writers/silent_writer.h"
@@ -71,6 +72,9 @@ constexpr const char* kListUsage =
     "                       json: JSON Lines, one object per block\n"
     "      --repeats        list as 'report --repeats' reports: a block whose\n"
     "                       name repeats counts as reported\n"
+    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
+    "                       (any case; repeatable)\n"
+    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any "
     "case)\n" QUILLET_JOBS_HELP
@@ -101,6 +105,7 @@ struct Options {
   TextEncoding encoding = TextEncoding::kAuto;
   std::string output;
   int jobs = 0;  // 0: the default
+  BlockFilter blocks;
   std::vector<std::string> paths;
 };
 
@@ -141,9 +146,10 @@ const CommandDeclaration& ListDeclaration() {
     CommandDeclaration d;
     d.name = "list";
     d.usage = kListUsage;
-    d.options = {Shared(kHelpOption),   Shared(kVersionOption), Shared(kRepeatsOption),
-                 Shared(kFormatOption), Shared(kOutputOption),  Shared(kRecursiveOption),
-                 Shared(kMaskOption),   Shared(kJobsOption)};
+    d.options = {Shared(kHelpOption),      Shared(kVersionOption),   Shared(kRepeatsOption),
+                 Shared(kProcedureOption), Shared(kNameOption),      Shared(kFormatOption),
+                 Shared(kOutputOption),    Shared(kRecursiveOption), Shared(kMaskOption),
+                 Shared(kJobsOption)};
     d.formats = {"text", "tsv", "json"};
     return d;
   }();
@@ -171,6 +177,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   options.encoding = parsed.encoding;
   options.output = parsed.output;
   options.jobs = parsed.jobs;
+  options.blocks = BlockFilter(parsed.procedures, parsed.names);
   options.paths = parsed.operands;
   return -1;
 }
@@ -360,6 +367,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     held.clear();
   };
   BlockList blocks([&](const BlockRow& row) {
+    if (!options.blocks.Takes(row.procedure, row.name)) return;
     held += FormatBlockRow(row, format);
     if (held.size() >= 64 * 1024) write_held();
   });
