@@ -193,7 +193,8 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
   const bool with_context = form == GrepForm::kLines || form == GrepForm::kJson;
   const bool every_match = form == GrepForm::kOnlyMatching || form == GrepForm::kJson ||
                            (form == GrepForm::kLines && settings_.colour);
-  const bool grouped = with_context && (settings_.before > 0 || settings_.after > 0);
+  // JSON has no separators: each object says where it stands.
+  const bool grouped = form == GrepForm::kLines && (settings_.before > 0 || settings_.after > 0);
   std::size_t next_unprinted = 0;  // lines before it were written
   bool block_printed = false;
   long after_left = 0;
@@ -229,7 +230,8 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
       if (span.end == span.start) {
         // Past an empty match by one character.
         ++from;
-        while (from < line.text.size() && (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
+        while (from < line.text.size() &&
+               (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
           ++from;
       }
     }
@@ -248,13 +250,14 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
     if (form == GrepForm::kFilesWithHits || form == GrepForm::kQuiet) return;
     if (form == GrepForm::kCountPerBlock) continue;
     if (settings_.invert) spans_.clear();
-    const std::size_t first = std::max(next_unprinted, i - std::min<std::size_t>(
-                                                           i, static_cast<std::size_t>(settings_.before)));
+    const std::size_t first = std::max(
+        next_unprinted, i - std::min<std::size_t>(i, static_cast<std::size_t>(settings_.before)));
     if (grouped && printed_ && (!block_printed || first != next_unprinted)) {
       result.output += GroupSeparator(settings_);
     }
     if (with_context) {
-      for (std::size_t c = first; c < i; ++c) WriteLine(result.path, block, lines[c], false, result.output);
+      for (std::size_t c = first; c < i; ++c)
+        WriteLine(result.path, block, lines[c], false, result.output);
     }
     WriteLine(result.path, block, line, true, result.output);
     next_unprinted = i + 1;
@@ -305,7 +308,8 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     out += ",\"state\":\"" + std::string(StateWord(block.state)) + "\"";
     out += ",\"line\":" + std::to_string(line.number);
     if (hit) {
-      const std::size_t column = spans_.empty() ? 1 : Characters(text.substr(0, spans_[0].start)) + 1;
+      const std::size_t column =
+          spans_.empty() ? 1 : Characters(text.substr(0, spans_[0].start)) + 1;
       out += ",\"column\":" + std::to_string(column);
     }
     out += ",\"text\":" + JsonString(text);
@@ -317,7 +321,9 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
         out += (i == 0 ? "" : ",");
         out += "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
                ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
-               std::to_string(start_char + Characters(text.substr(span.start, span.end - span.start))) + "}";
+               std::to_string(start_char +
+                              Characters(text.substr(span.start, span.end - span.start))) +
+               "}";
       }
       out += "]";
     }

@@ -39,10 +39,10 @@ struct GrepSettings {
 // What the search of one file found and wrote.
 struct FileSearch {
   std::string path;
-  std::string output;        // in the settings' form
-  long hits = 0;             // lines selected (matches, or with -v the others)
-  long blocks = 0;           // blocks searched
-  bool opened = false;       // false: `open_error` says why the file was not read
+  std::string output;   // in the settings' form
+  long hits = 0;        // lines selected (matches, or with -v the others)
+  long blocks = 0;      // blocks searched
+  bool opened = false;  // false: `open_error` says why the file was not read
   std::string open_error;
   std::vector<std::string> failures;  // lines the engine gave up on: "LINE: why"
 };
@@ -68,9 +68,9 @@ class FileSearcher {
     std::string procedure;  // code page 437
     long procedure_line;
     std::string name;
-    long line;      // of the EMBED(
-    long first;     // the first line searched
-    long last;      // the last line searched
+    long line;   // of the EMBED(
+    long first;  // the first line searched
+    long last;   // the last line searched
     long name_line;
     BlockState state;
   };
@@ -94,9 +94,9 @@ class FileSearcher {
   std::unique_ptr<BlockList> list_;
   std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;
-  std::string bytes_;                // the file as read
-  std::vector<MatchSpan> spans_;     // of the line being searched
-  bool printed_ = false;  // a group was written for the file
+  std::string bytes_;             // the file as read
+  std::vector<MatchSpan> spans_;  // of the line being searched
+  bool printed_ = false;          // a group was written for the file
   long hits_left_ = 0;
   bool file_done_ = false;  // -m's hits were found and their context written
 };

@@ -39,8 +39,8 @@ Code CompileOne(std::string_view pattern, std::uint32_t options, std::string& er
                 std::size_t& error_offset) {
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                       pattern.size(), options, &code, &offset, nullptr);
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       options, &code, &offset, nullptr);
   if (compiled == nullptr) {
     error = EngineMessage(code);
     error_offset = offset;
@@ -83,8 +83,7 @@ std::string LiteralCharacters(std::string_view pattern) {
 bool HoldsCapital(std::string_view text) {
   std::string unused;
   std::size_t offset = 0;
-  static const Code capital =
-      CompileOne("[\\p{Lu}\\p{Lt}]", PCRE2_UTF | PCRE2_UCP, unused, offset);
+  static const Code capital = CompileOne("[\\p{Lu}\\p{Lt}]", PCRE2_UTF | PCRE2_UCP, unused, offset);
   if (!capital) return false;
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(capital.get(), nullptr);
   const int rc = pcre2_match(capital.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),

@@ -25,7 +25,7 @@ struct PatternOptions {
   // -w: only whole words, by Clarion's word rule: letters (any script's), digits, "_" and ":"
   // (as in Loc:Name) make up a word.
   bool word = false;
-  bool whole_line = false;            // -x
+  bool whole_line = false;  // -x
   CaseRule case_rule = CaseRule::kIgnore;
 };
 

@@ -121,10 +121,12 @@ TEST(LineMatcherTest, ABadPatternNamesItsPosition) {
     PatternOptions options;
     std::string error;
   } cases[] = {
-      {Pattern("OPEN("), "the pattern 'OPEN(' does not compile at character 6: missing closing "
-                         "parenthesis"},
-      {Pattern("a[b"), "the pattern 'a[b' does not compile at character 4: missing terminating ] "
-                       "for character class"},
+      {Pattern("OPEN("),
+       "the pattern 'OPEN(' does not compile at character 6: missing closing "
+       "parenthesis"},
+      {Pattern("a[b"),
+       "the pattern 'a[b' does not compile at character 4: missing terminating ] "
+       "for character class"},
   };
   for (const auto& c : cases) {
     std::string error;

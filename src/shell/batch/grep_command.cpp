@@ -56,7 +56,7 @@ constexpr const char* kGrepUsage =
     "  FILE:LINE:COLUMN: PROCEDURE / EMBED: text  (the column of the first match,\n"
     "  in characters), for vim -q, Emacs' grep mode and editors' problem matchers.\n"
     "  -l, --files-with-matches  only the names of files with a hit\n"
-    "  -c, --count            the hits of each block: FILE:LINE: PROCEDURE / EMBED: N\n"
+    "  -c, --count            hits per block: FILE:LINE: PROCEDURE / EMBED: N\n"
     "  -o, --only-matching    only the matched parts, one a line\n"
     "  -m, --max-count=N      at most N hits in each file\n"
     "  -A, --after-context=N  N lines after each hit, inside its block\n"
@@ -288,10 +288,10 @@ int RunGrepCommand(const std::vector<std::string>& args) {
   }
   settings.before = before >= 0 ? before : context;
   settings.after = after >= 0 ? after : context;
-  settings.form = quiet          ? GrepForm::kQuiet
-                  : files_only   ? GrepForm::kFilesWithHits
-                  : count        ? GrepForm::kCountPerBlock
-                  : json         ? GrepForm::kJson
+  settings.form = quiet           ? GrepForm::kQuiet
+                  : files_only    ? GrepForm::kFilesWithHits
+                  : count         ? GrepForm::kCountPerBlock
+                  : json          ? GrepForm::kJson
                   : only_matching ? GrepForm::kOnlyMatching
                                   : GrepForm::kLines;
   settings.blocks = BlockFilter(parsed.procedures, parsed.names);
@@ -338,8 +338,8 @@ int RunGrepCommand(const std::vector<std::string>& args) {
     held.clear();
   };
   long hits = 0, blocks = 0, searched = 0;
-  const bool grouped = (settings.form == GrepForm::kLines || settings.form == GrepForm::kJson) &&
-                       (settings.before > 0 || settings.after > 0) && !json;
+  const bool grouped =
+      settings.form == GrepForm::kLines && (settings.before > 0 || settings.after > 0);
   bool any_output = false;
   if (settings.most_hits >= 0) {
     SearchFiles(files, parsed.jobs > 0 ? parsed.jobs : DefaultJobs(), *matcher, settings,
@@ -367,8 +367,7 @@ int RunGrepCommand(const std::vector<std::string>& args) {
                 });
   }
   if (json) {
-    const auto elapsed =
-        std::chrono::duration<double>(System().SteadyNow() - started).count();
+    const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
     held += "{\"type\":\"summary\",\"files\":" + std::to_string(searched) +

@@ -33,9 +33,9 @@ std::string Source(int n) {
       const bool repeat = p == 2 && b == 1;
       text += "  EMBED(~~~~Block " + std::to_string(repeat ? 0 : p * 2 + b) + "~~~~)\r\n";
       for (int l = 0; l < (n + p + b) % 9; ++l) {
-        text += (n + l) % 5 == 0 ? "  Loc:Total += \x82l\x8ave\r\n"
-                                 : "  x" + std::to_string(l) + " = " + std::to_string(n * l) +
-                                       "\r\n";
+        text += (n + l) % 5 == 0
+                    ? "  Loc:Total += \x82l\x8ave\r\n"
+                    : "  x" + std::to_string(l) + " = " + std::to_string(n * l) + "\r\n";
       }
       text += "  ENDEMBED\r\n";
     }
@@ -89,9 +89,9 @@ TEST_F(GrepParallelTest, EveryNumberOfJobsGivesTheBytesOfOne) {
       const Written many = Run(args, jobs);
       EXPECT_EQ(many.status, one.status);
       EXPECT_EQ(many.err, one.err);
-      EXPECT_TRUE(many.bytes == one.bytes) << "-j " << jobs << " " << args[0] << ": "
-                                           << many.bytes.size() << " bytes, not "
-                                           << one.bytes.size();
+      EXPECT_TRUE(many.bytes == one.bytes)
+          << "-j " << jobs << " " << args[0] << ": " << many.bytes.size() << " bytes, not "
+          << one.bytes.size();
     }
   }
   // JSON, but for the time in its summary.
