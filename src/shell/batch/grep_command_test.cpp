@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scoped_environment.h"
+#include "platform/os/system.h"
 #include "platform/testing/scratch_directory.h"
-#include "platform/testing/test_files.h"
 #include "shell/batch/batch_commands.h"
 #include "shell/batch/command_testing.h"
+#include "shell/cli/command_options.h"
 
 namespace quillet {
 namespace {
@@ -20,18 +20,28 @@ Outcome RunGrep(const std::vector<std::string>& args) {
 // GREP.CLA holds the same text in generated code and in blocks, a CP437 "é" (82h), Loc:Name
 // beside Name, regex characters, a line that makes a runaway pattern give up and a block left
 // out for its repeated name; OTHER.CLA one more block.
+// The files as a directory's expansion names them: with the system's separator.
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
 const std::string kDir = "src/shell/testdata/grep";
-const std::string kGrep = kDir + "/GREP.CLA";
-const std::string kOther = kDir + "/OTHER.CLA";
+const std::string kGrep = kDir + kSeparator + "GREP.CLA";
+const std::string kOther = kDir + kSeparator + "OTHER.CLA";
 
 class GrepCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ErrorState error;
+    saved_cwd_ = RealSystem().CurrentDirectory(error);
     ASSERT_TRUE(RealSystem().ChangeDirectory(QUILLET_SOURCE_DIR, error)) << error.message;
   }
-  ScopedCurrentDirectory saved_cwd_;
-  ScopedEnv no_colour_{"NO_COLOR", "1"};
+  void TearDown() override {
+    ErrorState error;
+    RealSystem().ChangeDirectory(saved_cwd_, error);
+  }
+  std::string saved_cwd_;
 };
 
 TEST_F(GrepCommandTest, MatchingRulesAndOutputForms) {
@@ -129,7 +139,9 @@ TEST_F(GrepCommandTest, MatchingRulesAndOutputForms) {
 TEST_F(GrepCommandTest, JsonGivesEachHitAndASummary) {
   const Outcome o = RunGrep({"--format=json", "-B1", "cafÉ", kGrep});
   EXPECT_EQ(o.status, 0) << o.err;
-  const std::string block = "{\"file\":\"" + kGrep +
+  std::string file;  // as a JSON string holds it
+  for (const char c : kGrep) file += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  const std::string block = "{\"file\":\"" + file +
                             "\",\"procedure\":\"Alpha\",\"procedure_line\":5,\"name\":\"Open "
                             "Files\",\"name_line\":8,\"block_line\":8,\"state\":\"reported\"";
   const std::string expected_start =
@@ -174,8 +186,8 @@ TEST_F(GrepCommandTest, TroubleGivesStatus2AndTheRestIsSearched) {
   EXPECT_EQ(o.out, kGrep + ":9:8: Alpha / Open Files:   OPEN(Orders)\n" + kGrep +
                        ":29:9: Beta / Open Files (repeated):   CLOSE(Orders)\n" + kOther +
                        ":4:8: Gamma / Open Files:   open(orders)\n");
-  EXPECT_NE(o.err.find(missing + ": No such file or directory"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find(bad + ": "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(QuotedName(missing) + ": "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(QuotedName(bad) + ": "), std::string::npos) << o.err;
   EXPECT_EQ(RunGrep({"-q", "orders", missing, kGrep}).status, 0);
   EXPECT_EQ(RunGrep({"-q", "nowhere", missing, kGrep}).status, 2);
 

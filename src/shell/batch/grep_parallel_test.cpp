@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_directory.h"
 #include "shell/batch/batch_commands.h"
 
