@@ -32,7 +32,7 @@ check() {
 check "quillet " "diff grep list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
-check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --output= --recursive --repeats --version"
+check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --name= --output= --procedure= --recursive --repeats --version"
 check "quillet list --f" "--format="
 check "quillet list --format " "json text tsv"
 check "quillet list " "Orders.Cla old src"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need, when any is
-# missing; --test and --fuzz add what those runs need.
+# missing; --test, --bench and --fuzz add what those runs need.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
@@ -13,6 +13,10 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium clang-format
     dpkg-dev file lintian man-db grep ripgrep vim
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
+fi
+# The grep benchmark (bench/grep_bench.sh) times grep and ripgrep beside quillet grep.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(grep ripgrep)
 fi
 # The libFuzzer targets (fuzz/run.sh) need clang and its sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -27,6 +27,10 @@ bool BlockFilter::Takes(std::string_view procedure_title, std::string_view name)
   return AnyMatches(procedures_, ProcedureLabel(procedure_title)) && AnyMatches(names_, name);
 }
 
+bool BlockFilter::TakesProcedure(std::string_view procedure_title) const {
+  return AnyMatches(procedures_, ProcedureLabel(procedure_title));
+}
+
 std::string_view ProcedureLabel(std::string_view procedure_title) {
   const std::size_t end = procedure_title.find_first_of("(! ");
   return procedure_title.substr(0, end);

@@ -19,6 +19,8 @@ class BlockFilter {
   // name is its title's label, before the parameters ("GetName" of "GetName(Id)"); a block
   // before the first procedure has the empty name.
   bool Takes(std::string_view procedure_title, std::string_view name) const;
+  // Whether blocks of the procedure may be taken: its name matches.
+  bool TakesProcedure(std::string_view procedure_title) const;
   bool TakesAll() const { return procedures_.empty() && names_.empty(); }
 
  private:

@@ -14,6 +14,7 @@
 #include "embeds/text/utf8_text.h"
 #include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
+#include "embeds/writers/filtered_writer.h"
 #include "embeds/writers/html_writer.h"
 #include "embeds/writers/silent_writer.h"
 #include "platform/base/tagged_files.h"
@@ -45,6 +46,9 @@ constexpr const char* kReportUsage =
     "      --include-empty  also list procedures that have no embeds\n"
     "      --repeats        also report blocks whose name the file has had before\n"
     "                       (left out by default, and named on standard error)\n"
+    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
+    "                       (any case; repeatable)\n"
+    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
     "      --format=FORMAT  text (the default): 60-line pages, CR LF line ends;\n"
     "                       html: one self-contained HTML page, in UTF-8\n"
     "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
@@ -122,6 +126,8 @@ const CommandDeclaration& ReportDeclaration() {
                  Shared(kVersionOption),
                  {"include-empty", 0, false, kIncludeEmpty},
                  Shared(kRepeatsOption),
+                 Shared(kProcedureOption),
+                 Shared(kNameOption),
                  Shared(kFormatOption),
                  Shared(kEncodingOption),
                  Shared(kOutputOption),
@@ -314,8 +320,15 @@ int RunReportCommand(const std::vector<std::string>& args) {
     writer = std::make_unique<TextReportWriter>(state->Scan);
     text_writer = static_cast<TextReportWriter*>(writer.get());
   }
+  std::unique_ptr<EmbedReportWriter> filtered;
+  if (!options.blocks.TakesAll()) {
+    // The scanner's lines then go through the filter, not straight on the pages.
+    filtered =
+        std::make_unique<FilteredReportWriter>(*writer, options.blocks, options.include_empty);
+    text_writer = nullptr;
+  }
   ReportProgress progress;  // nothing to show or poll without windows
-  EmbedReportRun run(state->Parts(), progress, *writer);
+  EmbedReportRun run(state->Parts(), progress, filtered ? *filtered : *writer);
   run.PrintDirectlyOn(text_writer);
   run.ReportRepeats(options.repeats);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
