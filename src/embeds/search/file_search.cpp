@@ -1,8 +1,14 @@
 #include "embeds/search/file_search.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
@@ -72,6 +78,60 @@ void Coloured(std::string& out, bool colour, std::string_view sequence, std::str
   out += kColourEnd;
 }
 
+// The line feeds of a text one after another, found 16 bytes at a time: lines are short, and a
+// call to search each one costs more than the search.
+class LineFeeds {
+ public:
+  explicit LineFeeds(std::string_view text) : text_(text) { Load(0); }
+  // The next line feed's position, or npos.
+  std::size_t Next() {
+    while (bits_ == 0) {
+      if (base_ + 16 >= text_.size()) return std::string_view::npos;
+      Load(base_ + 16);
+    }
+    const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+    bits_ &= bits_ - 1;
+    return at;
+  }
+  // Past `count` (from 1) line feeds, counted a chunk at a time; the last one's position, or
+  // npos when the text has fewer.
+  std::size_t Skip(long count) {
+    for (;;) {
+      const int here = std::popcount(bits_);
+      if (count <= here) {
+        for (; count > 1; --count) bits_ &= bits_ - 1;
+        return Next();
+      }
+      count -= here;
+      bits_ = 0;
+      if (base_ + 16 >= text_.size()) return std::string_view::npos;
+      Load(base_ + 16);
+    }
+  }
+
+ private:
+  void Load(std::size_t base) {
+    base_ = base;
+    bits_ = 0;
+#if defined(__SSE2__)
+    if (base + 16 <= text_.size()) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + base));
+      bits_ =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+      return;
+    }
+#endif
+    const std::size_t stop = std::min(text_.size(), base + 16);
+    for (std::size_t i = base; i < stop; ++i) {
+      if (text_[i] == '\n') bits_ |= 1u << (i - base);
+    }
+  }
+
+  std::string_view text_;
+  std::size_t base_ = 0;
+  std::uint32_t bits_ = 0;  // of the line feeds at base_ and after, not yet handed out
+};
+
 std::string JsonNumberOrNull(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -109,19 +169,6 @@ FileSearcher::~FileSearcher() = default;
 
 void FileSearcher::Search(const std::string& path, FileSearch& result) {
   result.path = path;
-  blocks_.clear();
-  if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
-    result.opened = false;
-    result.open_error = run_->OpenError().message;
-    return;
-  }
-  std::erase_if(blocks_, [&](const Block& block) {
-    return !settings_.blocks.Takes(block.procedure, block.name);
-  });
-  result.opened = true;
-  result.blocks = static_cast<long>(blocks_.size());
-  if (blocks_.empty()) return;
-
   ErrorState error;
   std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
   bytes_.clear();
@@ -140,13 +187,31 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     result.open_error = error.message;
     return;
   }
+  file.reset();
   // 1Ah ends a source file, as it ends the scan.
   const std::size_t end = std::min(bytes_.size(), bytes_.find('\x1a'));
   const std::string_view text(bytes_.data(), end);
+  result.opened = true;
+  // A file or block that surely holds no match needs no scan or split into lines, unless the
+  // lines that do not match are wanted, or JSON's count of the blocks searched.
+  const bool may_skip = !settings_.invert && settings_.form != GrepForm::kJson;
+  if (may_skip && !matcher_->MayHold(text)) return;
+
+  blocks_.clear();
+  if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
+    result.opened = false;
+    result.open_error = run_->OpenError().message;
+    return;
+  }
+  std::erase_if(blocks_, [&](const Block& block) {
+    return !settings_.blocks.Takes(block.procedure, block.name);
+  });
+  result.blocks = static_cast<long>(blocks_.size());
 
   printed_ = false;
   hits_left_ = settings_.most_hits;
   file_done_ = false;
+  LineFeeds feeds(text);
   std::size_t at = 0;
   long number = 1;
   std::vector<Line> lines;
@@ -155,16 +220,28 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     if (file_done_) break;
     lines.clear();
     owned.clear();
+    if (number < block.first && at < text.size()) {
+      // The generated code before the block.
+      const std::size_t feed = feeds.Skip(block.first - number);
+      at = feed == std::string_view::npos ? text.size() : feed + 1;
+      number = block.first;
+    }
+    std::size_t first_byte = at;
     while (number <= block.last && at < text.size()) {
-      const std::size_t feed = text.find('\n', at);
+      const std::size_t feed = feeds.Next();
       std::size_t stop = feed == std::string_view::npos ? text.size() : feed;
       const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
       if (number >= block.first) {
+        if (lines.empty()) first_byte = at;
         if (stop > at && text[stop - 1] == '\r' && feed != std::string_view::npos) --stop;
         lines.push_back({number, text.substr(at, stop - at)});
       }
       at = next;
       ++number;
+    }
+    if (lines.empty() ||
+        (may_skip && !matcher_->MayHold(text.substr(first_byte, at - first_byte)))) {
+      continue;
     }
     // Reserved first, so that no decoded line moves once a view points into it.
     owned.reserve(lines.size());

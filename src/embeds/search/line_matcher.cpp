@@ -115,6 +115,9 @@ struct LineMatcher::Compiled {
   bool plain = false;
   bool whole_line = false;
   std::vector<std::string> literals;  // of a plain search
+  // The literals are printable ASCII, which code page 437 and UTF-8 write alike and no other
+  // character's bytes hold: the raw bytes then show whether a line can match.
+  bool ascii_literals = false;
 };
 
 struct LineMatcher::Scratch {
@@ -151,6 +154,11 @@ std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
     compiled->plain = true;
     compiled->whole_line = options.whole_line;
     compiled->literals = options.patterns;
+    compiled->ascii_literals = std::all_of(
+        options.patterns.begin(), options.patterns.end(), [](const std::string& literal) {
+          return !literal.empty() && std::all_of(literal.begin(), literal.end(),
+                                                 [](char c) { return c >= 0x20 && c < 0x7F; });
+        });
     return std::unique_ptr<LineMatcher>(new LineMatcher(compiled));
   }
   std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
@@ -196,6 +204,15 @@ std::unique_ptr<LineMatcher> LineMatcher::Clone() const {
 
 bool LineMatcher::UsesJit() const {
   return compiled_->jit;
+}
+
+bool LineMatcher::MayHold(std::string_view raw) const {
+  const Compiled& compiled = *compiled_;
+  if (!compiled.ascii_literals) return compiled.plain || compiled.code != nullptr;
+  for (const std::string& literal : compiled.literals) {
+    if (raw.find(literal) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 bool LineMatcher::IsPlainSubstring() const {

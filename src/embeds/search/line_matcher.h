@@ -66,6 +66,10 @@ class LineMatcher {
   // `error` set when a limit stopped the engine. An empty match is found too.
   MatchResult Find(std::string_view line, std::size_t from, MatchSpan& span, std::string& error);
 
+  // Whether the code page 437 bytes `raw` (one line or many) may hold a match once decoded:
+  // false only when they surely hold none (plain ASCII strings not among them).
+  bool MayHold(std::string_view raw) const;
+
   // Whether the engine's JIT compiled the patterns (false: the interpreter, or no engine).
   bool UsesJit() const;
   // Whether the patterns go by a plain substring search.

@@ -43,13 +43,13 @@ class FilteredReportWriter : public EmbedReportWriter {
   EmbedReportWriter& inner_;
   BlockFilter filter_;
   bool include_empty_;
-  std::string title_;       // of the procedure whose page is held back
-  bool held_ = false;       // its page waits for a block that is taken
-  bool started_ = false;    // its page was passed on
-  long taken_ = 0;          // its blocks passed on
-  long gap_ = 0;            // blank lines held between blocks
+  std::string title_;     // of the procedure whose page is held back
+  bool held_ = false;     // its page waits for a block that is taken
+  bool started_ = false;  // its page was passed on
+  long taken_ = 0;        // its blocks passed on
+  long gap_ = 0;          // blank lines held between blocks
   bool in_block_ = false;
-  bool taking_ = false;     // the block being read is passed on
+  bool taking_ = false;  // the block being read is passed on
 };
 
 }  // namespace quillet

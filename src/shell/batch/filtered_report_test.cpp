@@ -59,8 +59,7 @@ TEST_F(FilteredReportTest, OnlyTheBlocksTakenWithTheirPagesAndTotals) {
   o = RunCapturing(RunReportCommand, {"--name=fill*", "examples"});
   EXPECT_EQ(Count(o.out, "Procedure Name:"), 1);
   EXPECT_EQ(Count(o.out, "Before Lookup"), 0);
-  EXPECT_NE(o.out.find("\xC4\r\n\r\nEMBED(~~~~Fill Table~~~~)"), std::string::npos)
-      << o.out;
+  EXPECT_NE(o.out.find("\xC4\r\n\r\nEMBED(~~~~Fill Table~~~~)"), std::string::npos) << o.out;
   EXPECT_EQ(Count(o.out, embeds + "   1"), 1);
 
   // With --include-empty a procedure taken by name shows, with 0 when no block is taken.

@@ -73,7 +73,9 @@ constexpr const char* kGrepUsage =
     "      --output=FILE      write to FILE (created or emptied)\n"
     "  -r, --recursive        search directories below directory PATHs too\n"
     "      --mask=GLOB        names taken from directories (default *.cla, any\n"
-    "                         case)\n" QUILLET_JOBS_HELP
+    "                         case)\n"
+    "  -j, --jobs=N           search N files at a time (default: the processors);\n"
+    "                         the output is the same for every N\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
@@ -342,7 +344,9 @@ int RunGrepCommand(const std::vector<std::string>& args) {
       settings.form == GrepForm::kLines && (settings.before > 0 || settings.after > 0);
   bool any_output = false;
   if (settings.most_hits >= 0) {
-    SearchFiles(files, parsed.jobs > 0 ? parsed.jobs : DefaultJobs(), *matcher, settings,
+    // Hits are few beside the lines read: every processor can search, where the report's writer
+    // keeps up with no more than eight.
+    SearchFiles(files, parsed.jobs > 0 ? parsed.jobs : UsableProcessorCount(), *matcher, settings,
                 [&](FileSearch& file) {
                   if (!file.opened) {
                     Say(QuotedName(file.path) + ": " + file.open_error);
