@@ -12,9 +12,11 @@
 //   bit 6     the spinner's interval is (next byte) as a signed number
 //   bit 7     blocks whose names repeat in their file are reported too
 // The generator takes a byte for each line and builds, from the bytes after it, a header, an
-// EMBED( or ENDEMBED line, an OMIT( line or its terminator, a comment, a blank or long line, or
-// raw bytes; each keyword as written, in lower case, quoted with or without its closing quote,
-// or quoted with blanks up to the width it is cut to.
+// EMBED( or ENDEMBED line (with a comment after it or not), an OMIT( line or a line that may
+// hold its terminator (alone, or on a line that starts a block, ends one or is a header), a
+// comment (a commented-out ENDEMBED among them), a blank or long line, or raw bytes; each
+// keyword as written, in lower case, quoted with or without its closing quote, or quoted with
+// blanks up to the width it is cut to.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -167,10 +169,17 @@ std::string ShapedLine(ByteReader& in) {
     case 3:
       return Indent(in) + Keyword(in, "OMIT", 32) + ((b & 0x80) ? "" : "(") + "'" +
              kTerminators[in.Byte() % 7] + ((b & 0x40) ? "" : "')");
-    case 4:
-      return Indent(in) + "x " + kTerminators[in.Byte() % 7] + " y";
-    case 5:
-      return Indent(in) + Keyword(in, "!", 32) + " comment";
+    case 4: {  // a terminator's line, which may start a block, end one or be a header
+      static const char* const kBefore[] = {"x ", "EMBED(~~~~A~~~~) ! ", "ENDEMBED ", ""};
+      static const char* const kAfter[] = {" y", "", " ! note", ""};
+      const std::string line =
+          Indent(in) + kBefore[b >> 6] + kTerminators[in.Byte() % 7] + kAfter[b >> 6];
+      return (b >> 6) == 3 ? "Lbl PROCEDURE ! " + line : line;
+    }
+    case 5: {  // a comment, which may be a commented-out ENDEMBED
+      static const char* const kTails[] = {" comment", " ENDEMBED", "ENDEMBED", " endembed ! x"};
+      return Indent(in) + Keyword(in, "!", 32) + kTails[b >> 6];
+    }
     case 6:
       return std::string(in.Take(in.Byte() % 48));
     case 7:

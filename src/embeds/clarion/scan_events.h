@@ -30,6 +30,12 @@ class ScanEvents {
   virtual void BlockStarted(const BlockStart& /*block*/) {}
   // An ENDEMBED line ends every block that is open, a refused one included.
   virtual void BlockEnded(long /*line*/) {}
+  // A consumer that wants each printed line of a block whole, as the source has it from the
+  // column the report prints from, says so; only the line-by-line scan on one thread tells it.
+  virtual bool WantsBlockLines() const { return false; }
+  // A printed line of a reported block, not cut to the report's 80 columns (trailing blanks
+  // removed; the source's first 200 columns, tabs expanded), heard after the line is printed.
+  virtual void BlockLine(std::string_view /*whole_line*/) {}
   // The file was read to its end after `lines` lines; a block still open is unterminated.
   // A run that is stopped does not hear it.
   virtual void FileEnded(long /*lines*/) {}
@@ -50,6 +56,17 @@ class ScanEventStream : public ScanEvents {
   }
   void BlockEnded(long line) override {
     for (ScanEvents* c : consumers_) c->BlockEnded(line);
+  }
+  bool WantsBlockLines() const override {
+    for (const ScanEvents* c : consumers_) {
+      if (c->WantsBlockLines()) return true;
+    }
+    return false;
+  }
+  void BlockLine(std::string_view whole_line) override {
+    for (ScanEvents* c : consumers_) {
+      if (c->WantsBlockLines()) c->BlockLine(whole_line);
+    }
   }
   void FileEnded(long lines) override {
     for (ScanEvents* c : consumers_) c->FileEnded(lines);

@@ -19,8 +19,10 @@ class BlockReader : public SilentReportWriter {
   explicit BlockReader(FileBlocks& file) : file_(file) {}
   void SetRun(const EmbedReportRun& run) { run_ = &run; }
 
-  void EmbedLine(std::string_view line_text) override {
-    if (in_block_) AddLine(line_text);
+  // A block's lines are compared whole: a change past the report's 80 columns is a change.
+  bool WantsBlockLines() const override { return true; }
+  void BlockLine(std::string_view whole_line) override {
+    if (in_block_) AddLine(whole_line);
   }
   void BlankLine() override {
     if (in_block_) AddLine({});

@@ -165,6 +165,26 @@ TEST_F(EmbedDiffTest, ASideWithoutAFileAddsOrRemovesEverything) {
   EXPECT_EQ(missing.new_file.error.message, "No such file or directory");
 }
 
+// The report cuts a block's line at 80 columns from its EMBED column; the comparison does not,
+// so a change at column 96 is a change, and the lines shown are whole.
+TEST_F(EmbedDiffTest, AChangePastTheReportsEightyColumnsIsAChange) {
+  const std::string lead = "  IF Cus:Name = '" + std::string(70, 'x') + "' AND Cus:City = '";
+  const auto file = [&](const std::string& name, const std::string& city) {
+    return Write(name, {"Main                 PROCEDURE", "  CODE", "  EMBED(~~~~Check~~~~)",
+                        lead + city + "' THEN DO Found.", "  ENDEMBED"});
+  };
+  const std::string old_path = file("OLD.CLA", "Oslo");
+  const std::string new_path = file("NEW.CLA", "Rome");
+  const PairDiff pair = DiffFilePair(old_path, new_path, {});
+  EXPECT_EQ(States(pair), (std::vector<std::string>{"changed Check @ MAIN"}));
+  const EmbedBlock& block = pair.new_file.blocks.at(0);
+  const std::vector<std::string_view> lines = pair.new_file.Lines(block);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], lead.substr(2) + "Rome' THEN DO Found.");
+  EXPECT_EQ(States(DiffFilePair(old_path, file("SAME.CLA", "Oslo"), {})),
+            (std::vector<std::string>{"unchanged Check @ MAIN"}));
+}
+
 TEST(PairFiles, PathsPairWithoutRegardToCase) {
   const std::vector<std::string> old_files = {"MAIN.CLA", "ORDERS.CLA", "sub/LIST.CLA", "Two.cla",
                                               "TWO.CLA"};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "embeds/run/report_run_testing.h"
+#include "embeds/scan/plain_scanner.h"
 #include "platform/os/in_memory_system.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
@@ -98,9 +99,12 @@ TEST_F(EmbedReportFixture, PagesAreNumberedInOrderAndTheLastIsFilledTo60Lines) {
   EXPECT_EQ(page_starts[page_starts.size() - 1] - page_starts[page_starts.size() - 2], 60u);
 }
 
-// The report bytes and what a run leaves behind, scanned line by line or a block at a time.
+// How a run scans its files: the two ways of the program, and the scanner's plain twin.
+enum class Way { kLineByLine, kDirect, kPlain };
+
+// The report bytes and what a run leaves behind, scanned `way`.
 std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t skip_empty,
-                           bool repeats, bool direct) {
+                           bool repeats, Way way) {
   RunState state(files, skip_empty);
   state.spinner.SpinnerInterval = 3;
   MemorySink sink;
@@ -109,7 +113,10 @@ std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t s
     TextReportWriter writer(*state.scan);
     EmbedReportRun run(state.Parts(), quiet, writer);
     run.ReportRepeats(repeats);
-    if (direct) run.PrintDirectlyOn(&writer);
+    if (way == Way::kDirect) run.PrintDirectlyOn(&writer);
+    PlainScanner twin(*state.scan, state.spinner, skip_empty);
+    twin.ReportRepeats = repeats ? 1 : 0;
+    if (way == Way::kPlain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
     EXPECT_TRUE(run.Open(sink));
     if (run.RunQueue(state.tagged_files) == RunStatus::kDone) run.EndReport();
     EXPECT_TRUE(run.Close());
@@ -120,8 +127,10 @@ std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t s
 }
 
 // A source of Clarion-shaped lines over several 64 KiB blocks, so that lines of every kind
-// stand across a block's end: headers, blocks (named anew and again), comments, OMIT blocks,
-// tabs, CR LF or LF, lines past 80 and past 200 columns, control bytes.
+// stand across a block's end: headers, blocks (named anew and again), comments (commented-out
+// ENDEMBEDs among them), OMIT blocks (their terminator on a line that would start a block, a
+// procedure or end a block, a comment or another OMIT after it), tabs, CR LF or LF, lines past
+// 80 and past 200 columns, control bytes.
 std::string ManyBlocksSource(unsigned seed) {
   std::string text;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -159,6 +168,27 @@ std::string ManyBlocksSource(unsigned seed) {
       case 9:
         text += "Label  STRING(20)" + end;
         break;
+      case 10: {
+        static const char* const kCommentedOut[] = {"  ! ENDEMBED", "  !ENDEMBED", "!ENDEMBED"};
+        text += kCommentedOut[next() % 3] + end;
+        break;
+      }
+      case 11:
+        text += "  ENDEMBED ! note" + end;
+        break;
+      case 12: {
+        const std::string n = std::to_string(next() % 40);
+        const std::string terminator_lines[] = {"  EMBED(~~~~Name " + n + "~~~~) ! **",
+                                                "Hidden" + n + "  PROCEDURE ! **", "  ENDEMBED **"};
+        text += "  OMIT('**')" + end + "  x" + end + terminator_lines[next() % 3] + end;
+        break;
+      }
+      case 13:
+        text +=
+            "  OMIT('**')" + end + "  **" + end +
+            (next() % 2 == 0 ? "  ! after" + end
+                             : "  OMIT('##')" + end + "  EMBED(~~~~Hidden~~~~)" + end + "##" + end);
+        break;
       default:
         text += "    Cus:Name = 'x' & " + std::to_string(next()) + end;
         break;
@@ -186,8 +216,10 @@ TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
   files.push_back("testdata/no_such_file.cla");
   for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
     for (const bool repeats : {false, true}) {
-      EXPECT_EQ(ReportAndState(files, skip_empty, repeats, true),
-                ReportAndState(files, skip_empty, repeats, false))
+      const std::string plain = ReportAndState(files, skip_empty, repeats, Way::kPlain);
+      EXPECT_EQ(ReportAndState(files, skip_empty, repeats, Way::kDirect), plain)
+          << int{skip_empty} << repeats;
+      EXPECT_EQ(ReportAndState(files, skip_empty, repeats, Way::kLineByLine), plain)
           << int{skip_empty} << repeats;
     }
   }

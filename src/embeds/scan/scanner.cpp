@@ -59,11 +59,6 @@ char TokenLead(std::string_view stored, std::size_t at) {
   return at < stored.size() ? stored[at] : ' ';
 }
 
-// The first character of the text of the line's first token; see TokenLead.
-char FirstTokenLead(std::string_view stored) {
-  return TokenLead(stored, FirstNonBlankAt(stored));
-}
-
 constexpr bool IsWordChar(char c) {
   return IsLetter(c) || (c >= '0' && c <= '9') || c == ':' || c == '_';
 }
@@ -100,12 +95,6 @@ bool TokenMayBe(std::string_view stored, std::size_t at, std::string_view word) 
     if (UpperAscii(stored[at + i]) != word[i]) return false;
   }
   return true;
-}
-
-// Whether the first token of `stored` could be EMBED; see TokenMayBe. Saves the tokenizing of
-// every ELSE, END and ENDCASE line outside a block.
-bool MayBeEmbedWord(std::string_view stored) {
-  return TokenMayBe(stored, FirstNonBlankAt(stored), "EMBED");
 }
 
 // Only a letter's two cases differ in bit 5 alone: one mask and compare in place of
@@ -146,15 +135,6 @@ void EmbedScanner::SpinNow() {
   quiet_turns_ = QuietSpinnerTurns(spinner_);
 }
 
-inline bool EmbedScanner::ReadLine() {
-  if (!state_.SourceFile.ReadNext()) return false;
-  text_ = state_.SourceFile.Line();
-  ++line_number_;
-  clip_ = ClippedSize(text_);
-  line_stored_ = false;
-  return true;
-}
-
 void EmbedScanner::StoreLine() {
   if (line_stored_) return;
   state_.SourceLine = text_;
@@ -189,53 +169,198 @@ bool EmbedScanner::BeginFile() {
   return true;
 }
 
+// Line by line: each line read through the text file, the spinner turned before every read, and
+// the host told of each printed line, after which it may stop the report (Esc).
+class EmbedScanner::HostPrinter {
+ public:
+  // `lines`: who hears each printed line whole, or null.
+  HostPrinter(ScanHost& host, ScanEvents* lines) : host_(host), lines_(lines) {}
+  void Settle() {}
+  bool Line(PrintedLine line) {
+    const bool go_on = !host_.PrintEmbedLine(line.cut);
+    if (lines_ != nullptr) lines_->BlockLine(line.whole);
+    return go_on;
+  }
+  void Blank() { host_.PrintBlankLine(); }
+
+ private:
+  ScanHost& host_;
+  ScanEvents* lines_;
+};
+
+// Straight: the lines and blank lines of blocks written into the report's buffer through a
+// cursor while its page has room, through the report's own calls otherwise. The progress hears
+// of them once a block read (EndOfBlock).
+class EmbedScanner::DirectPrinter {
+ public:
+  explicit DirectPrinter(TextReportWriter& report) : report_(report) {}
+  // The lines written in place go back to the report, before anything else prints on it.
+  [[gnu::always_inline]] void Settle() {
+    if (cursor_out_) report_.GiveBackLines(cursor_);
+    cursor_out_ = false;
+  }
+  [[gnu::always_inline]] bool Line(PrintedLine line) {
+    const std::string_view cut = line.cut;
+    printed = true;
+    if (Room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor_.out)) {
+      cursor_.EndLine(cut.size());
+      return true;
+    }
+    Settle();
+    report_.PrintEmbedLine(cut);
+    return true;
+  }
+  [[gnu::always_inline]] void Blank() {
+    if (Room(0)) {
+      cursor_.EndLine(0);
+      return;
+    }
+    report_.PrintBlankLine();
+  }
+
+  bool printed = false;  // since the progress last heard of it
+
+ private:
+  // Whether the cursor takes a line of `size` more bytes; else the lines go back to the report.
+  [[gnu::always_inline]] bool Room(std::size_t size) {
+    if (!cursor_out_) cursor_out_ = report_.TakeLines(cursor_);
+    if (cursor_out_ && cursor_.line_no < cursor_.page_length && cursor_.out < cursor_.end &&
+        size <= PagedReport::kCursorLine - 2)
+      return true;
+    Settle();
+    return false;
+  }
+
+  TextReportWriter& report_;
+  PagedReport::LineCursor cursor_;
+  bool cursor_out_ = false;
+};
+
+template <class Printer>
+[[gnu::always_inline]] inline void EmbedScanner::TakeLine(std::string_view text, std::size_t clip,
+                                                          const LineLoop& loop, Printer& out) {
+  out.Settle();
+  text_ = text;
+  clip_ = clip;
+  line_stored_ = false;
+  line_number_ = loop.line;
+  ScanPos = 1;
+}
+
+template <class Printer>
+[[gnu::always_inline]] inline bool EmbedScanner::ScanLine(std::string_view text, LineLoop& loop,
+                                                          Printer& out) {
+  // One test for an empty line or trailing blanks, most lines having neither: the tests of
+  // line lengths are the scan's costliest guesses.
+  std::size_t clip = text.size();
+  if (IsBlank(clip == 0 ? ' ' : text[clip - 1])) [[unlikely]]
+    clip = ClippedSize(text);
+  if (loop.omitting) {
+    TakeLine(text, clip, loop, out);
+    loop.omitting = !HoldsOmitEnd();
+    loop.skip_read = true;  // the terminator's line too: the line after it is read at once
+    return true;
+  }
+  if (clip == 0) [[unlikely]] {
+    if (InEmbed == 1) out.Blank();
+    return true;
+  }
+  const std::string_view stored = text.substr(0, clip);
+  const std::size_t at = FirstNonBlankAt(stored);
+  if (InEmbed == 0) return ScanOutsideBlock(text, stored, at, loop, out);
+  return ScanInsideBlock(text, stored, at, loop, out);
+}
+
+// Comments and OMIT blocks are skipped, the line after them read at once and looked at anew;
+// then a label may start a procedure header, an indented EMBED( a block.
+template <class Printer>
+[[gnu::always_inline]] inline bool EmbedScanner::ScanOutsideBlock(std::string_view text,
+                                                                  std::string_view stored,
+                                                                  std::size_t at, LineLoop& loop,
+                                                                  Printer& out) {
+  if (stored[at] == '!') {  // a comment, a tenth of the lines: told without a call
+    ScanPos = 1;
+    loop.skip_read = true;
+    return true;
+  }
+  const char first = TokenLead(stored, at);
+  if (first == '!' || MayStartWith(first, 'O')) {
+    TakeLine(text, stored.size(), loop, out);
+    const OmitLine kind = OmitStart(stored, at);
+    if (kind != OmitLine::kNone) {
+      loop.omitting = kind == OmitLine::kBlock;
+      loop.skip_read = true;
+      return true;
+    }
+  }
+  const char c = text[0];
+  if (IsLetter(c) || c == '_') {
+    if (SecondTokenMayBeHeaderWord(stored)) {
+      TakeLine(text, stored.size(), loop, out);
+      TestProcedureHeader();
+    }
+  } else if (IsBlank(c) && MayStartWith(first, 'E') &&
+             (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
+    TakeLine(text, stored.size(), loop, out);
+    if (TestEmbedStart()) return out.Line(PrintedPart(stored));
+  }
+  return true;
+}
+
+// Every line is printed but an indented one whose first token is ENDEMBED, which ends the block.
+template <class Printer>
+[[gnu::always_inline]] inline bool EmbedScanner::ScanInsideBlock(std::string_view text,
+                                                                 std::string_view stored,
+                                                                 std::size_t at, LineLoop& loop,
+                                                                 Printer& out) {
+  if (!IsBlank(text[0]) || !MayStartWith(TokenLead(stored, at), 'E'))
+    return out.Line(PrintedPart(stored));
+  TakeLine(text, stored.size(), loop, out);
+  KeyWord = Token();
+  if (!IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) return out.Line(PrintedPart(stored));
+  InEmbed = 0;
+  EndBlocks();
+  return true;
+}
+
+// The stored characters only: the padding is blank anyway and need not be copied or clipped.
+[[gnu::always_inline]] inline EmbedScanner::PrintedLine EmbedScanner::PrintedPart(
+    std::string_view stored) {
+  const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
+  const std::string_view whole = from < stored.size() ? stored.substr(from) : std::string_view();
+  std::string_view cut = whole.substr(0, std::min<std::size_t>(whole.size(), 80));
+  // The stored line has no trailing blanks: only a cut inside it may end in some.
+  if (from + 80 < stored.size()) cut = Clipped(cut);
+  if (PrintColumn == 2) PrintColumn = 1;
+  return {cut, whole};
+}
+
+void EmbedScanner::KeepLastLine(std::string_view last, const LineLoop& loop) {
+  line_number_ = loop.line;
+  if (loop.line > 0) {
+    text_ = last;
+    line_stored_ = false;
+  }
+  StoreLine();
+}
+
 ScanResult EmbedScanner::ScanFile() {
   if (!BeginFile()) return ScanResult::kOpenFailed;
+  TextFile& file = state_.SourceFile;
+  HostPrinter out(host_, events_ != nullptr && events_->WantsBlockLines() ? events_ : nullptr);
+  LineLoop loop;
+  std::string_view last;
   for (;;) {
-    Spin();
-    if (!ReadLine()) break;
-    if (clip_ == 0) {
-      if (InEmbed == 1) host_.PrintBlankLine();
-      continue;
-    }
-    char first = FirstTokenLead(Stored());
-    if (InEmbed == 0) {
-      if (first == '!' || MayStartWith(first, 'O')) {
-        if (!SkipOmitted()) break;
-        if (clip_ == 0) continue;
-        first = FirstTokenLead(Stored());
-      }
-      ScanPos = 1;
-      const char c = text_[0];
-      if (IsLetter(c) || c == '_') {
-        if (SecondTokenMayBeHeaderWord(Stored())) TestProcedureHeader();
-      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
-                 (refused_open_ || MayBeEmbedWord(Stored()))) {
-        if (TestEmbedStart() && !PrintLine()) {
-          StoreLine();
-          return ScanResult::kStopped;
-        }
-      }
-      continue;
-    }
-    ScanPos = 1;
-    if (!IsBlank(text_[0]) || !MayStartWith(first, 'E')) {
-      if (!PrintLine()) {
-        StoreLine();
-        return ScanResult::kStopped;
-      }
-      continue;
-    }
-    KeyWord = Token();
-    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
-      InEmbed = 0;
-      EndBlocks();
-    } else if (!PrintLine()) {
-      StoreLine();
+    if (loop.ReadTurns()) Spin();
+    if (!file.ReadNext()) break;
+    ++loop.line;
+    last = file.Line();
+    if (!ScanLine(last, loop, out)) {
+      KeepLastLine(last, loop);
       return ScanResult::kStopped;
     }
   }
-  StoreLine();  // a read at the end leaves the last line in place
+  KeepLastLine(last, loop);  // a read at the end leaves the last line in place
   EndFile();
   return ScanResult::kFileDone;
 }
@@ -257,195 +382,58 @@ void EmbedScanner::SpinLines(long lines) {
   if (turned) host_.SpinnerTurned();
 }
 
-// The loop of ScanFile over lines read a block at a time, the lines of blocks printed straight
-// on `report`: the same report, events and spinner turns, with a third of the work. The state
-// of a line lives in locals, and the report's lines are written in place; the scanner's
+bool EmbedScanner::EndOfBlock(LineLoop& loop, DirectPrinter& out, TextReportWriter& report,
+                              bool& stopped) {
+  out.Settle();
+  line_number_ = loop.line;
+  SpinLines(std::exchange(loop.turns, 0));
+  if (out.printed) {
+    out.printed = false;
+    if (host_.EmbedLinePrinted()) {
+      stopped = true;
+      return false;
+    }
+  }
+  // An output that failed takes nothing more: the rest of the file need not be read.
+  return !report.Error().Failed();
+}
+
+// The same rules over lines read a block at a time, the lines of blocks printed straight on
+// `report`: the same report, events and spinner turns, with a third of the work. The scanner's
 // variables are set, and the lines given back, only for the rare lines that are tokenized.
 ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
   if (!BeginFile()) return ScanResult::kOpenFailed;
   if (!reader_) reader_ = std::make_unique<SourceLineReader>();
-  bool omitting = false;
-  bool printed = false;    // since the progress last heard of it
-  bool skip_read = false;  // the line is read by the skipping of comments, which turns no spinner
-  long skipped = 0;        // lines read so since the spinner was turned
-  long line = line_number_;
-  long turned_at = line;  // the spinner has been turned for the lines up to this one
+  DirectPrinter out(report);
+  LineLoop loop;
   bool stopped = false;
-  PagedReport::LineCursor cursor;
-  bool cursor_out = false;
-  auto give_back = [&]() __attribute__((always_inline)) {
-    if (cursor_out) report.GiveBackLines(cursor);
-    cursor_out = false;
-  };
-  // Inlined, as the lambdas below: a call for each line would cost a fifth of its work.
-  auto use = [&](std::string_view text, std::size_t clip) __attribute__((always_inline)) {
-    give_back();
-    text_ = text;
-    clip_ = clip;
-    line_stored_ = false;
-    line_number_ = line;
-    ScanPos = 1;
-  };
-  // Whether the cursor takes a line of `size` more bytes; else the lines go back to the report.
-  auto room = [&](std::size_t size) __attribute__((always_inline)) {
-    if (!cursor_out) cursor_out = report.TakeLines(cursor);
-    if (cursor_out && cursor.line_no < cursor.page_length && cursor.out < cursor.end &&
-        size <= PagedReport::kCursorLine - 2)
-      return true;
-    give_back();
-    return false;
-  };
-  auto print = [&](std::string_view stored) __attribute__((always_inline)) {
-    const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-    std::string_view cut = from < stored.size() ? stored.substr(from, 80) : std::string_view();
-    // The stored line has no trailing blanks: only a cut inside it may end in some.
-    if (from + 80 < stored.size()) cut = Clipped(cut);
-    if (PrintColumn == 2) PrintColumn = 1;
-    printed = true;
-    if (room(cut.size()) && report_writer_detail::CopyUnlessBreaking(cut, cursor.out)) {
-      cursor.EndLine(cut.size());
-      return;
-    }
-    give_back();
-    report.PrintEmbedLine(cut);
-  };
-  auto print_blank = [&]() __attribute__((always_inline)) {
-    if (room(0)) {
-      cursor.EndLine(0);
-      return;
-    }
-    report.PrintBlankLine();
-  };
-  // The body of the loop over the lines, called in one place only.
-  auto on_line = [&](std::string_view text) __attribute__((always_inline)) {
-    ++line;
-    if (skip_read) {
-      ++skipped;
-      skip_read = false;
-    }
-    // One test for an empty line or trailing blanks, most lines having neither: the tests of
-    // line lengths are the scan's costliest guesses.
-    std::size_t clip = text.size();
-    if (IsBlank(clip == 0 ? ' ' : text[clip - 1])) [[unlikely]]
-      clip = ClippedSize(text);
-    if (omitting) {
-      use(text, clip);
-      omitting = !HoldsOmitEnd();
-      skip_read = true;
-      return true;
-    }
-    if (clip == 0) [[unlikely]] {
-      if (InEmbed == 1) print_blank();
-      return true;
-    }
-    const std::string_view stored = text.substr(0, clip);
-    const std::size_t at = FirstNonBlankAt(stored);
-    const char first = TokenLead(stored, at);
-    if (InEmbed == 0) {
-      if (stored[at] == '!') {  // a comment, a tenth of the lines: told without a call
-        ScanPos = 1;
-        skip_read = true;
-        return true;
-      }
-      if (first == '!' || MayStartWith(first, 'O')) {
-        use(text, clip);
-        const OmitLine kind = OmitStart(stored, at);
-        if (kind != OmitLine::kNone) {
-          omitting = kind == OmitLine::kBlock;
-          skip_read = true;
-          return true;
-        }
-      }
-      const char c = text[0];
-      if (IsLetter(c) || c == '_') {
-        if (SecondTokenMayBeHeaderWord(stored)) {
-          use(text, clip);
-          TestProcedureHeader();
-        }
-      } else if (IsBlank(c) && MayStartWith(first, 'E') &&
-                 (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
-        use(text, clip);
-        if (TestEmbedStart()) print(stored);
-      }
-      return true;
-    }
-    if (!IsBlank(text[0]) || !MayStartWith(first, 'E')) {
-      print(stored);
-      return true;
-    }
-    use(text, clip);
-    KeyWord = Token();
-    if (IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) {
-      InEmbed = 0;
-      EndBlocks();
-    } else {
-      print(stored);
-    }
-    return true;
-  };
-  auto turn_spinner = [&](long more) {
-    SpinLines(line - turned_at - skipped + more);
-    turned_at = line;
-    skipped = 0;
-  };
-  auto on_block = [&] {
-    give_back();
-    line_number_ = line;
-    turn_spinner(0);
-    if (printed) {
-      printed = false;
-      if (host_.EmbedLinePrinted()) {
-        stopped = true;
-        return false;
-      }
-    }
-    // An output that failed takes nothing more: the rest of the file need not be read.
-    return !report.Error().Failed();
-  };
-  // The loop is written out here, not handed to the reader: the lambdas' state then stays in
+  // The loop is written out here, not handed to the reader: the loop's state then stays in
   // registers.
   SourceLineReader& reader = *reader_;
   reader.Start(state_.SourceFile);
   SourceLineReader::Block read;
   const char* last_data = nullptr;  // the last line, apart: its copy through a view would stall
   std::size_t last_size = 0;
-  while (!stopped && reader.ReadBlock(read)) {
+  while (reader.ReadBlock(read)) {
     SourceLineReader::Block block = read;
     std::string_view text;
     while (reader.Next(block, text)) {
       last_data = text.data();
       last_size = text.size();
-      on_line(text);
+      loop.turns += loop.ReadTurns() ? 1 : 0;
+      ++loop.line;
+      ScanLine(text, loop, out);
     }
     last_data = reader.Keep(last_data, last_size);
-    if (!on_block()) break;
+    if (!EndOfBlock(loop, out, report, stopped)) break;
   }
-  give_back();
-  line_number_ = line;
-  if (line > 0) {  // a file without lines leaves the line before it in place
-    text_ = std::string_view(last_data, last_size);
-    line_stored_ = false;
-  }
-  StoreLine();
+  out.Settle();
+  KeepLastLine(std::string_view(last_data, last_size), loop);
   if (stopped) return ScanResult::kStopped;
-  if (skip_read) ++skipped;
-  turn_spinner(1);  // the read that found the end
+  loop.turns += loop.ReadTurns() ? 1 : 0;  // the read that found the end
+  SpinLines(loop.turns);
   EndFile();
   return ScanResult::kFileDone;
-}
-
-// Skips comment lines and OMIT blocks; false when the file ended while skipping.
-bool EmbedScanner::SkipOmitted() {
-  for (;;) {
-    const OmitLine kind = OmitStart(Stored(), FirstNonBlankAt(Stored()));
-    if (kind == OmitLine::kNone) return true;
-    if (kind == OmitLine::kBlock) {
-      while (ReadLine()) {
-        if (HoldsOmitEnd()) break;
-      }
-    }
-    if (!ReadLine()) return false;
-  }
 }
 
 EmbedScanner::OmitLine EmbedScanner::OmitStart(std::string_view stored, std::size_t at) {
@@ -511,29 +499,37 @@ void EmbedScanner::TestProcedureHeader() {
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
-  const TextView line = AsSourceLine(Stored());
-  const std::size_t at = FirstNonBlankAt(line.chars);
-  if (line.chars.size() - at > 5 && line.chars[at + 5] == '(' &&
-      TokenMayBe(line.chars.substr(0, at + 5), at, "EMBED") && line.chars[at] != '\'') {
+  if (!PastEmbedParenthesis()) return false;
+  const std::string_view name = EmbedName(Stored());
+  return !name.empty() && OpenBlock(name);
+}
+
+bool EmbedScanner::PastEmbedParenthesis() {
+  const std::string_view chars = Stored();
+  const std::size_t at = FirstNonBlankAt(chars);
+  if (chars.size() - at > 5 && chars[at + 5] == '(' &&
+      TokenMayBe(chars.substr(0, at + 5), at, "EMBED") && chars[at] != '\'') {
     // EMBED( as it is written: the two tokens as the tokenizer would find them.
     PrintColumn = static_cast<long>(at) + 1;
     ScanPos = static_cast<long>(at) + 7;
     TokenKind = kSymbolToken;
     KeyWord = "(";
-  } else {
-    KeyWord = Token();
-    if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
-      // Outside a block only a refused block's end matters.
-      if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
-      return false;
-    }
-    PrintColumn = ScanPos - 5;
-    KeyWord = Token();
-    if (KeyWord != "(") return false;
+    return true;
   }
-  // Past four "~", then past blanks, up to the next "~": the search functions' rules over the
-  // stored characters (the limit is their length), each search a short walk in place of a call.
-  const std::string_view chars = line.chars;
+  KeyWord = Token();
+  if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
+    // Outside a block only a refused block's end matters.
+    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
+    return false;
+  }
+  PrintColumn = ScanPos - 5;
+  KeyWord = Token();
+  return KeyWord == "(";
+}
+
+// Past four "~", then past blanks, up to the next "~": the search functions' rules over the
+// stored characters (the limit is their length), each search a short walk in place of a call.
+std::string_view EmbedScanner::EmbedName(std::string_view chars) {
   const long length = static_cast<long>(chars.size());
   auto past_tilde = [&](long pos) {  // 1-based, as SkipPastText moves it
     if (pos <= 0) pos = 1;
@@ -548,13 +544,14 @@ bool EmbedScanner::TestEmbedStart() {
   long p = ScanPos <= 0 ? 1 : ScanPos;
   while (p <= length && chars[static_cast<std::size_t>(p - 1)] != '~') ++p;
   if (p > length) p = 0;
-  if (ScanPos >= p) return false;
+  if (ScanPos >= p) return {};
   const long from = ScanPos == 0 ? 1 : ScanPos;
   // The name as a 60-character text would hold it, without its copy.
-  const std::string_view name =
-      Clipped(chars.substr(static_cast<std::size_t>(from - 1),
-                           std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
-  if (name.empty()) return false;
+  return Clipped(chars.substr(static_cast<std::size_t>(from - 1),
+                              std::min(static_cast<std::size_t>(p - ScanPos), std::size_t{60})));
+}
+
+bool EmbedScanner::OpenBlock(std::string_view name) {
   BlockStart block;
   block.line = block.first_line = line_number_;
   block.name = name;
@@ -584,17 +581,6 @@ bool EmbedScanner::TestEmbedStart() {
 void EmbedScanner::EndBlocks() {
   refused_open_ = false;
   if (events_ != nullptr) events_->BlockEnded(line_number_);
-}
-
-// Prints the current line of a block; false when the host asks to stop.
-inline bool EmbedScanner::PrintLine() {
-  // The stored characters only: the padding is blank anyway and need not be copied or clipped.
-  // The cut goes to the host as it stands: a copy into LineText would gain nothing.
-  const std::string_view text = Stored();
-  const std::size_t from = static_cast<std::size_t>(PrintColumn - 1);
-  const std::string_view cut = from < text.size() ? text.substr(from, 80) : std::string_view();
-  if (PrintColumn == 2) PrintColumn = 1;
-  return !host_.PrintEmbedLine(Clipped(cut));
 }
 
 void EmbedScanner::CloseProcedure() {

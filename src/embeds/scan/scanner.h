@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "embeds/clarion/embed_names.h"
@@ -91,8 +92,51 @@ class EmbedScanner {
   FixedText<70> StatusText;
 
  private:
-  // Inlined: it runs for every line, and a call would cost as much as its work.
-  [[gnu::always_inline]] inline bool ReadLine();
+  // What the loop over a file's lines keeps from one line to the next, whichever way the file
+  // is read.
+  struct LineLoop {
+    long line = 0;           // lines read so far
+    long turns = 0;          // spinner turns owed for lines read, made once a block when direct
+    bool omitting = false;   // in an OMIT block, up to the line that holds its terminator
+    bool skip_read = false;  // the next read is the skipping's, which turns no spinner
+    // Before each read, the one that finds the end included: whether it turns the spinner.
+    bool ReadTurns() { return !std::exchange(skip_read, false); }
+  };
+  // The two ways a block's lines reach the report: through the host, which is told of each
+  // (and may stop the report after it), or written in place into the text report's buffer.
+  class HostPrinter;
+  class DirectPrinter;
+  // A block's line as the report prints it (`cut` to 80 columns) and from the same column to
+  // its end (`whole`), for the consumers that compare or search the code.
+  struct PrintedLine {
+    std::string_view cut;
+    std::string_view whole;
+  };
+
+  // The rules for one line read, `text`; false when the host asks to stop. Written once for
+  // both ways; inlined, as the calls below it: a call for each line would cost a fifth of its
+  // work, and the loop's state then stays in registers.
+  template <class Printer>
+  bool ScanLine(std::string_view text, LineLoop& loop, Printer& out);
+  template <class Printer>
+  bool ScanOutsideBlock(std::string_view text, std::string_view stored, std::size_t at,
+                        LineLoop& loop, Printer& out);
+  template <class Printer>
+  bool ScanInsideBlock(std::string_view text, std::string_view stored, std::size_t at,
+                       LineLoop& loop, Printer& out);
+  // The line becomes the current one, whose variables the rules that follow set and read, and
+  // the host may be called.
+  template <class Printer>
+  void TakeLine(std::string_view text, std::size_t clip, const LineLoop& loop, Printer& out);
+  // The part of a block's line that the report prints, and the line from its column on.
+  PrintedLine PrintedPart(std::string_view stored);
+  // After the lines of a block of the file read straight: the spinner's turns, and the
+  // progress told of the lines printed; false when the reading is to end.
+  bool EndOfBlock(LineLoop& loop, DirectPrinter& out, TextReportWriter& report, bool& stopped);
+  // The last line read, `last`, is left in SourceLine; a file without lines leaves the line
+  // before it.
+  void KeepLastLine(std::string_view last, const LineLoop& loop);
+
   // Copies the current line into SourceLine, where its blank padding can be searched.
   void StoreLine();
   std::string_view Stored() const { return text_.substr(0, clip_); }
@@ -108,7 +152,6 @@ class EmbedScanner {
   }
   void SpinNow();
   std::string_view Token();
-  bool SkipOmitted();
   enum class OmitLine { kNone, kComment, kBlock };
   // What the line whose first non-blank is at `at` is to the skipping: a comment, the start of
   // an OMIT block (its terminator then in omit_end_), or neither.
@@ -117,11 +160,16 @@ class EmbedScanner {
   bool HoldsOmitEnd();
   void TestProcedureHeader();
   bool TestEmbedStart();
-  // Inlined too: a block's lines are most of what is printed.
-  [[gnu::always_inline]] inline bool PrintLine();
+  // Whether the line is EMBED( as the tokenizer reads it; ScanPos is then after the "(".
+  bool PastEmbedParenthesis();
+  // The name between the "~" fields of an EMBED( line, `chars` its stored characters; empty
+  // when it has none.
+  std::string_view EmbedName(std::string_view chars);
+  // Opens the block named `name`, unless the file has reported the name and repeats are not.
+  bool OpenBlock(std::string_view name);
   void CloseProcedure();
   void EndBlocks();
-  // The start and end of a file's scan, as both loops have them; BeginFile is false when the
+  // The start and end of a file's scan, as both ways have them; BeginFile is false when the
   // file did not open (its error page printed).
   bool BeginFile();
   void EndFile();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "embeds/scan/plain_scanner.h"
+#include "embeds/writers/text_report_writer.h"
 #include "platform/os/in_memory_system.h"
+#include "platform/testing/memory_sink.h"
 
 namespace quillet {
 namespace {
@@ -59,6 +61,36 @@ class RecordingEvents : public ScanEvents {
   std::vector<std::string>& events_;
 };
 
+// The host of a scan straight on a text report: what the scanner asks of the report goes to
+// `writer`, as the report run sends it.
+class WriterHost : public ScanHost {
+ public:
+  explicit WriterHost(TextReportWriter& writer) : writer_(writer) {}
+  void ShowStatus(std::string_view) override {}
+  void SpinnerTurned() override {}
+  void StartProcedurePage() override { writer_.StartProcedure({}); }
+  void PrintLineDetail(std::string_view text) override { writer_.EmbedLine(text); }
+  void PrintBlankLine() override { writer_.BlankLine(); }
+  void PrintEmbedTotal(long n) override { writer_.EmbedTotal(n); }
+  bool EmbedLinePrinted() override { return false; }
+
+ private:
+  TextReportWriter& writer_;
+};
+
+using Events = std::vector<std::string>;
+
+// The report's lines, for readable failures.
+Events Lines(const std::string& bytes) {
+  Events lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    lines.push_back(bytes.substr(from, at - from));
+  }
+  if (from < bytes.size()) lines.push_back("(unterminated) " + bytes.substr(from));
+  return lines;
+}
+
 class ScannerTest : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& bytes, std::uint8_t skip_empty = 0) {
@@ -70,12 +102,88 @@ class ScannerTest : public ::testing::Test {
     result_ = scanner.ScanFile();
     return host_.events;
   }
-  // The same with the scanner's plain twin.
+  // The same with the scanner's plain twin, which tells no events.
   std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty = 0) {
     system_.AddFile(path_, bytes);
     scan_->SourceName = path_;
-    result_ = PlainScanner(*scan_, spinner_, skip_empty).ScanFile(host_);
+    PlainScanner twin(*scan_, spinner_, skip_empty);
+    twin.ReportRepeats = report_repeats_;
+    result_ = twin.ScanFile(host_);
     return host_.events;
+  }
+  // The report bytes of the scan that prints the lines of blocks straight on a text report, as
+  // the batch report and the worker threads scan; its events go to `events`.
+  std::string ScanDirect(const std::string& bytes, std::uint8_t skip_empty, Events& events) {
+    system_.AddFile(path_, bytes);
+    scan_->SourceName = path_;
+    MemorySink sink;
+    TextReportWriter writer(*scan_);
+    EXPECT_TRUE(writer.Open(sink));
+    WriterHost host(writer);
+    RecordingEvents recorder(events);
+    EmbedScanner scanner(*scan_, spinner_, skip_empty, host);
+    if (events_ != nullptr) scanner.SetEvents(&recorder);
+    scanner.ReportRepeats = report_repeats_;
+    result_ = scanner.ScanFileDirect(writer);
+    EXPECT_TRUE(writer.Close());
+    return sink.bytes;
+  }
+  // The text report that the host calls `calls` print.
+  std::string Printed(const Events& calls) {
+    const std::string title(scan_->ProcedureTitle.Clip());
+    MemorySink sink;
+    {
+      TextReportWriter writer(*scan_);
+      EXPECT_TRUE(writer.Open(sink));
+      for (const std::string& call : calls) {
+        const std::size_t space = call.find(' ');
+        const std::string verb = call.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : call.substr(space + 1);
+        if (verb == "page") {
+          scan_->ProcedureTitle = rest;
+          writer.StartProcedure({});
+        } else if (verb == "line") {
+          writer.EmbedLine(rest);
+        } else if (verb == "blank") {
+          writer.BlankLine();
+        } else {
+          EXPECT_EQ(verb, "total") << call;
+          writer.EmbedTotal(std::stol(rest));
+        }
+      }
+      EXPECT_TRUE(writer.Close());
+    }
+    scan_->ProcedureTitle = title;
+    return sink.bytes;
+  }
+  // Scans `source` every way a file is scanned: line by line, straight on a text report, and
+  // with the plain twin. Each must give `expected` (the events, "@...", only the program's
+  // scanner), end as the twin ends, leave the same line behind and turn the spinner as often.
+  void ExpectEveryWay(const std::string& source, const Events& expected,
+                      std::uint8_t skip_empty = 0) {
+    Events calls, events;
+    for (const std::string& e : expected) (e.starts_with("@") ? events : calls).push_back(e);
+    const auto turns_from = spinner_.SpinnerCount;
+    host_.events.clear();
+    EXPECT_EQ(ScanPlain(source, skip_empty), calls) << "plain twin: " << source;
+    const ScanResult plain_result = result_;
+    const std::string plain_line(scan_->SourceLine.Clip());
+    const auto plain_turns = spinner_.SpinnerCount - turns_from;
+    auto same_end = [&](const char* way, std::int32_t from) {
+      EXPECT_EQ(result_, plain_result) << way << source;
+      EXPECT_EQ(scan_->SourceLine.Clip(), plain_line) << way << source;
+      EXPECT_EQ(spinner_.SpinnerCount - from, plain_turns) << way << source;
+    };
+    host_.events.clear();
+    auto from = spinner_.SpinnerCount;
+    EXPECT_EQ(Scan(source, skip_empty), expected) << "line by line: " << source;
+    same_end("line by line: ", from);
+    Events direct_events;
+    from = spinner_.SpinnerCount;
+    const std::string direct = ScanDirect(source, skip_empty, direct_events);
+    EXPECT_EQ(Lines(direct), Lines(Printed(calls))) << "direct: " << source;
+    EXPECT_EQ(direct_events, events) << "direct: " << source;
+    same_end("direct: ", from);
   }
   std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
   SpinnerState spinner_;
@@ -88,8 +196,6 @@ class ScannerTest : public ::testing::Test {
   std::string path_ = "/src/MAIN.CLA";
   ScanResult result_ = ScanResult::kFileDone;
 };
-
-using Events = std::vector<std::string>;
 
 TEST_F(ScannerTest, ProcedureTitles) {
   const std::string x187(187, 'x');
@@ -109,15 +215,12 @@ TEST_F(ScannerTest, ProcedureTitles) {
       // ...or after it, and the title is cut to 54 characters.
       {"Ab PROCEDURE," + x187, "Ab," + std::string(51, 'x')},
   };
-  for (const auto& c : cases) {
-    host_.events.clear();
-    EXPECT_EQ(Scan(c.header + "\r\n"), (Events{"page " + c.title, "total 0"})) << c.header;
-  }
+  for (const auto& c : cases) ExpectEveryWay(c.header + "\r\n", {"page " + c.title, "total 0"});
 }
 
 TEST_F(ScannerTest, LinesThatAreNotHeaders) {
   // Labels without the keyword, a keyword as the label, statements in column 1.
-  EXPECT_EQ(Scan("Name  STRING(20)\r\nPROCEDURE\r\n?x PROCEDURE\r\n1 FUNCTION\r\n"), Events{});
+  ExpectEveryWay("Name  STRING(20)\r\nPROCEDURE\r\n?x PROCEDURE\r\n1 FUNCTION\r\n", {});
   EXPECT_EQ(result_, ScanResult::kFileDone);
 }
 
@@ -143,19 +246,19 @@ TEST_F(ScannerTest, TheWordAfterALabelDecidesAHeader) {
       {"Ab STRING(20)", ""},
   };
   for (const auto& c : cases) {
-    host_.events.clear();
-    const Events expected = c.title.empty() ? Events{} : Events{"page " + c.title, "total 0"};
-    EXPECT_EQ(Scan(c.line + "\r\n"), expected) << c.line;
+    ExpectEveryWay(c.line + "\r\n",
+                   c.title.empty() ? Events{} : Events{"page " + c.title, "total 0"});
   }
 }
 
 TEST_F(ScannerTest, CommentLinesAreSkippedWhereverTheyStand) {
   // A comment in column 1 or indented, a "!" that ends a word, comments right before an
   // OMIT and a blank line after them.
-  EXPECT_EQ(Scan("P PROCEDURE\r\n!  EMBED(~~~~No~~~~)\r\n   !EMBED(~~~~No~~~~)\r\n"
-                 "  ! x\r\n  OMIT('Z')\r\n  EMBED(~~~~Om~~~~)\r\n Z\r\n  !\r\n\r\n"
-                 "  EMBED(~~~~Yes~~~~)\r\n  ! kept\r\n  ENDEMBED\r\n"),
-            (Events{"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"}));
+  ExpectEveryWay(
+      "P PROCEDURE\r\n!  EMBED(~~~~No~~~~)\r\n   !EMBED(~~~~No~~~~)\r\n"
+      "  ! x\r\n  OMIT('Z')\r\n  EMBED(~~~~Om~~~~)\r\n Z\r\n  !\r\n\r\n"
+      "  EMBED(~~~~Yes~~~~)\r\n  ! kept\r\n  ENDEMBED\r\n",
+      {"page P", "line EMBED(~~~~Yes~~~~)", "line ! kept", "total 1"});
 }
 
 TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
@@ -165,13 +268,12 @@ TEST_F(ScannerTest, KeywordsAfterIndentsOfEveryLength) {
     std::string indent;
     for (std::size_t i = 0; i < n; ++i) indent += (i % 3 == 1) ? '\0' : ' ';
     const std::string shift = n == 1 ? " " : "";
-    host_.events.clear();
-    EXPECT_EQ(Scan("P PROCEDURE\r\n" + indent + "EMBED(~~~~A~~~~)\r\n" + indent + "ok\r\n" +
-                   indent + "e\r\n" + indent + "ENDEMBED\r\n" + indent + "!x\r\n" + indent +
-                   "OMIT('Z')\r\n" + indent + "EMBED(~~~~B~~~~)\r\nZ\r\n" + indent + "Extra\r\n"),
-              (Events{"page P", "line EMBED(~~~~A~~~~)", "line " + shift + "ok",
-                      "line " + shift + "e", "total 1"}))
-        << n;
+    ExpectEveryWay("P PROCEDURE\r\n" + indent + "EMBED(~~~~A~~~~)\r\n" + indent + "ok\r\n" +
+                       indent + "e\r\n" + indent + "ENDEMBED\r\n" + indent + "!x\r\n" + indent +
+                       "OMIT('Z')\r\n" + indent + "EMBED(~~~~B~~~~)\r\nZ\r\n" + indent +
+                       "Extra\r\n",
+                   {"page P", "line EMBED(~~~~A~~~~)", "line " + shift + "ok",
+                    "line " + shift + "e", "total 1"});
   }
 }
 
@@ -211,12 +313,47 @@ TEST_F(ScannerTest, KeywordsWrittenAsQuotedStrings) {
       {" 'OMIT ('END')\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n",
        {"page ", "line EMBED(~~~~B~~~~)", "total 1"}},
   };
-  for (const auto& c : cases) {
-    host_.events.clear();
-    EXPECT_EQ(Scan(c.source), c.events) << c.source;
-    host_.events.clear();
-    EXPECT_EQ(ScanPlain(c.source), c.events) << "plain: " << c.source;
-  }
+  for (const auto& c : cases) ExpectEveryWay(c.source, c.events);
+}
+
+TEST_F(ScannerTest, CommentsInABlockAndTheLinesAroundAnOmitTerminator) {
+  // Inside a block only an indented ENDEMBED token ends it: a commented-out one is printed.
+  // The OMIT line and its terminator's line are skipped whole, whatever else they hold, and the
+  // line after the terminator is looked at anew: a comment, another OMIT, or a block.
+  const std::string block = "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n";
+  const struct {
+    std::string source;
+    Events events;
+  } cases[] = {
+      {block + "  ! ENDEMBED\r\n  a\r\n  ENDEMBED\r\n",
+       {"page P", "line EMBED(~~~~A~~~~)", "line ! ENDEMBED", "line a", "total 1"}},
+      // EMBED in column 2: the lines after it print whole.
+      {"P PROCEDURE\r\n EMBED(~~~~A~~~~)\r\n  !ENDEMBED\r\n!ENDEMBED\r\n a\r\n",
+       {"page P", "line EMBED(~~~~A~~~~)", "line   !ENDEMBED", "line !ENDEMBED", "line  a",
+        "total 1"}},
+      {block + "  ENDEMBED ! note\r\n  a\r\n", {"page P", "line EMBED(~~~~A~~~~)", "total 1"}},
+      {block + "  EndEmbed! note\r\n  a\r\n", {"page P", "line EMBED(~~~~A~~~~)", "total 1"}},
+      {"P PROCEDURE\r\n  OMIT('**')\r\n  x\r\n  EMBED(~~~~H~~~~) ! **\r\n  h\r\n  ENDEMBED\r\n",
+       {"page P", "total 0"}},
+      {"P PROCEDURE\r\n  OMIT('**')\r\nQ PROCEDURE ! **\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\n",
+       {"page P", "line EMBED(~~~~A~~~~)", "total 1"}},
+      {"P PROCEDURE\r\n  OMIT('**')\r\n  EMBED(~~~~H~~~~)\r\n  **\r\n  ! EMBED(~~~~C~~~~)\r\n"
+       "  EMBED(~~~~V~~~~)\r\n  ENDEMBED\r\n",
+       {"page P", "line EMBED(~~~~V~~~~)", "total 1"}},
+      {"P PROCEDURE\r\n  OMIT('**')\r\n  **\r\n  OMIT('##')\r\n  EMBED(~~~~H~~~~)\r\n  ##\r\n"
+       "  EMBED(~~~~V~~~~)\r\n  ENDEMBED\r\n",
+       {"page P", "line EMBED(~~~~V~~~~)", "total 1"}},
+      {"P PROCEDURE\r\n  OMIT('**')\r\n**\r\n\r\n  EMBED(~~~~V~~~~)\r\n  ENDEMBED\r\n",
+       {"page P", "line EMBED(~~~~V~~~~)", "total 1"}},
+  };
+  for (const auto& c : cases) ExpectEveryWay(c.source, c.events);
+  // An ENDEMBED on the terminator's line does not end the block refused for its name.
+  events_ = &recorder_;
+  ExpectEveryWay(block +
+                     "  ENDEMBED\r\n  EMBED(~~~~A~~~~)\r\n  OMIT('**')\r\n  ENDEMBED ! **\r\n"
+                     "  ENDEMBED\r\n",
+                 {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                  "@block 4 A first 2 refused", "@end 7", "total 1", "@lines 7"});
 }
 
 TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
@@ -263,24 +400,25 @@ TEST_F(ScannerTest, OmitTerminators) {
   // A terminator with blanks inside, a token cut to 32 characters (closing quote lost), and
   // a terminator that is matched against the whole 200-character line.
   const std::string omit32 = "  OMIT('" + std::string(40, 'q') + "')\r\n";
-  EXPECT_EQ(
-      Scan("P PROCEDURE\r\n"
-           "  OMIT('a b')\r\n  EMBED(~~~~One~~~~)\r\n  a b\r\n"
-           "  EMBED(~~~~Two~~~~)\r\n  2\r\n  ENDEMBED\r\n" +
-           omit32 + "  " + std::string(31, 'q') + "\r\n  EMBED(~~~~Three~~~~)\r\n  ENDEMBED\r\n"),
-      (Events{"page P", "line EMBED(~~~~Two~~~~)", "line 2", "blank", "blank",
-              "line EMBED(~~~~Three~~~~)", "total 2"}));
+  ExpectEveryWay(
+      "P PROCEDURE\r\n"
+      "  OMIT('a b')\r\n  EMBED(~~~~One~~~~)\r\n  a b\r\n"
+      "  EMBED(~~~~Two~~~~)\r\n  2\r\n  ENDEMBED\r\n" +
+          omit32 + "  " + std::string(31, 'q') + "\r\n  EMBED(~~~~Three~~~~)\r\n  ENDEMBED\r\n",
+      {"page P", "line EMBED(~~~~Two~~~~)", "line 2", "blank", "blank", "line EMBED(~~~~Three~~~~)",
+       "total 2"});
 }
 
 TEST_F(ScannerTest, OmitTerminatorsEndingInBlanksReachIntoThePadding) {
   // "END " matches a line that ends with END, through its blank padding, but not one that
   // fills all 200 columns.
   const std::string full = std::string(197, ' ') + "END";
-  EXPECT_EQ(Scan("P PROCEDURE\r\n  OMIT('END ')\r\n  EMBED(~~~~A~~~~)\r\n  END\r\n"
-                 "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n"
-                 "  OMIT('END ')\r\n" +
-                 full + "\r\n  EMBED(~~~~C~~~~)\r\n  ENDEMBED\r\n"),
-            (Events{"page P", "line EMBED(~~~~B~~~~)", "line b", "total 1"}));
+  ExpectEveryWay(
+      "P PROCEDURE\r\n  OMIT('END ')\r\n  EMBED(~~~~A~~~~)\r\n  END\r\n"
+      "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n"
+      "  OMIT('END ')\r\n" +
+          full + "\r\n  EMBED(~~~~C~~~~)\r\n  ENDEMBED\r\n",
+      {"page P", "line EMBED(~~~~B~~~~)", "line b", "total 1"});
 }
 
 TEST_F(ScannerTest, SourceLineHoldsTheLastLineRead) {
@@ -301,8 +439,8 @@ TEST_F(ScannerTest, AStopEndsTheFileAtOnce) {
 }
 
 TEST_F(ScannerTest, EmbedsBeforeTheFirstHeaderHaveABlankTitle) {
-  EXPECT_EQ(Scan("  EMBED(~~~~Top~~~~)\r\n  t\r\n  ENDEMBED\r\nP PROCEDURE\r\n", 1),
-            (Events{"page ", "line EMBED(~~~~Top~~~~)", "line t", "total 1"}));
+  ExpectEveryWay("  EMBED(~~~~Top~~~~)\r\n  t\r\n  ENDEMBED\r\nP PROCEDURE\r\n",
+                 {"page ", "line EMBED(~~~~Top~~~~)", "line t", "total 1"}, 1);
 }
 
 TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
@@ -331,10 +469,7 @@ TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
       {"  EMBED(~~~~A~~~~)\r\n  a",
        {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "line a", "total 1", "@lines 2"}},
   };
-  for (const auto& c : cases) {
-    host_.events.clear();
-    EXPECT_EQ(Scan(c.text), c.events) << c.text;
-  }
+  for (const auto& c : cases) ExpectEveryWay(c.text, c.events);
 }
 
 TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
@@ -342,17 +477,14 @@ TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
   const std::string text =
       "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\nQ PROCEDURE\r\n"
       "  EMBED(~~~~A~~~~)\r\n  q\r\n  ENDEMBED\r\n  EMBED(~~~~B~~~~)\r\n  ENDEMBED\r\n";
-  EXPECT_EQ(Scan(text),
-            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
-                    "total 1", "@header 4 Q", "@block 5 A first 2 refused", "@end 7", "page Q",
-                    "@block 8 B", "line EMBED(~~~~B~~~~)", "@end 9", "total 1", "@lines 9"}));
-  host_.events.clear();
+  ExpectEveryWay(text, {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                        "total 1", "@header 4 Q", "@block 5 A first 2 refused", "@end 7", "page Q",
+                        "@block 8 B", "line EMBED(~~~~B~~~~)", "@end 9", "total 1", "@lines 9"});
   report_repeats_ = 1;
-  EXPECT_EQ(Scan(text),
-            (Events{"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
-                    "total 1", "@header 4 Q", "page Q", "@block 5 A first 2",
-                    "line EMBED(~~~~A~~~~)", "line q", "@end 7", "blank", "blank", "@block 8 B",
-                    "line EMBED(~~~~B~~~~)", "@end 9", "total 2", "@lines 9"}));
+  ExpectEveryWay(text, {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
+                        "total 1", "@header 4 Q", "page Q", "@block 5 A first 2",
+                        "line EMBED(~~~~A~~~~)", "line q", "@end 7", "blank", "blank", "@block 8 B",
+                        "line EMBED(~~~~B~~~~)", "@end 9", "total 2", "@lines 9"});
 }
 
 TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {
