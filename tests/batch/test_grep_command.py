@@ -27,7 +27,8 @@ class QuickfixTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as scratch:
             hits = os.path.join(scratch, "hits.txt")
             seen = os.path.join(scratch, "seen.txt")
-            done = grep("--output=" + hits, "-e", "orders", "-e", "loc:", FIXTURE, "examples")
+            done = grep("--output=" + hits, "-e", "orders", "-e", "loc:", "-e", "needle", FIXTURE,
+                        "examples")
             self.assertEqual(done.returncode, 0, done.stderr)
             subprocess.run(
                 ["vim", "-u", "NONE", "-N", "-es", "-q", hits,
@@ -50,7 +51,10 @@ class QuickfixTest(unittest.TestCase):
             # Where vim stands is where the hit says, and the match begins there.
             self.assertEqual(spot.split(":")[:3], hit.split(":")[:3])
             rest = spot.split(":", 3)[3].lower()
-            self.assertTrue(rest.startswith("orders") or rest.startswith("loc:"), spot)
+            self.assertTrue(rest.startswith(("orders", "loc:", "needle")), spot)
+        # Past the report's 200 columns, and after a tab.
+        self.assertIn(FIXTURE + "/OTHER.CLA:7:242:needle", spots)
+        self.assertIn(FIXTURE + "/OTHER.CLA:8:11:needle", spots)
 
 
 class JsonTest(unittest.TestCase):

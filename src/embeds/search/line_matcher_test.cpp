@@ -156,6 +156,19 @@ TEST(LineMatcherTest, ARunawayPatternStopsAtTheMatchLimit) {
   EXPECT_EQ(copy->Find("xx1", 0, span, error), MatchResult::kFound);
 }
 
+TEST(LineMatcherTest, TheInterpreterTakesOverWhenTheJitStackRunsOutWithinTheHeapLimit) {
+  std::string error;
+  // Each repetition of the group keeps a backtracking frame: on 100 000 characters more than
+  // the JIT's stack holds, on a million more than the heap limit allows.
+  auto matcher = LineMatcher::Compile(Pattern("(?:(a)|b)*$"), error);
+  ASSERT_NE(matcher, nullptr) << error;
+  EXPECT_TRUE(matcher->UsesJit());
+  MatchSpan span;
+  EXPECT_EQ(matcher->Find(std::string(100'000, 'a'), 0, span, error), MatchResult::kFound) << error;
+  EXPECT_EQ(matcher->Find(std::string(1'000'000, 'a'), 0, span, error), MatchResult::kFailed);
+  EXPECT_NE(error.find("heap limit"), std::string::npos) << error;
+}
+
 TEST(LineMatcherTest, LongLinesAreLinear) {
   // The pattern that makes some engines quadratic or overflow their stack: a line of 1 MB.
   std::string error;

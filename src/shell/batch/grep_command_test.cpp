@@ -19,7 +19,8 @@ Outcome RunGrep(const std::vector<std::string>& args) {
 
 // GREP.CLA holds the same text in generated code and in blocks, a CP437 "é" (82h), Loc:Name
 // beside Name, regex characters, a line that makes a runaway pattern give up and a block left
-// out for its repeated name; OTHER.CLA one more block.
+// out for its repeated name; OTHER.CLA a block of its own and one with a line of 243
+// characters and one with a tab.
 // The files as a directory's expansion names them: with the system's separator.
 #ifdef _WIN32
 constexpr const char* kSeparator = "\\";
@@ -55,6 +56,11 @@ TEST_F(GrepCommandTest, MatchingRulesAndOutputForms) {
       {{"open", g}, 0, g + ":9:3: Alpha / Open Files:   OPEN(Orders)\n"},
       // A pattern typed in UTF-8 finds the code page 437 text; the column counts characters.
       {{"café", g}, 0, g + ":10:15: Alpha / Open Files:   Loc:Name = 'Café'\n"},
+      // The whole line is searched, past the report's 200 columns; a tab is one column.
+      {{"needle", o},
+       0,
+       o + ":7:242: Gamma / Long Lines:   ! " + std::string(236, '-') + " needle\n" + o +
+           ":8:11: Gamma / Long Lines:   X =\tY ! needle\n"},
       // Case: ignored by default, respected with -s, smart with -S.
       {{"open", kDir},
        0,
