@@ -11,7 +11,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work="$top/build/pcre2-windows"
 install="$work/install"
-if [ -f "$install/lib/libpcre2-8.a" ] && [ -f "$install/include/pcre2.h" ]; then
+if [ -f "$install/lib/libpcre2-8.a" ] && [ -f "$install/include/pcre2.h" ] &&
+   [ -f "$install/LICENCE" ]; then
   exit 0
 fi
 
@@ -72,4 +73,6 @@ if [ ! -f "$install/lib/libpcre2-8.a" ]; then
     fi
   done
 fi
+# The Windows ZIP carries the library inside quillet.exe, and so its licence beside it.
+cp "$work/source/tree/LICENCE" "$install/LICENCE"
 echo "$taken" >"$work/version"
