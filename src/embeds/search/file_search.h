@@ -59,8 +59,10 @@ class FileSearcher {
   FileSearcher(const FileSearcher&) = delete;
   FileSearcher& operator=(const FileSearcher&) = delete;
 
-  // Scans `path` for its blocks, then searches their lines as the file holds them, decoded from
-  // code page 437 to UTF-8.
+  // Scans `path` for its blocks, then searches their lines as the file holds them (whole, not
+  // cut at the report's width), decoded from code page 437 to UTF-8. The lines of a block are
+  // those between its EMBED( and its ENDEMBED; a block left out for its name ends where the
+  // next block starts.
   void Search(const std::string& path, FileSearch& result);
 
  private:
