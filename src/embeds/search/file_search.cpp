@@ -78,6 +78,15 @@ void Coloured(std::string& out, bool colour, std::string_view sequence, std::str
   out += kColourEnd;
 }
 
+// The bits set in `bits`, counted without a call: the program is built for processors that may
+// lack the instruction.
+inline long CountBits(std::uint32_t bits) {
+  bits = bits - ((bits >> 1) & 0x55555555u);
+  bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<long>((bits * 0x01010101u) >> 24);
+}
+
 // The line feeds of a text one after another, found 16 bytes at a time: lines are short, and a
 // call to search each one costs more than the search.
 class LineFeeds {
@@ -97,7 +106,7 @@ class LineFeeds {
   // npos when the text has fewer.
   std::size_t Skip(long count) {
     for (;;) {
-      const int here = std::popcount(bits_);
+      const long here = CountBits(bits_);
       if (count <= here) {
         for (; count > 1; --count) bits_ &= bits_ - 1;
         return Next();
@@ -161,8 +170,11 @@ FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& setti
     if (!blocks_.empty() && blocks_.back().last >= block.line) blocks_.back().last = block.line - 1;
     blocks_.push_back(std::move(block));
   });
-  run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, writer_);
+  writer_ = std::make_unique<TextReportWriter>(state_.Scan);
+  run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, *writer_);
+  run_->PrintDirectlyOn(writer_.get());
   run_->AddEvents(*list_);
+  run_->Open(nowhere_);
 }
 
 FileSearcher::~FileSearcher() = default;

@@ -13,6 +13,7 @@
 #include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
 #include "embeds/writers/silent_writer.h"
+#include "embeds/writers/text_report_writer.h"
 
 namespace quillet {
 
@@ -92,7 +93,10 @@ class FileSearcher {
   std::unique_ptr<LineMatcher> matcher_;
   ReportState state_;
   ReportProgress progress_;
-  SilentReportWriter writer_;
+  // The scan prints its blocks' lines straight on a report that goes nowhere: the quickest of
+  // its ways to be told where blocks stand.
+  NoOutput nowhere_;
+  std::unique_ptr<TextReportWriter> writer_;
   std::unique_ptr<BlockList> list_;
   std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;

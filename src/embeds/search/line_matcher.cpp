@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -118,6 +119,8 @@ struct LineMatcher::Compiled {
   // The literals are printable ASCII, which code page 437 and UTF-8 write alike and no other
   // character's bytes hold: the raw bytes then show whether a line can match.
   bool ascii_literals = false;
+  // One for each literal: most lines and blocks hold none, and this skips through them.
+  std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers;
 };
 
 struct LineMatcher::Scratch {
@@ -154,6 +157,9 @@ std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
     compiled->plain = true;
     compiled->whole_line = options.whole_line;
     compiled->literals = options.patterns;
+    for (const std::string& literal : compiled->literals) {
+      compiled->searchers.emplace_back(literal.begin(), literal.end());
+    }
     compiled->ascii_literals = std::all_of(
         options.patterns.begin(), options.patterns.end(), [](const std::string& literal) {
           return !literal.empty() && std::all_of(literal.begin(), literal.end(),
@@ -209,8 +215,8 @@ bool LineMatcher::UsesJit() const {
 bool LineMatcher::MayHold(std::string_view raw) const {
   const Compiled& compiled = *compiled_;
   if (!compiled.ascii_literals) return compiled.plain || compiled.code != nullptr;
-  for (const std::string& literal : compiled.literals) {
-    if (raw.find(literal) != std::string_view::npos) return true;
+  for (const auto& searcher : compiled.searchers) {
+    if (std::search(raw.begin(), raw.end(), searcher) != raw.end()) return true;
   }
   return false;
 }
