@@ -10,3 +10,4 @@
 // clang-format on
 
 #undef DeleteFile
+#undef RemoveDirectory

@@ -148,6 +148,94 @@ bool InMemorySystem::DeleteFile(std::string_view path, ErrorState& error) {
   return true;
 }
 
+class InMemorySystem::Writer final : public WritableFile {
+ public:
+  Writer(InMemorySystem& system, std::string absolute)
+      : system_(system), absolute_(std::move(absolute)) {}
+  bool Write(const char* data, std::size_t size, ErrorState& error) override {
+    std::size_t fits = size;
+    auto& space = system_.space_left_;
+    if (space && static_cast<long long>(size) > *space) fits = static_cast<std::size_t>(*space);
+    if (space) *space -= static_cast<long long>(fits);
+    system_.nodes_[absolute_].bytes.append(data, fits);
+    if (fits < size) {
+      error.SetFromErrno(ENOSPC, absolute_);
+      return false;
+    }
+    return true;
+  }
+  bool Close(ErrorState&) override { return true; }
+
+ private:
+  InMemorySystem& system_;
+  std::string absolute_;
+};
+
+int InMemorySystem::NewNameError(const std::string& absolute) const {
+  if (Find(absolute) != nullptr) return EEXIST;
+  const Node* parent = Find(Parent(absolute));
+  if (parent == nullptr) return ENOENT;
+  return parent->kind == FileKind::kDirectory ? 0 : ENOTDIR;
+}
+
+std::unique_ptr<WritableFile> InMemorySystem::CreateNewFile(std::string_view path,
+                                                            ErrorState& error) {
+  std::string at = Absolute(path);
+  if (const int code = NewNameError(at); code != 0) {
+    error.SetFromErrno(code, std::string(path));
+    return nullptr;
+  }
+  nodes_[at] = Node{FileKind::kRegular, {}, 0};
+  return std::make_unique<Writer>(*this, std::move(at));
+}
+
+bool InMemorySystem::MakeDirectory(std::string_view path, ErrorState& error) {
+  const std::string at = Absolute(path);
+  if (const int code = NewNameError(at); code != 0) {
+    error.SetFromErrno(code, std::string(path));
+    return false;
+  }
+  nodes_[at] = Node{};
+  return true;
+}
+
+bool InMemorySystem::RemoveDirectory(std::string_view path, ErrorState& error) {
+  const std::string at = Absolute(path);
+  const auto it = nodes_.find(at);
+  int code = it == nodes_.end() ? ENOENT : it->second.kind != FileKind::kDirectory ? ENOTDIR : 0;
+  if (code == 0) {
+    const auto inside = nodes_.lower_bound(at + "/");
+    if (inside != nodes_.end() && inside->first.starts_with(at + "/")) code = ENOTEMPTY;
+  }
+  if (code != 0) {
+    error.SetFromErrno(code, std::string(path));
+    return false;
+  }
+  nodes_.erase(it);
+  return true;
+}
+
+bool InMemorySystem::Rename(std::string_view from, std::string_view to, ErrorState& error) {
+  const std::string a = Absolute(from), b = Absolute(to);
+  int code = Find(a) == nullptr ? ENOENT : NewNameError(b);
+  if (code == 0 && b.starts_with(a + "/")) code = EINVAL;
+  if (code != 0) {
+    error.SetFromErrno(code, std::string(from));
+    return false;
+  }
+  std::vector<std::pair<std::string, Node>> moved;
+  const auto top = nodes_.find(a);
+  moved.emplace_back(b, std::move(top->second));
+  nodes_.erase(top);
+  for (auto it = nodes_.lower_bound(a + "/");
+       it != nodes_.end() && it->first.starts_with(a + "/");) {
+    moved.emplace_back(b + it->first.substr(a.size()), std::move(it->second));
+    it = nodes_.erase(it);
+  }
+  for (auto& [name, node] : moved) nodes_[name] = std::move(node);
+  return true;
+}
+
 bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter& wanted,
                                    std::vector<DirectoryItem>& items, ErrorState& error) {
   items.clear();

@@ -31,6 +31,8 @@ class InMemorySystem final : public SystemInterface {
   std::optional<std::string> FileBytes(std::string_view path) const;
   void SetEnvironment(std::string_view name, std::optional<std::string> value);
   void SetWallClock(std::int64_t seconds) { wall_clock_ = seconds; }
+  // From now on writes fail with ENOSPC once `bytes` more have been written, as on a full disk.
+  void SetSpaceLeft(std::optional<long long> bytes) { space_left_ = bytes; }
   // The absolute form of `path` with "." and ".." resolved.
   std::string Absolute(std::string_view path) const;
 
@@ -39,6 +41,10 @@ class InMemorySystem final : public SystemInterface {
   std::optional<FileKind> KindOf(std::string_view path) override;
   bool SameFile(std::string_view a, std::string_view b) override;
   bool DeleteFile(std::string_view path, ErrorState& error) override;
+  std::unique_ptr<WritableFile> CreateNewFile(std::string_view path, ErrorState& error) override;
+  bool MakeDirectory(std::string_view path, ErrorState& error) override;
+  bool RemoveDirectory(std::string_view path, ErrorState& error) override;
+  bool Rename(std::string_view from, std::string_view to, ErrorState& error) override;
   bool ListDirectory(std::string_view directory, const NameFilter& wanted,
                      std::vector<DirectoryItem>& items, ErrorState& error) override;
   std::string CurrentDirectory(ErrorState& error) override;
@@ -53,12 +59,16 @@ class InMemorySystem final : public SystemInterface {
     std::string bytes;
     int list_error = 0;
   };
+  class Writer;
   const Node* Find(const std::string& absolute) const;
+  // The error code of a new name `absolute`: 0, or why it cannot be made.
+  int NewNameError(const std::string& absolute) const;
 
   std::map<std::string, Node> nodes_;  // by absolute path; "/" is the root
   std::string current_ = "/";
   std::map<std::string, std::string, std::less<>> environment_;
   std::int64_t wall_clock_ = 0;
+  std::optional<long long> space_left_;
   std::chrono::steady_clock::time_point steady_{std::chrono::hours(1)};
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/base/write_all.h"
 #include "platform/os/signals.h"
 
 namespace quillet {
@@ -43,6 +45,34 @@ class PosixReadableFile final : public ReadableFile {
  private:
   int fd_;
   long long size_;
+};
+
+class PosixWritableFile final : public WritableFile {
+ public:
+  PosixWritableFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixWritableFile(const PosixWritableFile&) = delete;
+  PosixWritableFile& operator=(const PosixWritableFile&) = delete;
+
+  bool Write(const char* data, std::size_t size, ErrorState& error) override {
+    return WriteAll(fd_, std::string_view(data, size), name_, error);
+  }
+  bool Close(ErrorState& error) override {
+    const int fd = fd_;
+    fd_ = -1;
+    // A network file system may say only now that the data could not be kept.
+    if (::close(fd) != 0 && errno != EINTR) {
+      error.SetFromErrno(errno, name_);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
 };
 
 FileKind KindOfMode(mode_t mode) {
@@ -103,6 +133,56 @@ class PosixSystem final : public SystemInterface {
       return false;
     }
     error.Clear();
+    return true;
+  }
+
+  std::unique_ptr<WritableFile> CreateNewFile(std::string_view path, ErrorState& error) override {
+    std::string name(path);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      error.SetFromErrno(errno, name);
+      return nullptr;
+    }
+    return std::make_unique<PosixWritableFile>(fd, std::move(name));
+  }
+
+  bool MakeDirectory(std::string_view path, ErrorState& error) override {
+    const std::string p(path);
+    if (mkdir(p.c_str(), 0777) != 0) {
+      error.SetFromErrno(errno, p);
+      return false;
+    }
+    return true;
+  }
+
+  bool RemoveDirectory(std::string_view path, ErrorState& error) override {
+    const std::string p(path);
+    if (rmdir(p.c_str()) != 0) {
+      error.SetFromErrno(errno, p);
+      return false;
+    }
+    return true;
+  }
+
+  bool Rename(std::string_view from, std::string_view to, ErrorState& error) override {
+    const std::string a(from), b(to);
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+      error.SetFromErrno(errno, a);
+      return false;
+    }
+#endif
+    // A file system without the exclusive form: looked at first, then renamed.
+    struct stat st;
+    if (lstat(b.c_str(), &st) == 0) {
+      error.SetFromErrno(EEXIST, b);
+      return false;
+    }
+    if (rename(a.c_str(), b.c_str()) != 0) {
+      error.SetFromErrno(errno, a);
+      return false;
+    }
     return true;
   }
 
@@ -172,7 +252,9 @@ class PosixSystem final : public SystemInterface {
     return std::string(value);
   }
 
-  std::int64_t WallClockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  std::int64_t WallClockSeconds() override {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  }
 
   std::chrono::steady_clock::time_point SteadyNow() override {
     return std::chrono::steady_clock::now();

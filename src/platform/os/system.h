@@ -50,6 +50,16 @@ class ReadableFile {
   virtual long long Size() const = 0;
 };
 
+// A regular file newly created for writing.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all `size` bytes; false with `error` set (a full disk: ENOSPC).
+  virtual bool Write(const char* data, std::size_t size, ErrorState& error) = 0;
+  // Closes the file; false with `error` set when what was written may not all be kept.
+  virtual bool Close(ErrorState& error) = 0;
+};
+
 class SystemInterface {
  public:
   // Whether a listed name is wanted; names not wanted are never looked at further.
@@ -69,10 +79,26 @@ class SystemInterface {
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
   // Removes the file `path`.
   virtual bool DeleteFile(std::string_view path, ErrorState& error) = 0;
+  // Creates the file `path`, which must not exist yet; null with `error` set (EEXIST when it
+  // does).
+  virtual std::unique_ptr<WritableFile> CreateNewFile(std::string_view path, ErrorState& error) = 0;
+  // Creates the directory `path`; false with `error` set (EEXIST when the name is taken).
+  virtual bool MakeDirectory(std::string_view path, ErrorState& error) = 0;
+  // Removes the empty directory `path`.
+  virtual bool RemoveDirectory(std::string_view path, ErrorState& error) = 0;
+  // Gives the file or directory `from` the name `to`, which must not exist; both on one
+  // volume. The name of a symbolic link is moved, not what it leads to.
+  virtual bool Rename(std::string_view from, std::string_view to, ErrorState& error) = 0;
   // The entries of `directory` that `wanted` accepts, "." and ".." and names that lead nowhere
   // left out, in no set order; false with `error` set when it cannot be read to its end.
   virtual bool ListDirectory(std::string_view directory, const NameFilter& wanted,
                              std::vector<DirectoryItem>& items, ErrorState& error) = 0;
+  // Every entry of `directory` as ListDirectory gives them, and those that Windows hides too:
+  // for a walk that must miss nothing a user put there.
+  virtual bool ListEveryEntry(std::string_view directory, std::vector<DirectoryItem>& items,
+                              ErrorState& error) {
+    return ListDirectory(directory, {}, items, error);
+  }
 
   // The working directory as an absolute path without a trailing separator (the root is the
   // separator alone); empty with `error` set when it has none.

@@ -45,6 +45,43 @@ class WindowsReadableFile final : public ReadableFile {
   long long size_;
 };
 
+class WindowsWritableFile final : public WritableFile {
+ public:
+  WindowsWritableFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  ~WindowsWritableFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  WindowsWritableFile(const WindowsWritableFile&) = delete;
+  WindowsWritableFile& operator=(const WindowsWritableFile&) = delete;
+
+  bool Write(const char* data, std::size_t size, ErrorState& error) override {
+    while (size > 0) {
+      const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!WriteFile(handle_, data, wanted, &written, nullptr)) {
+        SetFromWindowsError(error, GetLastError(), name_);
+        return false;
+      }
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+  bool Close(ErrorState& error) override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) {
+      SetFromWindowsError(error, GetLastError(), name_);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE handle_;
+  std::string name_;
+};
+
 FileKind KindOfAttributes(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::kOther;
@@ -119,8 +156,56 @@ class WindowsSystem final : public SystemInterface {
     return true;
   }
 
+  std::unique_ptr<WritableFile> CreateNewFile(std::string_view path, ErrorState& error) override {
+    std::string name(path);
+    const HANDLE handle = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      SetFromWindowsError(error, GetLastError(), name);
+      return nullptr;
+    }
+    return std::make_unique<WindowsWritableFile>(handle, std::move(name));
+  }
+
+  bool MakeDirectory(std::string_view path, ErrorState& error) override {
+    const std::string p(path);
+    if (!CreateDirectoryW(Widen(p).c_str(), nullptr)) {
+      SetFromWindowsError(error, GetLastError(), p);
+      return false;
+    }
+    return true;
+  }
+
+  bool RemoveDirectory(std::string_view path, ErrorState& error) override {
+    const std::string p(path);
+    if (!RemoveDirectoryW(Widen(p).c_str())) {
+      SetFromWindowsError(error, GetLastError(), p);
+      return false;
+    }
+    return true;
+  }
+
+  bool Rename(std::string_view from, std::string_view to, ErrorState& error) override {
+    const std::string a(from), b(to);
+    if (!MoveFileExW(Widen(a).c_str(), Widen(b).c_str(), 0)) {
+      SetFromWindowsError(error, GetLastError(), a);
+      return false;
+    }
+    return true;
+  }
+
   bool ListDirectory(std::string_view directory, const NameFilter& wanted,
                      std::vector<DirectoryItem>& items, ErrorState& error) override {
+    return List(directory, wanted, false, items, error);
+  }
+
+  bool ListEveryEntry(std::string_view directory, std::vector<DirectoryItem>& items,
+                      ErrorState& error) override {
+    return List(directory, {}, true, items, error);
+  }
+
+  bool List(std::string_view directory, const NameFilter& wanted, bool hidden_too,
+            std::vector<DirectoryItem>& items, ErrorState& error) {
     items.clear();
     const std::string name(directory);
     std::string pattern = name;
@@ -146,7 +231,8 @@ class WindowsSystem final : public SystemInterface {
       const std::wstring_view entry = found.cFileName;
       if (entry == L"." || entry == L"..") continue;
       // Hidden and system entries stay out, as names starting with "." do on Linux.
-      if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+      if (!hidden_too && (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        continue;
       std::string utf8 = Narrow(entry);
       if (wanted && !wanted(utf8)) continue;
       DirectoryItem& item = items.emplace_back();

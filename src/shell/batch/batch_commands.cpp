@@ -10,6 +10,7 @@ std::span<const BatchCommand> BatchCommands() {
       {"list", &ListDeclaration, &RunListCommand},
       {"grep", &GrepDeclaration, &RunGrepCommand},
       {"diff", &DiffDeclaration, &RunDiffCommand},
+      {"extract", &ExtractDeclaration, &RunExtractCommand},
   };
   return kCommands;
 }

@@ -1,9 +1,9 @@
-// The batch commands: the report, the block list, the search and the diff, written without
-// windows.
+// The batch commands: the report, the block list, the search, the diff and the extraction,
+// written without windows.
 //
 // batch/ owns the commands run from scripts; it may use shell/cli, the embeds' batch core
-// (clarion, text, writers, scan, run, diff) and platform's base, os, files and output, never a
-// display, a window, the viewer or a dialog.
+// (clarion, text, writers, scan, run, diff, extract, search) and platform's base, os, files and
+// output, never a display, a window, the viewer or a dialog.
 #pragma once
 
 #include <span>
@@ -32,11 +32,17 @@ int RunDiffCommand(const std::vector<std::string>& args);
 // hit, 1 none, 2 trouble (as grep).
 int RunGrepCommand(const std::vector<std::string>& args);
 
+// `quillet extract [OPTIONS] -o DIR PATH...`: every embed block as a file of its own under
+// DIR. Exit statuses as the report's; 2 also when DIR is refused or the tree cannot be written,
+// DIR then being as it was.
+int RunExtractCommand(const std::vector<std::string>& args);
+
 // The commands' options (batch_options.h).
 const CommandDeclaration& ReportDeclaration();
 const CommandDeclaration& ListDeclaration();
 const CommandDeclaration& DiffDeclaration();
 const CommandDeclaration& GrepDeclaration();
+const CommandDeclaration& ExtractDeclaration();
 
 // A batch command: the word that names it, its options and what runs it.
 struct BatchCommand {

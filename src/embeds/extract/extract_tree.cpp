@@ -1,0 +1,627 @@
+#include "embeds/extract/extract_tree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "embeds/extract/safe_names.h"
+#include "embeds/text/json_text.h"
+#include "embeds/text/utf8_text.h"
+#include "platform/base/path_names.h"
+#include "platform/os/system.h"
+
+namespace quillet {
+namespace {
+
+constexpr std::string_view kIndexName = "index.json";
+constexpr std::string_view kNoProcedure = "(before the first procedure)";
+
+std::string Quoted(std::string_view name) {
+  return "'" + std::string(name) + "'";
+}
+
+std::string WithSeparators(std::string_view relative) {
+  std::string path(relative);
+  if (kPathSeparator != '/') std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
+
+std::string Joined(const std::string& directory, std::string_view relative) {
+  if (relative.empty()) return directory;
+  const bool ends = !directory.empty() && IsPathSeparator(directory.back());
+  return directory + (ends ? "" : std::string(1, kPathSeparator)) + WithSeparators(relative);
+}
+
+std::string Parent(std::string_view relative) {
+  const std::size_t slash = relative.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(relative.substr(0, slash));
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, ErrorState& error) {
+  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
+  if (!file) return false;
+  bytes.clear();
+  char buffer[64 * 1024];
+  for (;;) {
+    const long long got = file->Read(buffer, sizeof buffer, error);
+    if (got < 0) {
+      error.file = path;
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Where each line of `bytes` starts, as the text-file service counts lines: a line feed ends
+// one, 1Ah ends the file, and a last line without its line feed is a line.
+struct LineStarts {
+  std::vector<std::size_t> starts;
+  std::size_t end = 0;  // of the text, at a 1Ah or the file's end
+
+  explicit LineStarts(std::string_view bytes) {
+    end = std::min(bytes.find('\x1A'), bytes.size());
+    starts.push_back(0);
+    for (std::size_t at = bytes.find('\n'); at < end; at = bytes.find('\n', at + 1)) {
+      starts.push_back(at + 1);
+    }
+    if (starts.back() == end) starts.pop_back();  // nothing after the last line feed
+  }
+  std::size_t Lines() const { return starts.size(); }
+  std::size_t Start(std::size_t line) const { return line <= Lines() ? starts[line - 1] : end; }
+};
+
+// Whether the last name of `path` (its separator at `separator`, or none) is a symbolic link.
+bool IsLink(const std::string& path, std::size_t separator) {
+  const std::string parent = separator == std::string::npos ? std::string(".")
+                             : separator < RootLength(path) ? path.substr(0, separator + 1)
+                                                            : path.substr(0, separator);
+  const std::string_view name = std::string_view(path).substr(separator + 1);
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(parent, items, error)) return false;
+  return std::any_of(items.begin(), items.end(),
+                     [&](const DirectoryItem& item) { return item.link && item.name == name; });
+}
+
+bool ValidRelative(std::string_view path) {
+  if (path.empty() || path.find('\\') != std::string_view::npos) return false;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = path.find('/', at);
+    const std::string_view part = path.substr(at, slash - at);
+    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos) {
+      return false;
+    }
+    if (slash == std::string_view::npos) return true;
+    at = slash + 1;
+  }
+}
+
+// A JSON string at text[at] (its opening quote), decoded; npos past its end on a fault.
+std::size_t ReadJsonString(std::string_view text, std::size_t at, std::string& out) {
+  out.clear();
+  for (++at; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '"') return at + 1;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++at >= text.size()) break;
+    switch (text[at]) {
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'u': {
+        if (at + 4 >= text.size()) return std::string_view::npos;
+        unsigned code = 0;
+        for (const char digit : text.substr(at + 1, 4)) {
+          const std::size_t value =
+              std::string_view("0123456789abcdef0123456789ABCDEF").find(digit);
+          if (value == std::string_view::npos) return std::string_view::npos;
+          code = code * 16 + static_cast<unsigned>(value % 16);
+        }
+        at += 4;
+        // Our index writes only control bytes this way; others are kept as a mark that no
+        // path of ours holds.
+        out += code < 0x80 ? static_cast<char>(code) : '\x01';
+        break;
+      }
+      default:
+        out += text[at];
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths) {
+  paths.clear();
+  bool blocks = false;
+  std::string token, value;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] != '"') {
+      ++at;
+      continue;
+    }
+    at = ReadJsonString(text, at, token);
+    if (at == std::string_view::npos) return false;
+    std::size_t next = text.find_first_not_of(" \t\r\n", at);
+    if (next == std::string_view::npos || text[next] != ':') continue;  // a value, not a key
+    if (token == "blocks") blocks = true;
+    if (token != "path") continue;
+    next = text.find_first_not_of(" \t\r\n", next + 1);
+    if (next == std::string_view::npos || text[next] != '"') return false;
+    at = ReadJsonString(text, next, value);
+    if (at == std::string_view::npos || !ValidRelative(value)) return false;
+    paths.insert(value);
+  }
+  return blocks && !text.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos &&
+         text[text.find_first_not_of(" \t\r\n")] == '{';
+}
+
+std::vector<std::string> PlaceSources(const std::vector<ExtractSource>& sources) {
+  struct Node {
+    std::vector<std::string> texts;
+    std::vector<std::size_t> child;   // for a directory: its node; else npos
+    std::vector<std::size_t> source;  // for a file: its source; else npos
+    std::map<std::string, std::size_t> directory_entry;
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<Node> nodes(1);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::vector<std::string>& place = sources[i].place;
+    std::size_t node = 0;
+    for (std::size_t k = 0; k + 1 < place.size(); ++k) {
+      const auto found = nodes[node].directory_entry.find(place[k]);
+      if (found != nodes[node].directory_entry.end()) {
+        node = nodes[node].child[found->second];
+        continue;
+      }
+      const std::size_t entry = nodes[node].texts.size();
+      nodes[node].directory_entry[place[k]] = entry;
+      nodes[node].texts.push_back(place[k]);
+      nodes[node].child.push_back(nodes.size());
+      nodes[node].source.push_back(kNone);
+      const std::size_t made = nodes.size();
+      nodes.emplace_back();
+      node = made;
+    }
+    nodes[node].texts.push_back(place.empty() ? std::string("_") : place.back());
+    nodes[node].child.push_back(kNone);
+    nodes[node].source.push_back(i);
+  }
+  std::vector<std::string> places(sources.size());
+  std::vector<std::pair<std::size_t, std::string>> pending{{0, std::string()}};
+  while (!pending.empty()) {
+    auto [node, prefix] = std::move(pending.back());
+    pending.pop_back();
+    const std::vector<std::string> taken =
+        node == 0 ? std::vector<std::string>{std::string(kIndexName)} : std::vector<std::string>{};
+    const std::vector<std::string> names =
+        NamesInDirectory(nodes[node].texts, NameText::kFileSystem, "", taken);
+    for (std::size_t e = 0; e < names.size(); ++e) {
+      if (nodes[node].child[e] != kNone) {
+        pending.emplace_back(nodes[node].child[e], prefix + names[e] + "/");
+      } else {
+        places[nodes[node].source[e]] = prefix + names[e];
+      }
+    }
+  }
+  return places;
+}
+
+std::vector<std::string> PlaceBlocks(std::string_view source_place,
+                                     const std::vector<BlockRow>& rows) {
+  std::vector<std::string> titles;
+  std::map<std::string_view, std::size_t> procedure_of;
+  std::vector<std::vector<std::size_t>> rows_of;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].state == BlockState::kRepeatedName) continue;
+    const auto [it, added] = procedure_of.try_emplace(rows[i].procedure, titles.size());
+    if (added) {
+      titles.emplace_back(rows[i].procedure.empty() ? kNoProcedure : rows[i].procedure);
+      rows_of.emplace_back();
+    }
+    rows_of[it->second].push_back(i);
+  }
+  const std::vector<std::string> procedures = NamesInDirectory(titles, NameText::kCp437, "");
+  std::vector<std::string> paths(rows.size());
+  for (std::size_t p = 0; p < procedures.size(); ++p) {
+    std::vector<std::string> texts;
+    for (const std::size_t i : rows_of[p]) texts.emplace_back(rows[i].name);
+    const std::vector<std::string> names = NamesInDirectory(texts, NameText::kCp437, ".clw");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      paths[rows_of[p][k]] = std::string(source_place) + "/" + procedures[p] + "/" + names[k];
+    }
+  }
+  return paths;
+}
+
+ExtractTree::ExtractTree(ExtractSettings settings, std::vector<ExtractSource> sources,
+                         std::function<bool()> stop)
+    : settings_(std::move(settings)),
+      sources_(std::move(sources)),
+      places_(PlaceSources(sources_)),
+      stop_(std::move(stop)),
+      list_([this](const BlockRow& row) {
+        rows_.push_back(
+            {std::string(row.file), std::string(row.procedure), std::string(row.name), row});
+      }) {
+  std::string& directory = settings_.directory;
+  while (directory.size() > 1 && IsPathSeparator(directory.back()) && !IsRootPath(directory)) {
+    directory.pop_back();
+  }
+  index_ = "{\"version\": 1, \"options\": " + settings_.options_json + ", \"blocks\": [";
+}
+
+ExtractTree::~ExtractTree() {
+  Abandon();
+}
+
+bool ExtractTree::Fail(const ErrorState& error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+  return false;
+}
+
+std::string ExtractTree::InNew(std::string_view relative) const {
+  return Joined(new_tree_, relative);
+}
+
+std::string ExtractTree::InDirectory(std::string_view relative) const {
+  return Joined(settings_.directory, relative);
+}
+
+bool ExtractTree::Begin() {
+  const std::string& directory = settings_.directory;
+  const std::size_t separator = LastSeparator(directory);
+  const std::string base =
+      separator == std::string::npos ? directory : directory.substr(separator + 1);
+  ErrorState error;
+  if (IsRootPath(directory) || base.empty() || base == "." || base == "..") {
+    error.Set(EINVAL, "name the directory to write by a name of its own, not " + Quoted(directory));
+    return Fail(error);
+  }
+  const std::optional<FileKind> kind = System().KindOf(directory);
+  if (!kind) {
+    if (System().Exists(directory)) {
+      error.Set(ENOENT, Quoted(directory) + " is a link that leads nowhere");
+      return Fail(error);
+    }
+    existing_ = Existing::kNone;
+  } else if (*kind != FileKind::kDirectory) {
+    error.Set(ENOTDIR, Quoted(directory) + " is not a directory");
+    return Fail(error);
+  } else if (IsLink(directory, separator)) {
+    // Swapping would move the link and leave the tree it leads to half emptied.
+    error.Set(EINVAL, Quoted(directory) + " is a symbolic link; give the directory it leads to");
+    return Fail(error);
+  } else {
+    std::vector<DirectoryItem> items;
+    if (!System().ListEveryEntry(directory, items, error)) return Fail(error);
+    std::set<std::string> listed;
+    if (items.empty()) {
+      existing_ = Existing::kEmpty;
+    } else if (!ReadEarlierIndex(listed)) {
+      error.Set(EEXIST, Quoted(directory) +
+                            " is not empty and holds no index.json of an earlier extraction");
+      return Fail(error);
+    } else if (!settings_.force) {
+      error.Set(EEXIST, Quoted(directory) + " holds an earlier extraction; --force replaces it");
+      return Fail(error);
+    } else {
+      existing_ = Existing::kEarlier;
+    }
+  }
+  if (settings_.dry_run) return true;
+  const std::string parent =
+      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string name = parent + "." + base + ".new-" + std::to_string(n);
+    if (System().MakeDirectory(name, error)) {
+      new_tree_ = name;
+      index_file_ = System().CreateNewFile(InNew(kIndexName), error);
+      return index_file_ != nullptr || Fail(error);
+    }
+    if (error.code != EEXIST) return Fail(error);
+  }
+  return Fail(error);
+}
+
+bool ExtractTree::ReadEarlierIndex(std::set<std::string>& listed) {
+  std::string text;
+  ErrorState error;
+  return ReadWhole(InDirectory(kIndexName), text, error) && ReadIndexPaths(text, listed);
+}
+
+void ExtractTree::FileOpened(std::string_view source_name) {
+  source_ = nullptr;
+  while (next_source_ < sources_.size()) {
+    const std::size_t i = next_source_++;
+    if (sources_[i].path == source_name) {
+      source_ = &sources_[i];
+      source_index_ = i;
+      break;
+    }
+  }
+  rows_.clear();
+  list_.FileOpened(source_name);
+}
+
+void ExtractTree::ProcedureHeader(long line, std::string_view title) {
+  list_.ProcedureHeader(line, title);
+}
+
+void ExtractTree::BlockStarted(const BlockStart& block) {
+  list_.BlockStarted(block);
+}
+
+void ExtractTree::BlockEnded(long line) {
+  list_.BlockEnded(line);
+}
+
+void ExtractTree::FileEnded(long lines) {
+  list_.FileEnded(lines);
+  if (source_ == nullptr || failed_ || stopped_) return;
+  if (stop_ && stop_()) {
+    stopped_ = true;
+    return;
+  }
+  std::vector<BlockRow> rows;
+  rows.reserve(rows_.size());
+  for (const OwnedRow& owned : rows_) {
+    BlockRow row = owned.row;
+    row.file = owned.file;
+    row.procedure = owned.procedure;
+    row.name = owned.name;
+    rows.push_back(row);
+  }
+  WriteSource(*source_, places_[source_index_], rows);
+  rows_.clear();
+}
+
+bool ExtractTree::MakeDirectories(const std::string& relative) {
+  if (relative.empty() || made_.contains(relative)) return true;
+  if (!MakeDirectories(Parent(relative))) return false;
+  ErrorState error;
+  if (!System().MakeDirectory(InNew(relative), error)) return Fail(error);
+  made_.insert(relative);
+  return true;
+}
+
+bool ExtractTree::WriteNewFile(const std::string& relative, std::string_view bytes) {
+  if (!MakeDirectories(Parent(relative))) return false;
+  ErrorState error;
+  std::unique_ptr<WritableFile> file = System().CreateNewFile(InNew(relative), error);
+  if (!file) return Fail(error);
+  paths_.push_back(relative);  // from here on it is ours to remove
+  if (!file->Write(bytes.data(), bytes.size(), error) || !file->Close(error)) return Fail(error);
+  return true;
+}
+
+bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view place,
+                              const std::vector<BlockRow>& rows) {
+  const std::vector<std::string> paths = PlaceBlocks(place, rows);
+  std::string bytes;
+  if (!settings_.dry_run) {
+    ErrorState error;
+    if (!ReadWhole(source.path, bytes, error)) return Fail(error);
+  }
+  const LineStarts lines(bytes);
+  std::string converted;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (paths[i].empty()) continue;
+    const BlockRow& row = rows[i];
+    if (settings_.dry_run) {
+      paths_.push_back(paths[i]);
+      continue;
+    }
+    const auto first = static_cast<std::size_t>(row.line);
+    const auto last = static_cast<std::size_t>(row.end_line);
+    if (first > lines.Lines() || last > lines.Lines()) {
+      ErrorState error;
+      error.Set(EIO, Quoted(source.path) + " changed while it was read");
+      return Fail(error);
+    }
+    const std::size_t from = lines.Start(first + 1);
+    const std::size_t to = last != 0 ? lines.Start(last) : lines.end;
+    std::string_view block = std::string_view(bytes).substr(from, to - from);
+    if (settings_.utf8) {
+      std::string lf;
+      lf.reserve(block.size());
+      for (std::size_t at = 0; at < block.size(); ++at) {
+        if (block[at] == '\r' && at + 1 < block.size() && block[at + 1] == '\n') continue;
+        lf += block[at];
+      }
+      converted.clear();
+      AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
+      block = converted;
+    }
+    if (!WriteNewFile(paths[i], block)) return false;
+    std::string row_json = FormatBlockRow(row, ListFormat::kJson);
+    while (!row_json.empty() && row_json.back() == '\n') row_json.pop_back();
+    index_ += (indexed_++ > 0 ? ",\n{\"path\":" : "\n{\"path\":") + JsonString(paths[i]) + "," +
+              row_json.substr(1);
+    if (!WriteIndex(false)) return false;
+  }
+  return true;
+}
+
+bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
+                                  std::vector<std::string>& entries) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(InDirectory(relative), items, error)) return Fail(error);
+  std::sort(items.begin(), items.end(),
+            [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
+  for (const DirectoryItem& item : items) {
+    const std::string path = relative.empty() ? item.name : relative + "/" + item.name;
+    if (item.kind == FileKind::kDirectory && !item.link) {
+      const auto inside = listed.lower_bound(path + "/");
+      if (inside != listed.end() && inside->starts_with(path + "/")) {
+        if (!FindUserEntries(listed, path, entries)) return false;
+        continue;
+      }
+    } else if (listed.contains(path)) {
+      continue;
+    }
+    entries.push_back(path);
+  }
+  return true;
+}
+
+bool ExtractTree::Commit() {
+  ErrorState error;
+  const std::string& directory = settings_.directory;
+  if (existing_ == Existing::kNone) {
+    if (!System().Rename(new_tree_, directory, error)) return Fail(error);
+    new_tree_.clear();
+    return true;
+  }
+  if (existing_ == Existing::kEmpty) {
+    if (!System().RemoveDirectory(directory, error)) return Fail(error);
+    if (!System().Rename(new_tree_, directory, error)) {
+      ErrorState ignored;
+      System().MakeDirectory(directory, ignored);
+      return Fail(error);
+    }
+    new_tree_.clear();
+    return true;
+  }
+
+  std::set<std::string> listed;
+  if (!ReadEarlierIndex(listed)) {
+    error.Set(EEXIST, "the index.json of " + Quoted(directory) +
+                          " changed while the extraction was written");
+    return Fail(error);
+  }
+  listed.insert(std::string(kIndexName));
+  std::vector<std::string> entries;
+  if (!FindUserEntries(listed, "", entries)) return false;
+  for (const std::string& entry : entries) {
+    if (System().Exists(InNew(entry))) {
+      error.Set(EEXIST, Quoted(InDirectory(entry)) +
+                            " is not a file of the earlier extraction, and the new one has a "
+                            "file of that name; move it away first");
+      return Fail(error);
+    }
+    if (!MakeDirectories(Parent(entry))) return false;
+  }
+  const std::string old_tree = new_tree_ + "-old";
+  if (System().Exists(old_tree)) {
+    error.Set(EEXIST, Quoted(old_tree) + " is in the way");
+    return Fail(error);
+  }
+  // The user's files move into the new tree, which then takes DIR's place whole.
+  std::size_t moved = 0;
+  const auto move_back = [&] {
+    ErrorState ignored;
+    while (moved > 0) {
+      --moved;
+      System().Rename(InNew(entries[moved]), InDirectory(entries[moved]), ignored);
+    }
+  };
+  for (; moved < entries.size(); ++moved) {
+    if (!System().Rename(InDirectory(entries[moved]), InNew(entries[moved]), error)) {
+      move_back();
+      return Fail(error);
+    }
+  }
+  if (!System().Rename(directory, old_tree, error)) {
+    move_back();
+    return Fail(error);
+  }
+  if (!System().Rename(new_tree_, directory, error)) {
+    ErrorState ignored;
+    System().Rename(old_tree, directory, ignored);
+    move_back();
+    return Fail(error);
+  }
+  new_tree_.clear();
+  RemoveOldTree(old_tree, listed);
+  return true;
+}
+
+void ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed) {
+  ErrorState error;
+  std::set<std::string> directories;
+  for (const std::string& path : listed) {
+    System().DeleteFile(Joined(old_tree, path), error);
+    for (std::string parent = Parent(path); !parent.empty(); parent = Parent(parent)) {
+      directories.insert(parent);
+    }
+  }
+  std::vector<std::string> deepest_first(directories.begin(), directories.end());
+  std::sort(deepest_first.begin(), deepest_first.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& directory : deepest_first) {
+    System().RemoveDirectory(Joined(old_tree, directory), error);
+  }
+  if (!System().RemoveDirectory(old_tree, error)) {
+    warning_ = "kept " + Quoted(old_tree) + ", the earlier tree: it still holds files (" +
+               error.message + ")";
+  }
+}
+
+bool ExtractTree::Finish() {
+  if (failed_ || stopped_) {
+    Abandon();
+    return false;
+  }
+  if (settings_.dry_run) {
+    paths_.emplace_back(kIndexName);
+    return true;
+  }
+  index_ += "\n]}\n";
+  ErrorState error;
+  if (!WriteIndex(true) || !index_file_->Close(error) || !Commit()) {
+    if (error.Failed()) Fail(error);
+    Abandon();
+    return false;
+  }
+  index_file_.reset();
+  paths_.emplace_back(kIndexName);
+  return true;
+}
+
+bool ExtractTree::WriteIndex(bool all) {
+  if (!all && index_.size() < 64 * 1024) return true;
+  ErrorState error;
+  if (!index_file_->Write(index_.data(), index_.size(), error)) return Fail(error);
+  index_.clear();
+  return true;
+}
+
+void ExtractTree::Abandon() {
+  if (new_tree_.empty()) return;
+  ErrorState error;
+  index_file_.reset();
+  System().DeleteFile(InNew(kIndexName), error);
+  for (const std::string& path : paths_) System().DeleteFile(InNew(path), error);
+  std::vector<std::string> deepest_first(made_.begin(), made_.end());
+  std::sort(deepest_first.begin(), deepest_first.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& directory : deepest_first) {
+    System().RemoveDirectory(InNew(directory), error);
+  }
+  System().RemoveDirectory(new_tree_, error);
+  new_tree_.clear();
+}
+
+}  // namespace quillet

@@ -1,0 +1,124 @@
+// The tree of `quillet extract`: every embed block in a file of its own under
+// DIR/<source file>/<procedure>/<embed name>.clw, and DIR/index.json, which maps each file back
+// to its place. The tree is written beside DIR and swapped in when it is whole, so that a run
+// that fails or is stopped leaves DIR as it was.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embeds/clarion/scan_events.h"
+#include "embeds/writers/block_list.h"
+#include "platform/base/error_state.h"
+#include "platform/os/system.h"
+
+namespace quillet {
+
+// A source file to extract: its path as scanned, and the names of its place below DIR (the
+// directories it was found in below a directory given, then its own name).
+struct ExtractSource {
+  std::string path;
+  std::vector<std::string> place;
+};
+
+struct ExtractSettings {
+  std::string directory;     // DIR
+  bool utf8 = false;         // UTF-8 with LF line ends; else the bytes as they stand
+  bool repeats = false;      // blocks whose name repeats are written too
+  bool force = false;        // an earlier extraction in DIR may be replaced
+  bool dry_run = false;      // nothing is written; Paths() tells what would be
+  std::string options_json;  // the "options" object of the index
+};
+
+// The rule that places a file's blocks, given its place and its rows in report order: for each
+// row, its path below DIR ("/" between names), or empty for a row that gets no file.
+std::vector<std::string> PlaceBlocks(std::string_view source_place,
+                                     const std::vector<BlockRow>& rows);
+// The places below DIR of `sources`' files, "/" between names, index.json kept free.
+std::vector<std::string> PlaceSources(const std::vector<ExtractSource>& sources);
+
+// Hears the run's events (add it to the run), writes each file's blocks when the file has been
+// read, and swaps the tree in at Finish.
+class ExtractTree : public ScanEvents {
+ public:
+  // `stop` is asked before each file is written: true gives up (a signal came).
+  ExtractTree(ExtractSettings settings, std::vector<ExtractSource> sources,
+              std::function<bool()> stop = {});
+  ~ExtractTree() override;
+  ExtractTree(const ExtractTree&) = delete;
+  ExtractTree& operator=(const ExtractTree&) = delete;
+
+  // Checks DIR and makes the new tree's directory beside it. False with Error() set when DIR
+  // is not to be written: not a directory, not empty and no earlier extraction, or one
+  // without --force.
+  bool Begin();
+  // Writes the index and puts the new tree in DIR's place, keeping every file in DIR that the
+  // earlier index does not list. False with Error() set; DIR is then as it was.
+  bool Finish();
+  // Removes the new tree, leaving DIR as it was. Finish and the destructor do it on failure.
+  void Abandon();
+
+  const ErrorState& Error() const { return error_; }
+  // A note for the user that is no failure (an old tree that could not all be removed).
+  const std::string& Warning() const { return warning_; }
+  // The paths written (or, in a dry run, to be written) below DIR, in report order.
+  const std::vector<std::string>& Paths() const { return paths_; }
+  bool Stopped() const { return stopped_; }
+
+  void FileOpened(std::string_view source_name) override;
+  void ProcedureHeader(long line, std::string_view title) override;
+  void BlockStarted(const BlockStart& block) override;
+  void BlockEnded(long line) override;
+  void FileEnded(long lines) override;
+
+ private:
+  struct OwnedRow {
+    std::string file, procedure, name;
+    BlockRow row;
+  };
+  bool WriteSource(const ExtractSource& source, std::string_view place,
+                   const std::vector<BlockRow>& rows);
+  bool WriteNewFile(const std::string& relative, std::string_view bytes);
+  bool MakeDirectories(const std::string& relative);
+  bool ReadEarlierIndex(std::set<std::string>& listed);
+  bool FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
+                       std::vector<std::string>& entries);
+  bool WriteIndex(bool all);
+  bool Commit();
+  void RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
+  std::string InNew(std::string_view relative) const;
+  std::string InDirectory(std::string_view relative) const;
+  bool Fail(const ErrorState& error);
+
+  ExtractSettings settings_;
+  std::vector<ExtractSource> sources_;
+  std::vector<std::string> places_;
+  std::function<bool()> stop_;
+  BlockList list_;
+  std::vector<OwnedRow> rows_;
+  std::size_t next_source_ = 0;
+  const ExtractSource* source_ = nullptr;
+  std::size_t source_index_ = 0;
+
+  enum class Existing { kNone, kEmpty, kEarlier };
+  Existing existing_ = Existing::kNone;
+  std::string new_tree_;                      // empty until made
+  std::set<std::string> made_;                // directories made in the new tree
+  std::unique_ptr<WritableFile> index_file_;  // written as the blocks come
+  std::string index_;                         // what waits to be written to it
+  std::size_t indexed_ = 0;                   // blocks in the index
+  std::vector<std::string> paths_;
+  ErrorState error_;
+  std::string warning_;
+  bool failed_ = false;
+  bool stopped_ = false;
+};
+
+// The paths that an index of an extraction lists, read back from its text; false when it is
+// not one (or names a path that would leave its directory).
+bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths);
+
+}  // namespace quillet

@@ -1,0 +1,223 @@
+// `quillet extract`: every embed block as a file of its own, under a directory that reads like
+// the program.
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embeds/extract/extract_tree.h"
+#include "embeds/run/embed_report.h"
+#include "embeds/text/json_text.h"
+#include "embeds/writers/silent_writer.h"
+#include "platform/base/path_names.h"
+#include "platform/base/tagged_files.h"
+#include "platform/files/text_file.h"
+#include "platform/os/signals.h"
+#include "platform/output/report_service.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/batch/batch_options.h"
+#include "shell/batch/command_messages.h"
+#include "shell/batch/progress_line.h"
+#include "shell/cli/command_options.h"
+
+namespace quillet {
+namespace {
+
+constexpr int kAllRead = 0;
+constexpr int kSomeUnread = 1;
+constexpr int kTrouble = 2;
+
+constexpr const char* kExtractUsage =
+    "Usage: quillet extract [OPTION]... -o DIR [--] PATH...\n"
+    "Write every embed block of the Clarion source files PATH... as a file of its own,\n"
+    "DIR/SOURCE/PROCEDURE/NAME.clw, with DIR/index.json telling where each came from.\n"
+    "SOURCE is the file's path below the directory PATH it was found in, or its name.\n"
+    "Names are made safe for every system (see the manual page); a name that repeats\n"
+    "in a procedure gets \" (2)\", \" (3)\".\n"
+    "\n"
+    "  -o, --output=DIR     the directory to write: new, empty, or an earlier\n"
+    "                       extraction (with --force); written beside it and\n"
+    "                       swapped in when whole\n"
+    "      --force          replace an earlier extraction in DIR; files it did not\n"
+    "                       write stay\n"
+    "      --dry-run        write nothing; show the files that would be written\n"
+    "      --encoding=ENC   cp437 (the default, also auto): the block's bytes as they\n"
+    "                       stand, line ends included; utf-8: UTF-8 with LF line ends\n"
+    "      --repeats        also extract blocks whose name the file has had before\n"
+    "  -r, --recursive      search directories below directory PATHs too\n"
+    "      --mask=GLOB      names taken from directories (default *.cla, any "
+    "case)\n" QUILLET_JOBS_HELP
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
+    "or a directory held no matching file (named on standard error); 2 a usage\n"
+    "error, a DIR refused or a tree that could not be written (DIR is then as it\n"
+    "was).\n";
+
+enum OwnOption { kForce = kOwnOption, kDryRun };
+
+void Say(const std::string& text) {
+  SayFor("extract", text);
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (IsPathSeparator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The files of the operands, each with its place below DIR; false when the run is to end.
+bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status) {
+  std::set<std::string> seen;
+  for (const std::string& path : options.operands) {
+    std::vector<std::string> files;
+    if (!ExpandPath("extract", path, options.mask, options.recursive, files)) status = kSomeUnread;
+    const bool directory = IsDirectory(path);
+    const std::size_t prefix =
+        !directory ? 0 : path.size() + (!path.empty() && IsPathSeparator(path.back()) ? 0 : 1);
+    for (std::string& file : files) {
+      if (!seen.insert(file).second) continue;  // given twice: extracted once
+      ExtractSource source;
+      if (directory && file.size() > prefix) {
+        source.place = SplitPath(std::string_view(file).substr(prefix));
+      } else {
+        std::vector<std::string> parts = SplitPath(file.substr(RootLength(file)));
+        source.place = {parts.empty() ? file : parts.back()};
+      }
+      source.path = std::move(file);
+      sources.push_back(std::move(source));
+    }
+  }
+  if (sources.size() > TaggedFileQueue::kMaxEntries) {
+    Say("too many files: at most " + std::to_string(TaggedFileQueue::kMaxEntries) + " in one run");
+    status = kTrouble;
+    return false;
+  }
+  return true;
+}
+
+std::string Described(const ErrorState& error) {
+  return error.file.empty() ? error.message : QuotedName(error.file, true) + ": " + error.message;
+}
+
+std::string ShownDirectoryPath(const std::string& directory, const std::string& relative) {
+  std::string path = directory;
+  if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
+  for (const char c : relative) path += c == '/' ? kPathSeparator : c;
+  return path;
+}
+
+}  // namespace
+
+const CommandDeclaration& ExtractDeclaration() {
+  static const CommandDeclaration declaration = [] {
+    CommandDeclaration d;
+    d.name = "extract";
+    d.usage = kExtractUsage;
+    OptionDeclaration output = Shared(kOutputOption);
+    output.value_words = "@directory";  // completed as a directory, not any file
+    d.options = {
+        Shared(kHelpOption),         Shared(kVersionOption),         output,
+        {"force", 0, false, kForce}, {"dry-run", 0, false, kDryRun}, Shared(kEncodingOption),
+        Shared(kRepeatsOption),      Shared(kRecursiveOption),       Shared(kMaskOption),
+        Shared(kJobsOption)};
+    d.check = [](const BatchOptions& options) -> std::string {
+      if (options.output == "-") return "no directory given: -o DIR says where to write";
+      return {};
+    };
+    return d;
+  }();
+  return declaration;
+}
+
+int RunExtractCommand(const std::vector<std::string>& args) {
+  BatchOptions options;
+  if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
+    return status;
+  }
+  ExtractSettings settings;
+  settings.directory = options.output;
+  settings.utf8 = options.encoding == TextEncoding::kUtf8;
+  settings.repeats = options.repeats;
+  for (const auto& own : options.own) {
+    if (own.first == kForce) settings.force = true;
+    if (own.first == kDryRun) settings.dry_run = true;
+  }
+  settings.options_json = std::string("{\"encoding\": ") +
+                          (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
+                          ", \"repeats\": " + (settings.repeats ? "true" : "false") + "}";
+
+  int status = kAllRead;
+  std::vector<ExtractSource> sources;
+  if (!CollectSources(options, sources, status)) return status;
+
+  CatchTerminationSignals();
+  auto state = std::make_unique<ReportState>();
+  for (const ExtractSource& source : sources) {
+    state->TaggedFiles.buffer = source.path;
+    state->TaggedFiles.Append();
+  }
+  ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
+  if (!tree.Begin()) {
+    Say(Described(tree.Error()) + "; nothing written");
+    return kTrouble;
+  }
+
+  SilentReportWriter writer;  // the tree hears only the scanner's events
+  NoOutput nothing;
+  ReportProgress progress;
+  EmbedReportRun run(state->Parts(), progress, writer);
+  run.ReportRepeats(settings.repeats);
+  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
+  run.AddEvents(tree);
+  run.Open(nothing);
+  {
+    ProgressLine progress_line;
+    run.RunQueue(state->TaggedFiles, [&](long position, long count, ScanResult scanned) {
+      if (scanned == ScanResult::kOpenFailed) {
+        progress_line.Clear();
+        Say(QuotedName(state->Scan.SourceName) + ": " + run.OpenError().message);
+        status = kSomeUnread;
+      }
+      progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
+    });
+    progress_line.Clear();
+  }
+  run.Close();
+
+  if (const int signal = PendingTerminationSignal(); signal != 0) {
+    tree.Abandon();  // the signal came before the swap: DIR stays as it was
+    EndWithSignal(signal);
+  }
+  if (!tree.Finish()) {
+    if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
+    Say(Described(tree.Error()) + "; " + QuotedName(settings.directory, true) + " is as it was");
+    return kTrouble;
+  }
+  if (!tree.Warning().empty()) Say(tree.Warning());
+  if (settings.dry_run) {
+    std::string shown;
+    for (const std::string& path : tree.Paths()) {
+      shown += ShownDirectoryPath(settings.directory, path) + "\n";
+    }
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    if (std::fflush(stdout) != 0) return kTrouble;
+  }
+  // A signal during the swap waited for it; the run still ends as the signal asked.
+  if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
+  return status;
+}
+
+}  // namespace quillet

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "embeds/extract/extract_tree.h"
+#include "embeds/run/embed_report.h"
+#include "embeds/writers/silent_writer.h"
+#include "platform/os/in_memory_system.h"
+#include "shell/batch/batch_commands.h"
+#include "shell/batch/command_testing.h"
+
+namespace quillet {
+namespace {
+
+Outcome RunExtract(const std::vector<std::string>& args) {
+  return RunCapturing(RunExtractCommand, args);
+}
+
+// Two procedures, a repeated name, CR LF and LF line ends, a blank line and a block the file
+// ends inside.
+constexpr const char* kSource =
+    "Browse  PROCEDURE\r\n"
+    "  CODE\r\n"
+    "  EMBED(~~~~Setup~~~~)\r\n"
+    "  DO Init\r\n"
+    "\r\n"
+    "  x = 1\n"
+    "  ENDEMBED\r\n"
+    "  EMBED(~~~~Setup~~~~)\r\n"
+    "  second\r\n"
+    "  ENDEMBED\r\n"
+    "Print  FUNCTION(Id)\r\n"
+    "  EMBED(~~~~Last\x81~~~~)\r\n"
+    "  tail line\r\n";
+
+// Every file below `directory` with its bytes.
+std::map<std::string, std::string> TreeOf(InMemorySystem& system, const std::string& directory) {
+  std::map<std::string, std::string> tree;
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    std::vector<DirectoryItem> items;
+    ErrorState error;
+    system.ListDirectory(directory + relative, {}, items, error);
+    for (const DirectoryItem& item : items) {
+      const std::string path = relative + "/" + item.name;
+      if (item.kind == FileKind::kDirectory) {
+        pending.push_back(path);
+        tree[path.substr(1) + "/"] = "";
+      } else {
+        tree[path.substr(1)] = *system.FileBytes(directory + path);
+      }
+    }
+  }
+  return tree;
+}
+
+class ExtractCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    system_.AddFile("/src/app/BROWSE.CLA", kSource);
+    system_.AddFile("/src/other.cla",
+                    "P  PROCEDURE\r\n  EMBED(~~~~One~~~~)\r\n  1\r\n  ENDEMBED\r\n");
+    ErrorState error;
+    system_.ChangeDirectory("/", error);
+  }
+  std::map<std::string, std::string> Tree(const std::string& directory = "/out") {
+    return TreeOf(system_, directory);
+  }
+
+  InMemorySystem system_;
+  ScopedSystem scoped_{system_};
+};
+
+TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
+  const Outcome o = RunExtract({"-r", "-o", "out", "src"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at("app/BROWSE.CLA/Browse/Setup.clw"), "  DO Init\r\n\r\n  x = 1\n");
+  EXPECT_EQ(tree.at("app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"), "  tail line\r\n");
+  EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  1\r\n");
+  EXPECT_FALSE(tree.contains("app/BROWSE.CLA/Browse/Setup (2).clw"));  // left out, as reported
+  const std::string& index = tree.at("index.json");
+  EXPECT_TRUE(
+      index.starts_with("{\"version\": 1, \"options\": {\"encoding\": \"cp437\", "
+                        "\"repeats\": false}, \"blocks\": [\n"))
+      << index;
+  EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"src/app/"
+                       "BROWSE.CLA\",\"line\":3,\"end_line\":7,\"procedure\":\"Browse\","
+                       "\"procedure_line\":1,\"name\":\"Setup\",\"lines\":4,\"state\":\"reported\","
+                       "\"name_line\":3},\n"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("\"path\":\"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\""), std::string::npos);
+  EXPECT_NE(index.find("\"state\":\"unterminated\""), std::string::npos);
+  EXPECT_TRUE(index.ends_with("}\n]}\n"));
+  // Nothing is left beside the tree.
+  std::vector<DirectoryItem> top;
+  ErrorState error;
+  system_.ListDirectory("/", {}, top, error);
+  EXPECT_EQ(top.size(), 2u);
+}
+
+TEST_F(ExtractCommandTest, LinesEndAsTheReportCountsThem) {
+  // A lone CR is no line end; 1Ah ends the file, inside a block too; a last line without its
+  // line feed is still a line.
+  system_.AddFile("/eof.cla",
+                  "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  b\rc\r\n  ENDEMBED\r\n"
+                  "  EMBED(~~~~B~~~~)\r\n  d\r\n\x1a  ENDEMBED\r\n");
+  system_.AddFile("/last.cla", "P  PROCEDURE\n  EMBED(~~~~C~~~~)\n  e\n  f");
+  ASSERT_EQ(RunExtract({"-o", "out", "eof.cla", "last.cla"}).status, 0);
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at("eof.cla/P/A.clw"), "  b\rc\r\n");
+  EXPECT_EQ(tree.at("eof.cla/P/B.clw"), "  d\r\n");
+  EXPECT_EQ(tree.at("last.cla/P/C.clw"), "  e\n  f");
+}
+
+TEST_F(ExtractCommandTest, RepeatsAndUtf8) {
+  const Outcome o =
+      RunExtract({"--repeats", "--encoding=utf-8", "-o", "out", "src/app/BROWSE.CLA"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at("BROWSE.CLA/Browse/Setup.clw"), "  DO Init\n\n  x = 1\n");
+  EXPECT_EQ(tree.at("BROWSE.CLA/Browse/Setup (2).clw"), "  second\n");
+  EXPECT_NE(tree.at("index.json").find("{\"encoding\": \"utf-8\", \"repeats\": true}"),
+            std::string::npos);
+}
+
+TEST_F(ExtractCommandTest, RefusesADirectoryThatIsNotAnExtraction) {
+  system_.AddFile("/out/thesis.txt", "mine");
+  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err,
+            "quillet extract: 'out' is not empty and holds no index.json of an earlier "
+            "extraction; nothing written\n");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"thesis.txt", "mine"}}));
+  system_.AddFile("/file", "x");
+  EXPECT_EQ(RunExtract({"-o", "file", "src"}).err,
+            "quillet extract: 'file' is not a directory; nothing written\n");
+  EXPECT_EQ(RunExtract({"src"}).status, 2);  // no -o
+  EXPECT_EQ(RunExtract({"-o", "-", "src"}).status, 2);
+}
+
+TEST_F(ExtractCommandTest, ReplacesAnEarlierExtractionOnlyWithForceAndKeepsTheUsersFiles) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/app/BROWSE.CLA", "src/other.cla"}).status, 0);
+  const auto first = Tree();
+  EXPECT_EQ(RunExtract({"-o", "out", "src/other.cla"}).err,
+            "quillet extract: 'out' holds an earlier extraction; --force replaces it; nothing "
+            "written\n");
+  EXPECT_EQ(Tree(), first);
+
+  system_.AddFile("/out/.git/HEAD", "ref: main\n");
+  system_.AddFile("/out/BROWSE.CLA/Browse/notes.txt", "a note");
+  system_.AddDirectory("/out/empty");
+  system_.AddFile("/out/other.cla/P/One.clw", "edited by hand");  // a file of the extraction
+  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at(".git/HEAD"), "ref: main\n");
+  EXPECT_EQ(tree.at("BROWSE.CLA/Browse/notes.txt"), "a note");
+  EXPECT_TRUE(tree.contains("empty/"));
+  EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  1\r\n");
+  EXPECT_FALSE(tree.contains("BROWSE.CLA/Browse/Setup.clw"));
+  EXPECT_EQ(tree.size(), 10u) << ::testing::PrintToString(tree);  // dirs and files above, index
+  std::vector<DirectoryItem> top;
+  ErrorState error;
+  system_.ListDirectory("/", {}, top, error);
+  EXPECT_EQ(top.size(), 2u);  // no old tree left beside
+}
+
+TEST_F(ExtractCommandTest, AUserFileWhereTheNewTreeWritesIsRefused) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  system_.AddFile("/src/other.cla",
+                  "P  PROCEDURE\r\n  EMBED(~~~~Two~~~~)\r\n  2\r\n  ENDEMBED\r\n");
+  system_.AddFile("/out/other.cla/P/Two.clw", "the user's");
+  const auto before = Tree();
+  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("'out/other.cla/P/Two.clw' is not a file of the earlier extraction"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(ExtractCommandTest, AnIndexThatPointsOutsideIsNoExtraction) {
+  system_.AddFile("/out/index.json",
+                  "{\"version\": 1, \"blocks\": [{\"path\": \"../src/other.cla\"}]}");
+  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(system_.FileBytes("/src/other.cla").has_value());
+  std::set<std::string> paths;
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a/../../b\"}]}", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"/etc/passwd\"}]}", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a\\\\..\\\\b\"}]}", paths));
+  EXPECT_FALSE(ReadIndexPaths("not json", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a\\uZZZZ\"}]}", paths));
+  EXPECT_FALSE(ReadIndexPaths("{\"blocks\": [{\"path\": \"a", paths));
+  ASSERT_TRUE(ReadIndexPaths(
+      "{\"blocks\": [{\"path\": \"a/\\\"b\\\".clw\", \"name\": \"path\"}, {\"path\":\"c\"}]}",
+      paths));
+  EXPECT_EQ(paths, (std::set<std::string>{"a/\"b\".clw", "c"}));
+}
+
+TEST_F(ExtractCommandTest, AFullDiskLeavesTheEarlierTreeAsItWas) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  const auto before = Tree();
+  for (const long long space : {0LL, 5LL, 40LL, 200LL}) {
+    system_.SetSpaceLeft(space);
+    const Outcome o = RunExtract({"--force", "-r", "-o", "out", "src"});
+    system_.SetSpaceLeft(std::nullopt);
+    EXPECT_EQ(o.status, 2) << space;
+    EXPECT_NE(o.err.find("No space left on device; 'out' is as it was"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(Tree(), before);
+    std::vector<DirectoryItem> top;
+    ErrorState error;
+    system_.ListDirectory("/", {}, top, error);
+    EXPECT_EQ(top.size(), 2u) << space;  // the new tree is gone
+  }
+  // And a new DIR is not made at all.
+  system_.SetSpaceLeft(3);
+  EXPECT_EQ(RunExtract({"-o", "fresh", "src/other.cla"}).status, 2);
+  system_.SetSpaceLeft(std::nullopt);
+  EXPECT_FALSE(system_.Exists("/fresh"));
+}
+
+TEST_F(ExtractCommandTest, ADryRunShowsThePathsAndWritesNothing) {
+  const Outcome o = RunExtract({"--dry-run", "-r", "-o", "out", "src"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out,  // in report order: a directory's files before those below it
+            "out/other.cla/P/One.clw\n"
+            "out/app/BROWSE.CLA/Browse/Setup.clw\n"
+            "out/app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\n"
+            "out/index.json\n");
+  EXPECT_FALSE(system_.Exists("/out"));
+  const Outcome missing = RunExtract({"--dry-run", "-o", "out", "src/none.cla", "src/other.cla"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("src/none.cla"), std::string::npos);
+}
+
+TEST_F(ExtractCommandTest, AStopBeforeTheSwapLeavesTheEarlierTree) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  const auto before = Tree();
+  for (int stop_at : {1, 2}) {
+    ReportState state;
+    std::vector<ExtractSource> sources = {{"src/app/BROWSE.CLA", {"app", "BROWSE.CLA"}},
+                                          {"src/other.cla", {"other.cla"}}};
+    for (const ExtractSource& source : sources) {
+      state.TaggedFiles.buffer = source.path;
+      state.TaggedFiles.Append();
+    }
+    ExtractSettings settings;
+    settings.directory = "out";
+    settings.force = true;
+    settings.options_json = "{}";
+    int asked = 0;
+    ExtractTree tree(settings, sources, [&] { return ++asked >= stop_at; });
+    ASSERT_TRUE(tree.Begin());
+    SilentReportWriter writer;
+    NoOutput nothing;
+    ReportProgress progress;
+    EmbedReportRun run(state.Parts(), progress, writer);
+    run.AddEvents(tree);
+    run.Open(nothing);
+    run.RunQueue(state.TaggedFiles);
+    run.Close();
+    EXPECT_FALSE(tree.Finish());
+    EXPECT_TRUE(tree.Stopped());
+    EXPECT_EQ(Tree(), before);
+    std::vector<DirectoryItem> top;
+    ErrorState error;
+    system_.ListDirectory("/", {}, top, error);
+    EXPECT_EQ(top.size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace quillet
