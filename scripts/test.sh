@@ -10,7 +10,9 @@ cmake --build "$top/build/debug"
 # The optimised build warns about other things than the debug one; it must stay clean too.
 cmake --preset release -S "$top" >/dev/null
 cmake --build "$top/build/release"
-# The Windows program, cross-compiled, and its tests under Wine.
+# The Windows program, cross-compiled, and its tests under Wine; first the pattern engine for it,
+# built from the distribution's source package.
+"$top/scripts/pcre2-windows.sh"
 cmake --preset windows -S "$top" >/dev/null
 cmake --build "$top/build/windows"
 cd "$top"
