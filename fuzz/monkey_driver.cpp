@@ -339,6 +339,8 @@ class MonkeyBackend : public HeadlessBackend {
   }
   bool MaybeStopped() const { return stopped_; }
   int SignalSent() const { return signal_; }
+  // The key that left the too-small notice, or 0.
+  KeyCode NoticeLeftWith() const { return notice_left_with_; }
   long Events() const { return events_; }
   const std::set<std::string>& Seen() const { return seen_; }
 
@@ -358,6 +360,11 @@ class MonkeyBackend : public HeadlessBackend {
 
   void Deliver(KeyCode code, const std::string& window) {
     if (code == key::kEsc && window == "progress window") stopped_ = true;
+    // The too-small notice's way out ends the program from any window.
+    if (AvailableRows() == 0 && notice_left_with_ == 0 &&
+        (code == key::kEsc || code == 'q' || code == 'Q' || code == key::kCtrlC)) {
+      notice_left_with_ = code;
+    }
     Key(code);
     ++events_;
   }
@@ -501,6 +508,7 @@ class MonkeyBackend : public HeadlessBackend {
   long events_ = 0;
   int escapes_ = 0;
   int signal_ = 0;
+  KeyCode notice_left_with_ = 0;
   bool stopped_ = false;
   bool ended_ = false;
   int quiet_polls_ = 0;
@@ -649,10 +657,14 @@ void RunOnce(const std::uint8_t* data, std::size_t size, Figures* figures) {
   if (by_handler) {
     const bool halted = status == 1 && signal == 0;
     const bool signalled = signal != 0 && signal == backend.SignalSent() && status == 128 + signal;
-    fuzz::Check(halted || signalled, "the program ended with an undocumented status " +
-                                         std::to_string(status) + " (signal " +
-                                         std::to_string(signal) + ", sent " +
-                                         std::to_string(backend.SignalSent()) + ")");
+    const KeyCode left_with = backend.NoticeLeftWith();
+    const bool left_notice = left_with == key::kCtrlC
+                                 ? status == 128 + SIGINT && signal == SIGINT
+                                 : left_with != 0 && status == 0 && signal == 0;
+    fuzz::Check(halted || signalled || left_notice,
+                "the program ended with an undocumented status " + std::to_string(status) +
+                    " (signal " + std::to_string(signal) + ", sent " +
+                    std::to_string(backend.SignalSent()) + ")");
   }
   std::error_code error;
   fuzz::Check(fs::current_path(error) == setup.Start(), "the start directory was not kept");

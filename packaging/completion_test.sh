@@ -29,10 +29,10 @@ check() {
   fi
 }
 
-check "quillet " "diff extract list old report src"
+check "quillet " "diff extract grep list old report src"
 check "quillet re" "report"
 check "quillet --" "--help --version"
-check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --output= --recursive --repeats --version"
+check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --name= --output= --procedure= --recursive --repeats --version"
 check "quillet list --f" "--format="
 check "quillet list --format " "json text tsv"
 check "quillet list " "Orders.Cla old src"
@@ -52,6 +52,12 @@ check "quillet diff --c" "--color="
 check "quillet diff --color=a" "--color=always --color=auto"
 check "quillet diff --format " "html json text"
 check "quillet diff old " "Orders.Cla old src"
+check "quillet grep --format " "json text"
+check "quillet grep --proc" "--procedure="
+check "quillet grep --color=n" "--color=never"
+check "quillet grep -f " "Orders.Cla old readme.txt src"
+check "quillet grep open " "Orders.Cla old src"
+check "quillet list --na" "--name="
 check "quillet extract --" "-- --dry-run --encoding= --force --help --jobs= --mask= --output= --recursive --repeats --version"
 check "quillet extract -o " "old src"
 check "quillet src " ""
@@ -59,7 +65,7 @@ check "quillet nosuchcommand -" ""
 
 # With the program given: the options each command's --help lists are the ones completed.
 if [[ -n $program ]]; then
-  for command in quillet report list diff extract; do
+  for command in quillet report list grep diff extract; do
     args=()
     [[ $command != quillet ]] && args=("$command")
     helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |

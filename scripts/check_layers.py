@@ -33,10 +33,11 @@ MAY_USE = {
     "embeds/run": {"embeds/scan"},
     "embeds/diff": {"embeds/run"},
     "embeds/extract": {"embeds/run"},
+    "embeds/search": {"embeds/run"},
     "embeds/destination": {"viewer", "embeds/clarion"},
     "embeds/interactive": {"embeds/destination", "embeds/run"},
     "shell/cli": {"platform/os"},
-    "shell/batch": {"shell/cli", "embeds/diff", "embeds/extract"},
+    "shell/batch": {"shell/cli", "embeds/diff", "embeds/extract", "embeds/search"},
     "shell/interactive": {"shell/cli", "embeds/interactive", "select"},
     "shell": {"shell/batch", "shell/interactive"},
 }
@@ -44,7 +45,7 @@ MAY_USE = {
 BATCH_CORE = {
     "platform/base", "platform/os", "platform/files", "platform/output",
     "embeds/clarion", "embeds/text", "embeds/writers", "embeds/scan", "embeds/run",
-    "embeds/diff", "embeds/extract", "shell/cli", "shell/batch",
+    "embeds/diff", "embeds/extract", "embeds/search", "shell/cli", "shell/batch",
 }
 WINDOW_CODE = {
     "platform/display", "platform/screen", "viewer", "select", "embeds/destination",
@@ -69,9 +70,10 @@ LIBRARIES = {
     "quillet_embeds_run": {"embeds/run"},
     "quillet_embeds_diff": {"embeds/diff"},
     "quillet_embeds_extract": {"embeds/extract"},
+    "quillet_embeds_search": {"embeds/search"},
     "quillet_embeds_destination": {"embeds/destination"},
     "quillet_embeds_interactive": {"embeds/interactive"},
-    "quillet_embeds": {"embeds/diff", "embeds/extract", "embeds/interactive"},
+    "quillet_embeds": {"embeds/diff", "embeds/extract", "embeds/search", "embeds/interactive"},
     "quillet_shell_cli": {"shell/cli"},
     "quillet_shell_batch": {"shell/batch"},
     "quillet_shell_interactive": {"shell/interactive"},

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need, when any is
-# missing; --test, --windows and --fuzz add what those runs need.
+# missing; --test, --bench, --windows and --fuzz add what those runs need.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev)
-# The tests and benchmarks, the format check, the tmux and browser tests, and the package test
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libpcre2-dev)
+# The tests and benchmarks (grep and ripgrep beside quillet grep), vim for the quickfix test,
+# the format check, the tmux and browser tests, and the package test
 # (cpack's dependency list needs dpkg-shlibdeps and file; lintian judges the package). The
 # Windows build: MinGW-w64, GoogleTest's sources built for it, and Wine to run its tests.
 if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium clang-format
-    dpkg-dev file lintian man-db
+    dpkg-dev file lintian man-db grep ripgrep vim
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
+fi
+# The grep benchmark (bench/grep_bench.sh) times grep and ripgrep beside quillet grep.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(grep ripgrep)
 fi
 # The Windows build alone: the MinGW-w64 compiler, GoogleTest's sources built for it, Wine
 # to run its tests, and groff for the manual page in the ZIP.

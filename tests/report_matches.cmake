@@ -1,9 +1,9 @@
-# Runs the batch report over files and compares its standard output with a checked-in
-# report byte for byte. The Linux build and the Windows build (under Wine) run the same
-# check against the same file, so the two programs give the same report.
-#   cmake [-DEMULATOR=wine] -DPROGRAM=quillet -DDIRECTORY=dir -DFILES="glob,..."
-#         [-DOPTIONS=--include-empty] -DEXPECTED=file -DSTATUS=0 [-DERRORS=regex]
-#         -P report_matches.cmake
+# Runs the batch report (or SUBCOMMAND) over files and compares its standard output with a
+# checked-in report byte for byte. The Linux build and the Windows build (under Wine) run the
+# same check against the same file, so the two programs give the same report.
+#   cmake [-DEMULATOR=wine] -DPROGRAM=quillet [-DSUBCOMMAND=report] -DDIRECTORY=dir
+#         -DFILES="glob,..." [-DOPTIONS=--include-empty,...] -DEXPECTED=file -DSTATUS=0
+#         [-DERRORS=regex] -P report_matches.cmake
 # ERRORS, when given, must match the standard error output.
 string(REPLACE "," ";" globs "${FILES}")
 list(TRANSFORM globs PREPEND ${DIRECTORY}/)
@@ -14,7 +14,11 @@ if(NOT files)
 endif()
 get_filename_component(name ${EXPECTED} NAME)
 set(got ${CMAKE_CURRENT_BINARY_DIR}/${name}.got)
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} report ${OPTIONS} -- ${files}
+if(NOT SUBCOMMAND)
+  set(SUBCOMMAND report)
+endif()
+string(REPLACE "," ";" options "${OPTIONS}")
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${SUBCOMMAND} ${options} -- ${files}
                 WORKING_DIRECTORY ${DIRECTORY}
                 OUTPUT_FILE ${got} ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status STREQUAL "${STATUS}")

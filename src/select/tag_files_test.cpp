@@ -95,6 +95,33 @@ TEST_F(TagFilesTest, NoMatchShowsTheLineAndFocusesCancel) {
   EXPECT_EQ(queue_.Count(), 0);
 }
 
+TEST_F(TagFilesTest, NoMatchWithFilesTaggedKeepsTheFocusOnTheDirectoryListSoEnterBrowsesOn) {
+  MakeFiles(".", {"top.cla"});
+  MakeFiles("docs/old", {"notes.txt"});
+  MakeFiles("docs/src", {"deep.cla"});
+  HeadlessScreen h;
+  const HeadlessBackend& b = h.backend;
+  h.backend.Key(' ');             // tags top.cla
+  h.backend.Key(key::kShiftTab);  // to the directory list
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into docs/, which has no *.cla file
+  h.backend.Step([&] {
+    EXPECT_EQ(b.TextAt(8, 20, 12), "  NO MATCH  ");
+    EXPECT_EQ(b.AttrAt(22, 45), 0x17) << "Cancel has not the focus";
+  });
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kDown);
+  h.backend.Key(key::kEnter);  // into docs/src/, the tagged file kept
+  h.backend.Step([&] {
+    EXPECT_EQ(CurrentPath(), root_ / "docs/src");
+    EXPECT_EQ(b.TextAt(8, 51, 7), "top.cla");
+  });
+  h.backend.Key(' ');  // tags deep.cla
+  h.backend.Key(key::Alt('O'));
+  Run(h);
+  EXPECT_EQ(Entries(queue_), (Names{Root() + "top.cla", Root() + "docs/src/deep.cla"}));
+}
+
 TEST_F(TagFilesTest, TagsInTwoDirectoriesUntagsAndConfirms) {
   MakeFiles("a", {"one.cla", "two.cla"});
   MakeFiles(".", {"top.cla"});

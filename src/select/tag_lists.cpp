@@ -222,7 +222,9 @@ ActionResult TagLists::FillLists() {
   if (FileList.Count() == 0) {
     FileList.buffer = std::string(kNoMatchText);
     FileList.Append();
-    result.focus = tag_field::kCancel;
+    // Cancel is the quick way out while nothing is tagged; with files tagged, an Enter meant
+    // for browsing on must not drop them.
+    result.focus = TaggedList.Count() == 0 ? tag_field::kCancel : tag_field::kDirList;
   } else {
     result.focus = tag_field::kFileList;
   }

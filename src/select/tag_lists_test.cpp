@@ -188,6 +188,20 @@ TEST_F(TagListsTest, NoMatchFocusesCancelAndTagsNothing) {
   EXPECT_EQ(lists.FileList.Count(), 0);
 }
 
+TEST_F(TagListsTest, NoMatchWithFilesTaggedFocusesTheDirectoryList) {
+  MakeFiles(".", {"top.cla"});
+  MakeFiles("docs", {"readme.txt"});
+  TagLists lists(queue_);
+  lists.Open();
+  EXPECT_EQ(Enter(lists, "docs").focus, tag_field::kCancel);  // nothing tagged yet
+  Enter(lists, "../");
+  TagFile(lists, "top.cla");
+  const ActionResult in = Enter(lists, "docs");
+  EXPECT_EQ(Entries(lists.FileList), Names{"  NO MATCH  "});
+  EXPECT_EQ(in.focus, tag_field::kDirList);
+  EXPECT_EQ(lists.TaggedList.Count(), 1);
+}
+
 TEST_F(TagListsTest, EmptyDirectoryStillOffersTheWayUp) {
   TagLists lists(queue_);
   const ActionResult opened = lists.Open();

@@ -1,5 +1,7 @@
 #include "viewer/message_window.h"
 
+#include <cerrno>
+
 #include "platform/screen/window_layer.h"
 
 namespace quillet {
@@ -82,6 +84,17 @@ std::uint8_t CheckFileError(Screen& screen, const ErrorState& error,
   if (!error.Failed()) return 0;
   screen.StopWindow(FileErrorText(error, cause));
   return 1;
+}
+
+bool PrintCommandMissing(const ErrorState& error) {
+  return error.file == "lp" && (error.code == ENOENT || error.code == EACCES ||
+                                error.code == ENOTDIR || error.code == ENOEXEC);
+}
+
+std::string MessageTail(std::string_view text) {
+  constexpr std::size_t kWidth = 45;
+  if (text.size() <= kWidth) return std::string(text);
+  return "\xAF" + std::string(text.substr(text.size() - (kWidth - 1)));
 }
 
 }  // namespace quillet

@@ -36,6 +36,14 @@ void ShowMessage(Screen& screen, MessageState& messages);
 std::uint8_t CheckFileError(Screen& screen, const ErrorState& error,
                             std::optional<std::string_view> cause = std::nullopt);
 
+// The print command `lp` could not be started: it is not installed, or no directory of PATH
+// that may be searched holds it.
+inline constexpr std::string_view kPrintCommandNotFound = "The print command lp was not found.";
+bool PrintCommandMissing(const ErrorState& error);
+
+// `text` in a message line: its end when it is longer, "\xAF" marking the cut.
+std::string MessageTail(std::string_view text);
+
 // The text CheckFileError shows: lines ended by LF CR, at most 180 characters.
 std::string FileErrorText(const ErrorState& error, std::optional<std::string_view> cause);
 

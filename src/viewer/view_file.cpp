@@ -1,13 +1,16 @@
 #include "viewer/view_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/fixed_text.h"
@@ -15,6 +18,7 @@
 #include "platform/files/text_file.h"
 #include "platform/output/devices.h"
 #include "platform/output/report_service.h"
+#include "platform/screen/output_wait.h"
 #include "platform/screen/window_layer.h"
 #include "viewer/message_window.h"
 #include "viewer/view_search.h"
@@ -37,6 +41,9 @@ constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 // list's black and blue on light grey, on the highlighted line as well.
 constexpr Attribute kMatchColour{0x30};
 constexpr int kStatusWidth = 80;
+// Longer than the terminal's escape delay, too short for a person to notice.
+constexpr std::chrono::milliseconds kEscOnItsWay{40};
+constexpr int kTypeAheadLimit = 256;
 constexpr char kFindPrompt[] = "Find: ";
 constexpr char kFindBackwardPrompt[] = "Find backward: ";
 constexpr char kNotFound[] = "Not found: ";
@@ -584,6 +591,9 @@ class Viewer {
 
   void Print() {
     if (PrintDevice.IsBlankText()) {
+      // Hidden in its grey on grey, the text would still show between the radios where colour
+      // is missing.
+      StatusLine.Clear();
       window_.Disable(kStatusLine);
       window_.Enable(kPrintDevice);
       window_.Select(kPrintDevice);
@@ -591,9 +601,17 @@ class Viewer {
     }
     ErrorState not_ready;
     if (!DeviceReady(PrintDevice.View(), not_ready)) {
-      Message(std::string(PrintDevice.Clip()) + " is not ready.",
-              "Be sure the Printer is online and attached to",
-              "the specified device and try again.");
+      const std::string first = std::string(PrintDevice.Clip()) + " is not ready.";
+      if (PrintCommandMissing(not_ready)) {
+        // LPT1 standing for the default printer, and no spooler to take it.
+        Message(first, kPrintCommandNotFound, "Set QUILLET_LPT1 or QUILLET_PRINTER.");
+      } else if (not_ready.code == ENOENT) {
+        // A port is opened, never created: the device or the file must be there.
+        Message(first, "Its device or file does not exist:", MessageTail(not_ready.file));
+      } else {
+        Message(first, "Be sure the Printer is online and attached to",
+                "the specified device and try again.");
+      }
       PrintDevice.Clear();
       return;
     }
@@ -609,10 +627,12 @@ class Viewer {
   // Every line through the print layout, Esc stopping between lines.
   void PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
-    PrintDeviceSink output(device, [this] { return EscWhilePrinterWaits(); });
+    PrintDeviceSink output(device, [this, &device] { return EscWhilePrinterWaits(device); });
     PagedReport ViewPrint(PrintLayout());
     if (!ViewPrint.Open(output)) {
-      PrintFailed(device, ViewPrint.Error(), "No printer could be reached.");
+      PrintFailed(device, ViewPrint.Error(),
+                  PrintCommandMissing(ViewPrint.Error()) ? kPrintCommandNotFound
+                                                         : "No printer could be reached.");
       return;
     }
     bool sent = true;
@@ -622,6 +642,7 @@ class Viewer {
         sent = false;
         break;
       }
+      PrinterTakesDataAgain();
       if (screen_.KeyWaiting()) {
         // Esc stops; other keys act on the list as they do while loading, and a key that
         // completes no field does not hold the printout up.
@@ -635,14 +656,42 @@ class Viewer {
           window_.AcceptEvent(event);
       }
     }
+    const bool closed = ViewPrint.Close();
+    PrinterTakesDataAgain();
+    DropEscTypedDuringThePrintout();
+    // The user's own stop of a printer that took nothing is no failure to tell of.
+    if (std::exchange(stopped_while_waiting_, false)) return;
     // A write error that the buffer held back shows at the close.
-    if (!ViewPrint.Close() || !sent) {
+    if (!closed || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
     }
   }
 
+  // A key typed while the printout ran belongs to it: an Esc that came too late to stop it
+  // must not press Exit. One still on its way from the terminal (its escape delay) is waited
+  // for a moment. Other input is kept, in order.
+  void DropEscTypedDuringThePrintout() {
+    std::vector<InputEvent> kept;
+    for (int look = 0; look < 2; ++look) {
+      if (look == 1) screen_.Clock().Sleep(kEscOnItsWay);
+      // Bounded: what a person typed is soon read, and input that never ends must not hang.
+      for (int taken = 0; taken < kTypeAheadLimit && screen_.KeyWaiting(); ++taken) {
+        const InputEvent event = screen_.WaitInput();
+        if (event.kind != InputEvent::Kind::kKey || event.key != key::kEsc) kept.push_back(event);
+      }
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) screen_.PushBackInput(*it);
+  }
+
   // While the printer takes nothing: whether Esc was typed. Other input is kept for later.
-  bool EscWhilePrinterWaits() {
+  // A wait that lasts is told in the status line, with the way to stop.
+  bool EscWhilePrinterWaits(std::string_view device) {
+    if (printer_wait_.Look(screen_.Clock().Now())) {
+      StatusLine =
+          " Waiting for " + std::string(device) + ", which takes no data. Esc stops the printout.";
+      window_.Display(kStatusLine);
+      screen_.Present();
+    }
     std::vector<InputEvent> kept;
     bool esc = false;
     while (!esc && screen_.KeyWaiting()) {
@@ -654,9 +703,16 @@ class Viewer {
     if (esc) {
       screen_.SetLastKey(key::kEsc);
       PrintDevice.Clear();
+      stopped_while_waiting_ = true;
     }
     screen_.RequestRedraw();
     return esc;
+  }
+
+  void PrinterTakesDataAgain() {
+    if (!printer_wait_.End()) return;
+    StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
+    window_.Display(kStatusLine);
   }
 
   ReportLayout PrintLayout() {
@@ -715,6 +771,8 @@ class Viewer {
   std::string Destination;
   MessageState& messages_;
   FixedText<80> StatusLine;
+  OutputWait printer_wait_;             // told in the status line once it lasts
+  bool stopped_while_waiting_ = false;  // Esc ended a wait for the printer
   FixedText<4> PrintDevice;
   FixedText<kProgressMarkCount> ProgressMarks{std::string(kProgressMarkCount, kProgressMark)};
   std::uint8_t ProgressStep = 0;

@@ -374,7 +374,7 @@ TEST_F(ViewFileTest, LinesScrollSidewaysTo255Characters) {
 TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   struct Case {
     int terminal_rows, entry_lines, switched_lines;
-  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}};
+  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}, {24, 24, 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows, entered at " << c.entry_lines);
     UseTerminalRows(c.terminal_rows);
@@ -478,6 +478,9 @@ TEST_F(ViewFileTest, PrintThenEscInTheChooserPrintsNothing) {
     EXPECT_EQ(b.TextAt(23, 67, 8), "( ) COM2");
     EXPECT_EQ(b.AttrAt(23, 17), 0x7E);  // the focused radio
     EXPECT_EQ(b.AttrAt(23, 27), 0x71);
+    // Nothing of the status line is left between them, where a monochrome terminal shows it.
+    EXPECT_EQ(b.Line(23),
+              "      Print to: ( ) LPT1  ( ) LPT2  ( ) LPT3  ( ) LPT4  ( ) COM1  ( ) COM2");
   });
   backend().Key(key::kEsc);
   backend().Step([&] {
@@ -527,23 +530,51 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
 }
 
 TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
-  const fs::path printer = printers_ / "no" / "such" / "printer.out";
-  system_.SetEnvironment("QUILLET_LPT3", printer.string());
-  const std::string path = WriteFile("report.txt", NumberedLines(3));
-  ChooseDevice(backend(), 2);
-  backend().Step([&] {
-    EXPECT_NE(backend().Find(std::string(14, ' ') + "LPT3 is not ready.").first, 0);
-    EXPECT_NE(backend().Find("Be sure the Printer is online and attached to").first, 0);
-    EXPECT_NE(backend().Find("the specified device and try again.").first, 0);
-  });
-  backend().Key(key::kEnter);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
-  backend().Keys("p");  // asks again: the refused device was forgotten
-  backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
-  backend().Key(key::kEsc);
-  backend().Key(key::kEsc);
-  View(path);
-  EXPECT_FALSE(fs::exists(printer.parent_path()));
+  const fs::path missing = printers_ / "no" / "such" / "printer.out";
+  struct Case {
+    const char* variable;
+    std::string device;
+    int radio;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // A port is opened, never created: its file must exist.
+      {"QUILLET_LPT3",
+       missing.string(),
+       2,
+       {std::string(14, ' ') + "LPT3 is not ready.",
+        "Its device or file does not exist:", MessageTail(missing.string())}},
+      {"QUILLET_LPT2",
+       printers_.string(),
+       1,
+       {std::string(14, ' ') + "LPT2 is not ready.",
+        "Be sure the Printer is online and attached to", "the specified device and try again."}},
+      // LPT1 stands for the default printer, and there is no lp to take it.
+      {"QUILLET_PRINTER",
+       "",
+       0,
+       {std::string(14, ' ') + "LPT1 is not ready.", "The print command lp was not found.",
+        "Set QUILLET_LPT1 or QUILLET_PRINTER."}},
+  };
+  system_.SetEnvironment("PATH", printers_.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    UseTerminalRows(25);
+    if (!c.device.empty()) system_.SetEnvironment(c.variable, c.device);
+    const std::string path = WriteFile("report.txt", NumberedLines(3));
+    ChooseDevice(backend(), c.radio);
+    backend().Step([&] {
+      for (const std::string& line : c.lines) EXPECT_NE(backend().Find(line).first, 0) << line;
+    });
+    backend().Key(key::kEnter);
+    backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+    backend().Keys("p");  // asks again: the refused device was forgotten
+    backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
+    backend().Key(key::kEsc);
+    backend().Key(key::kEsc);
+    View(path);
+    system_.SetEnvironment(c.variable, std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
 TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
@@ -560,6 +591,37 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   backend().Key(key::kEsc);
   View(path);
   EXPECT_EQ(ReadWholeFile(printer), NumberedLines(10));
+}
+
+TEST_F(ViewFileTest, AnEscTypedAsThePrintoutEndsIsDroppedAndTheViewerStays) {
+  const fs::path printer = printers_ / "printer.out";
+  const std::string lines = NumberedLines(50);
+  system_.SetEnvironment("QUILLET_LPT1", printer.string());
+  const std::string path = WriteFile("report.txt", lines);
+  // The Esc comes once the last line has gone: at once, waiting in the type-ahead, or a moment
+  // later, still on its way from the terminal.
+  for (const bool on_its_way : {false, true}) {
+    SCOPED_TRACE(on_its_way ? "on its way" : "waiting");
+    UseTerminalRows(25);
+    std::ofstream(printer) << "";
+    bool pressed = false;
+    backend().on_poll = [&](int) {
+      const bool arrived = !on_its_way || h_->clock.Slept().count() > 0;
+      if (!pressed && arrived && ReadWholeFile(printer) == lines) {
+        pressed = true;
+        screen().PressKey(key::kEsc);
+      }
+    };
+    ChooseDevice(backend(), 0);
+    backend().Step([&] {
+      EXPECT_TRUE(pressed);
+      EXPECT_EQ(Status(23), Viewing(path));
+    });
+    backend().Key(key::kEsc);  // the next Esc is the user's: Exit
+    View(path);
+    EXPECT_TRUE(backend().ScriptDone());
+    EXPECT_EQ(ReadWholeFile(printer), lines);
+  }
 }
 
 TEST_F(ViewFileTest, AKeyThatCompletesNothingDoesNotHoldThePrintoutUp) {
@@ -587,31 +649,35 @@ TEST_F(ViewFileTest, PrintsToAFifoWithAReader) {
   EXPECT_EQ(reader.Finish(), lines);
 }
 
-TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTake) {
+TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTakeWithoutAnError) {
   const fs::path fifo = printers_ / "printer.fifo";
   StuckFifo printer(fifo);
   ASSERT_TRUE(printer.Ready());
   system_.SetEnvironment("QUILLET_LPT2", fifo.string());
   const std::string path = WriteFile("report.txt", NumberedLines(1800, "%077d\r\n"));  // 141 kB
+  // Once the pipe is full, each look for a key lets 100 ms pass; Esc once the wait is told.
+  std::vector<std::string> statuses;
   bool pressed = false;
   backend().on_poll = [&](int) {
-    // A full pipe: the printout waits for the printer (or will at its next write).
-    if (printer.Full()) {
+    if (!printer.Full() || pressed) return;
+    h_->clock.Advance(std::chrono::milliseconds(100));
+    const std::string status = LiveRow(23);
+    if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+    if (status.find("Esc stops the printout.") != std::string::npos) {
       pressed = true;
       screen().PressKey(key::kEsc);
     }
   };
   ChooseDevice(backend(), 1);
-  backend().Step([&] {
-    EXPECT_NE(backend().Find("The printout to LPT2 failed.").first, 0);
-    EXPECT_NE(backend().Find("Error: 125 Operation canceled").first, 0);
-  });
-  backend().Key(key::kEnter);
   backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
   backend().Key(key::kEsc);
   View(path);
   EXPECT_TRUE(pressed);
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses.front(), "Printing: " + path);
+  EXPECT_EQ(statuses.back(), " Waiting for LPT2, which takes no data. Esc stops the printout.");
   EXPECT_TRUE(backend().ScriptDone());
+  EXPECT_EQ(backend().Find("failed").first, 0);
 }
 
 TEST_F(ViewFileTest, AFailedPrintoutIsReported) {
@@ -892,9 +958,9 @@ TEST_F(ViewerFindTest, AFileWithoutFormFeedsIsOnePage) {
   View(path);
 }
 
-TEST_F(ViewerFindTest, ThePositionShowsOn25And50Lines) {
+TEST_F(ViewerFindTest, ThePositionShowsOn24And25And50Lines) {
   const std::string path = WriteFile("report.txt", Report(2));
-  for (const int lines : {25, 50}) {
+  for (const int lines : {24, 25, 50}) {
     SCOPED_TRACE(lines);
     UseTerminalRows(lines);
     backend().Keys("]");

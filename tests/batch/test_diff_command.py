@@ -293,5 +293,35 @@ class HelpTest(unittest.TestCase):
         self.assertIn("quillet diff", run("--help").stdout.decode())
 
 
+class LongLineTest(unittest.TestCase):
+    """A change past the report's 80 columns: diff, grep and list all see it."""
+
+    def test_a_change_at_column_96_is_seen_by_diff_grep_and_list(self):
+        lead = "  IF Cus:Name = '" + "x" * 70 + "' AND Cus:City = '"
+        with tempfile.TemporaryDirectory() as scratch:
+            paths = []
+            for name, city in (("OLD.CLA", "Oslo"), ("NEW.CLA", "Rome")):
+                path = os.path.join(scratch, name)
+                with open(path, "wb") as f:
+                    f.write(("Main                 PROCEDURE\r\n  CODE\r\n"
+                             "  EMBED(~~~~Check~~~~)\r\n" + lead + city +
+                             "' THEN DO Found.\r\n  ENDEMBED\r\n").encode("ascii"))
+                paths.append(path)
+            done = run("diff", *paths)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            out = done.stdout.decode("utf-8")
+            self.assertIn("1 changed", out)
+            self.assertIn("+" + lead[2:] + "Rome' THEN DO Found.", out)
+            column = len(lead) + 1
+            self.assertGreater(column, 82)
+            found = run("grep", "--color=never", "Rome", paths[1])
+            self.assertEqual(found.returncode, 0, found.stderr)
+            self.assertTrue(found.stdout.decode("utf-8").startswith(
+                f"{paths[1]}:4:{column}: Main / Check: "), found.stdout)
+            listed = run("list", paths[1])
+            self.assertEqual(listed.stdout.decode("utf-8"),
+                             f"{paths[1]}:3: Main: Check (2 lines)\n")
+
+
 if __name__ == "__main__":
     unittest.main()

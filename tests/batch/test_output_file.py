@@ -63,6 +63,7 @@ class OutputFileTest(unittest.TestCase):
             ("report, mistyped directory", ["report", "-o", self.good, missing + "_dir/"], 1, None),
             ("list, mistyped file", ["list", "-o", self.good, missing], 1, None),
             ("diff, mistyped NEW", ["diff", "-o", self.good, orders, missing], 2, None),
+            ("grep, mistyped file", ["grep", "--output=" + self.good, "Cus", missing], 2, None),
             ("diff html, mistyped OLD", ["diff", "--format=html", "-o", self.good, missing, orders],
              2, None),
             ("report, full disk", ["report", "-o", self.good, EXAMPLES], 2, full_disk),
@@ -70,6 +71,7 @@ class OutputFileTest(unittest.TestCase):
             ("diff, full disk", ["diff", "-o", self.good, EXAMPLES, NEW], 2, full_disk),
             ("diff html, full disk", ["diff", "--format=html", "-o", self.good, EXAMPLES, NEW], 2,
              full_disk),
+            ("grep, full disk", ["grep", "--output=" + self.good, "e", EXAMPLES], 2, full_disk),
         ]
         for what, args, status, preexec in cases:
             with self.subTest(what):
@@ -93,6 +95,7 @@ class OutputFileTest(unittest.TestCase):
             ("list", ["list", "-o", self.good, slow]),
             ("diff", ["diff", "--format=html", "-o", self.good, os.path.join(EXAMPLES, "ORDERS.CLA"),
                       slow]),
+            ("grep", ["grep", "--output=" + self.good, "Half", slow]),
         ]
         for what, args in commands:
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -123,6 +126,8 @@ class OutputFileTest(unittest.TestCase):
             ("list", ["list", "-o", self.good, EXAMPLES], 0, b"ORDCUST.CLA:13:"),
             ("diff, differences", ["diff", "-o", self.good, EXAMPLES, NEW], 1, b"changed:"),
             ("diff, none", ["diff", "-o", self.good, EXAMPLES, EXAMPLES], 0, b""),
+            ("grep, hits", ["grep", "--output=" + self.good, "Cus", EXAMPLES], 0, b"ORDCUST.CLA:"),
+            ("grep, no hit", ["grep", "--output=" + self.good, "no such text", EXAMPLES], 1, b""),
         ]
         for what, args, status, wanted in cases:
             with self.subTest(what):
@@ -146,6 +151,7 @@ class OutputFileTest(unittest.TestCase):
             ("list of its directory >> app.cla", "list", ["list", self.dir], "ab"),
             ("diff 1<> OLD", "diff", ["diff", source, other], "r+b"),
             ("diff >> NEW", "diff", ["diff", other, source], "ab"),
+            ("grep >> app.cla", "grep", ["grep", "Cus", source], "ab"),
         ]
         for what, command, args, mode in cases:
             with self.subTest(what):
@@ -185,7 +191,7 @@ class OpenFileLimitTest(unittest.TestCase):
         def limited():
             resource.setrlimit(resource.RLIMIT_NOFILE, (12, 12))
 
-        cases = [["report"], ["list"], ["diff"]]
+        cases = [["report"], ["list"], ["diff"], ["grep", "Cus"]]
         for command in cases:
             with self.subTest(command[0]):
                 operands = [self.dir, self.dir] if command == ["diff"] else [self.dir]

@@ -11,6 +11,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import unittest
 
 from tmux_harness import TmuxSession, shell_wrapped, stty_is_sane
@@ -51,6 +52,35 @@ def write_long_source(path, embed_lines=300000):
     lines += ["  ENDEMBED"]
     with open(path, "w", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
+
+
+class SlowPrinter:
+    """A FIFO mapped to a printer port that the test reads at its own pace, so that the
+    printing is still going on whenever the test wants it to be."""
+
+    def __init__(self, directory):
+        self.path = os.path.join(directory, "printer.fifo")
+        os.mkfifo(self.path)
+        self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        self.received = bytearray()
+
+    def close(self):
+        os.close(self.reader)
+
+    def take(self, limit=4096):
+        """Reads what the program has written, up to `limit` bytes; False at the end."""
+        try:
+            chunk = os.read(self.reader, limit)
+        except BlockingIOError:
+            return True
+        self.received += chunk
+        return bool(chunk)
+
+    def drain_in_background(self):
+        os.set_blocking(self.reader, True)
+        thread = threading.Thread(target=lambda: [None for _ in iter(self.take, False)])
+        thread.start()
+        return thread
 
 
 class ProgramTest(unittest.TestCase):
@@ -278,33 +308,58 @@ class ScreenReportTest(ProgramTest):
 
 
 class LongReportTest(ProgramTest):
+    """A report that lasts until the test lets it end, on any machine: it goes to a printer
+    port whose reader takes nothing, so the run waits for it."""
+
     def setUp(self):
         super().setUp()
         os.remove(os.path.join(self.src, "ORDCUST.CLA"))
-        write_long_source(os.path.join(self.src, "ORDCUST.CLA"))
+        write_long_source(os.path.join(self.src, "ORDCUST.CLA"), 100000)  # far more than a pipe
+        self.printer = SlowPrinter(self.work)
+        self.addCleanup(self.printer.close)
 
-    def start_long_screen_report(self):
-        tmux = self.start(env={"CLATMP": self.out})
+    def start_long_report(self):
+        tmux = self.start(env={"QUILLET_LPT2": self.printer.path, "CLATMP": self.out})
         self.to_tag_files(tmux)
         self.tag_one(tmux)
-        self.choose_screen(tmux)
+        self.pick(tmux, LPT2_RADIO, "LPT2")
+        tmux.send_keys("M-o")
         tmux.wait_for("Generating Report")
         tmux.wait_for("Processing %s/ORDCUST.CLA" % self.src, row=25)
         return tmux
 
-    def test_esc_stops_the_report_and_removes_its_temporary_file(self):
-        tmux = self.start_long_screen_report()
+    def test_esc_stops_the_report_that_waits_for_the_printer_without_an_error(self):
+        tmux = self.start_long_report()
         with tmux:
+            # The progress window's place says why nothing moves, and how to stop.
+            tmux.wait_for("It takes no data.", timeout=10)
+            tmux.wait_for("Esc stops the run.")
+            self.assertIn("LPT2", tmux.screen())
             tmux.send_keys("Escape")
             self.finish(tmux)
-            self.assertNotIn("Viewing:", tmux.transcript())
+            transcript = tmux.transcript()
+            self.assertNotIn("Viewing:", transcript)
+            self.assertNotIn("Could Not Be Written", transcript)
+            self.assertNotIn("Operation canceled", transcript)
+        while self.printer.take():
+            pass
+        self.assertLess(len(self.printer.received), 1000000)
         self.assertEqual(self.outputs(), [])
 
-    def test_termination_signal_during_the_run_removes_the_temporary_file(self):
+    def test_termination_signal_once_a_screen_report_started_removes_its_temporary_file(self):
+        # Whether the run is still going or the viewer already has it (announcing a large file
+        # or showing it), the file goes.
+        after_the_dialog = ("Generating Report", "This is a large file", "Viewing:")
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
-                tmux = self.start_long_screen_report()
+                tmux = self.start(env={"CLATMP": self.out})
                 with tmux:
+                    self.to_tag_files(tmux)
+                    self.tag_one(tmux)
+                    self.choose_screen(tmux)
+                    tmux.wait_until(lambda: any(text in tmux.screen() for text in after_the_dialog),
+                                    timeout=30, what="the run or its viewer")
+                    self.assertEqual(self.outputs(), ["RPT00001.$$$"])
                     tmux.kill(sig, name=NAME)
                     self.finish(tmux, status=128 + sig)
                 self.assertEqual(self.outputs(), [])

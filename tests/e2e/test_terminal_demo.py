@@ -155,7 +155,7 @@ class ResizeTest(unittest.TestCase):
 
             tmux.resize(70, 20)
             tmux.wait_for("This terminal is 70x20.", row=1)
-            self.assertIn("Please make it at least 80 columns by 25 lines.",
+            self.assertIn("Please make it at least 80 columns by 24 lines.",
                           " ".join(tmux.screen().split()))
             tmux.send_keys("z")  # not for a display nobody can see
 

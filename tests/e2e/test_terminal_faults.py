@@ -10,7 +10,6 @@ import os
 import shlex
 import shutil
 import signal
-import threading
 import unittest
 
 import interactive_test as interactive
@@ -130,39 +129,10 @@ class SignalInEveryWindowTest(FaultTest):
             self.finish(tmux, status=1)
 
 
-class SlowPrinter:
-    """A FIFO mapped to a printer port that the test reads at its own pace, so that the
-    printing is still going on whenever the test wants it to be."""
-
-    def __init__(self, directory):
-        self.path = os.path.join(directory, "printer.fifo")
-        os.mkfifo(self.path)
-        self.reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
-        self.received = bytearray()
-
-    def close(self):
-        os.close(self.reader)
-
-    def take(self, limit=4096):
-        """Reads what the program has written, up to `limit` bytes; False at the end."""
-        try:
-            chunk = os.read(self.reader, limit)
-        except BlockingIOError:
-            return True
-        self.received += chunk
-        return bool(chunk)
-
-    def drain_in_background(self):
-        os.set_blocking(self.reader, True)
-        thread = threading.Thread(target=lambda: [None for _ in iter(self.take, False)])
-        thread.start()
-        return thread
-
-
 class SlowPrinterTest(FaultTest):
     def setUp(self):
         super().setUp()
-        self.printer = SlowPrinter(self.work)
+        self.printer = interactive.SlowPrinter(self.work)
         self.addCleanup(self.printer.close)
 
     def start_printing(self):
@@ -344,22 +314,26 @@ class TempDirAndDestinationTest(FaultTest):
         os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
         unreachable = os.path.join(self.work, "none", "lp")
         typed = os.path.join(self.work, "none", "r.txt")
+        shown = unreachable if len(unreachable) <= 45 else "\u00bb" + unreachable[-44:]
         cases = (
-            ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (), unreachable),
-            ("no spooler", {}, bare_path, ("QUILLET_PRINTER",), "lp"),
+            ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (),
+             ("The Report Output Cannot Be Opened!", shown)),
+            ("no spooler", {}, bare_path, ("QUILLET_PRINTER",),
+             ("The print command lp was not found.", "Install it, or set QUILLET_PRINTER.")),
         )
-        for name, env, path, unset, device in cases:
+        for name, env, path, unset, (printer_first, printer_last) in cases:
             with self.subTest(name):
                 with self.start(env=env, path=path, unset=unset) as tmux:
                     self.to_destination(tmux)
                     self.choose_file(tmux, typed)
-                    # Both are named: what was typed, and the printer.
-                    suffix = ": Error 2"
-                    room = 45 - len("Nor the Printer ") - len(suffix)
-                    shown = device if len(device) <= room else "\u00bb" + device[1 - room:]
+                    # Both are told: what was typed, then why the printer cannot take it.
                     self.wait_for_message(tmux, "Cannot Open " + typed,
                                           "Error 2: No such file or directory",
-                                          "Nor the Printer " + shown + suffix)
+                                          "The default printer cannot be reached either.")
+                    tmux.send_keys("Enter")
+                    tmux.wait_gone("Cannot Open " + typed)
+                    self.wait_for_message(tmux, printer_first,
+                                          "Error 2: No such file or directory", printer_last)
                     tmux.send_keys("Enter")
                     transcript = self.finish(tmux)
                     self.assertNotIn("Generating Report", transcript)

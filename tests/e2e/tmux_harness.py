@@ -47,6 +47,7 @@ class Cell:
     bold: bool = False
     blink: bool = False
     reverse: bool = False
+    underline: bool = False
 
 
 # Curses colour numbers (the SGR order) of the PC's colours 0..15.
@@ -70,7 +71,7 @@ class SgrState:
 
     def reset(self):
         self.fg = self.bg = None
-        self.bold = self.blink = self.reverse = False
+        self.bold = self.blink = self.reverse = self.underline = False
 
     def apply(self, parameters):
         codes = [int(p) if p else 0 for p in re.split("[;:]", parameters)] if parameters else [0]
@@ -81,12 +82,16 @@ class SgrState:
                 self.reset()
             elif code == 1:
                 self.bold = True
+            elif code == 4:
+                self.underline = True
             elif code == 5:
                 self.blink = True
             elif code == 7:
                 self.reverse = True
             elif code == 22:
                 self.bold = False
+            elif code == 24:
+                self.underline = False
             elif code == 25:
                 self.blink = False
             elif code == 27:
@@ -120,7 +125,7 @@ class SgrState:
             i += 1
 
     def cell(self, char):
-        return Cell(char, self.fg, self.bg, self.bold, self.blink, self.reverse)
+        return Cell(char, self.fg, self.bg, self.bold, self.blink, self.reverse, self.underline)
 
 
 def parse_sgr_screen(text):

@@ -10,6 +10,7 @@
 #include "platform/files/file_system.h"
 #include "platform/os/system.h"
 #include "platform/output/temp_report.h"
+#include "platform/screen/output_wait.h"
 #include "platform/screen/window_layer.h"
 #include "viewer/message_window.h"
 
@@ -48,6 +49,34 @@ const WindowTable& ProgressWindowTable() {
   return table;
 }
 
+enum StallField { kStalledDeviceField = 1 };
+
+constexpr int kStallNameWidth = 20;
+
+// Shown in the progress window's place while the output takes nothing for a while; the run
+// itself shows no change then, and the user must learn why and how to stop it.
+const WindowTable& StallNoticeTable() {
+  static const WindowTable table{
+      .rows = 6,
+      .columns = 22,
+      .row = 19,
+      .column = 30,
+      .colour = 0x70,
+      .items =
+          {
+              item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
+              item::Text(2, 1, "\xDB", kFrame, 4),
+              item::Text(2, 22, "\xDB", kFrame, 4),
+              item::Text(2, 3, "Waiting for", kFrame),
+              item::Display(3, 2, kStallNameWidth, kValueColours).WithId(kStalledDeviceField),
+              item::Text(4, 3, "It takes no data.", 0x74),
+              item::Text(5, 3, "Esc stops the run.", kFrame),
+              item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
+          },
+  };
+  return table;
+}
+
 constexpr std::size_t kMessageWidth = 45;
 
 // A name in `width` columns: its end when it does not fit, "\xAF" marking the cut.
@@ -67,11 +96,22 @@ std::string RightAligned(long number, std::size_t width) {
 class ProgressDisplay : public ReportProgress {
  public:
   ProgressDisplay(Screen& screen, SpinnerState& spinner)
-      : screen_(screen), window_(screen, ProgressWindowTable()) {
+      : screen_(screen),
+        window_(screen, ProgressWindowTable()),
+        stall_notice_(screen, StallNoticeTable()) {
     window_.Bind(kSpinnerField, BindText(spinner.SpinnerChar));
     window_.Bind(kPageField, {[this] { return RightAligned(PageNo, 6); }, {}});
     window_.Bind(kLineField, {[this] { return RightAligned(LineNo, 3); }, {}});
+    stall_notice_.Bind(kStalledDeviceField, {[this] { return stalled_device_; }, {}});
   }
+
+  // The output as the stall notice names it ("LPT2", a path, "lp").
+  void SetDeviceName(std::string_view name) {
+    const std::string shown = ShownName(name, kStallNameWidth);
+    stalled_device_ = std::string((kStallNameWidth - shown.size()) / 2, ' ') + shown;
+  }
+  // Whether the user stopped the run with Esc while the output took nothing.
+  bool StoppedWhileWaiting() const { return stopped_while_waiting_; }
 
   void Open() {
     window_.Open();
@@ -79,21 +119,27 @@ class ProgressDisplay : public ReportProgress {
     // Shown at once: the first write may wait long for a slow printer.
     screen_.Present();
   }
-  void Close() { window_.Close(); }
+  void Close() {
+    EndStall();
+    window_.Close();
+  }
 
   void ShowStatus(std::string_view status_text) override {
+    EndStall();
     status_text_.assign(Clipped(status_text));
     WriteStatus();
     window_.Display(kSpinnerField, kLineField);  // whatever is presented is current
     screen_.RequestRedraw();
   }
   void SpinnerTurned() override {
+    EndStall();
     if (!spin_.Due(false)) return;
     window_.Display(kSpinnerField);
     KeepStatusOnTheBottomRow();
     screen_.RequestRedraw();
   }
   void LinePrinted(long page_no, long line_no) override {
+    EndStall();
     PageNo = page_no;
     LineNo = line_no;
     Refresh(false);
@@ -105,12 +151,21 @@ class ProgressDisplay : public ReportProgress {
   // Asked while the output takes nothing: Esc stops the run then too, and the screen keeps
   // following the terminal.
   bool EscWhileWaiting() {
-    if (EscTyped()) return true;
+    if (wait_.Look(screen_.Clock().Now())) {
+      stall_notice_.Open();
+      stall_notice_.Display();
+      screen_.Present();
+    }
+    if (EscTyped()) {
+      stopped_while_waiting_ = true;
+      return true;
+    }
     screen_.RequestRedraw();
     return false;
   }
   // Redraws the spinner, page and line; without `force` only when the last redraw is old.
   void Refresh(bool force) {
+    EndStall();
     if (!draw_.Due(force)) return;
     window_.Display(kSpinnerField, kLineField);
     KeepStatusOnTheBottomRow();
@@ -159,9 +214,11 @@ class ProgressDisplay : public ReportProgress {
     return false;
   }
 
-  // The display's bottom row: row 25 of a 25-line display.
+  // The display's bottom row: row 25 of a 25-line display. A 24-line display has no row that
+  // the windows leave free (Main takes all of it), so the name is not shown there.
   void WriteStatus() {
     status_row_ = screen_.DisplayLines();
+    if (status_row_ < CellGrid::kStandardRows) return;
     screen_.WriteText(status_row_, kStatusColumn, kStatusColour, status_text_);
   }
   // A resize moves the bottom row; the status goes with it.
@@ -169,8 +226,17 @@ class ProgressDisplay : public ReportProgress {
     if (status_row_ != 0 && status_row_ != screen_.DisplayLines()) WriteStatus();
   }
 
+  // The output takes data again (or the run ends): the progress shows again.
+  void EndStall() {
+    if (wait_.End()) stall_notice_.Close();
+  }
+
   Screen& screen_;
   Window window_;
+  Window stall_notice_;
+  std::string stalled_device_;
+  OutputWait wait_;
+  bool stopped_while_waiting_ = false;
   std::string status_text_;
   int status_row_ = 0;  // where it was written; 0 before the first file
   // Reading the clock costs about as much as printing a line, so the line-by-line paces look
@@ -203,6 +269,8 @@ class ReportFrame {
 
  private:
   void Tell(std::string_view line1, const ErrorState& error);
+  // Why the default printer cannot be reached.
+  void TellPrinter(const ErrorState& error);
   void Show();
   // The named device, or the default printer with the user told why; false when nothing opened.
   bool OpenOutput(std::string_view device, OutputDevice& output);
@@ -239,23 +307,28 @@ bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
   const bool reached = actions_.open_default_printer(output, printer_error);
   if (named) {
     // The user learns where the report goes before it goes there.
-    const std::string printer_error_code = ": Error " + std::to_string(printer_error.code);
     parts_.Messages.MessageLines[0] =
         std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
     parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
-    parts_.Messages.MessageLines[2] =
-        reached ? std::string(kGoesToDefaultPrinter)
-                : std::string(kNorThePrinter) +
-                      ShownName(printer_error.file,
-                                kMessageWidth - kNorThePrinter.size() - printer_error_code.size()) +
-                      printer_error_code;
+    parts_.Messages.MessageLines[2] = reached ? kGoesToDefaultPrinter : kNorTheDefaultPrinter;
     Show();
-  } else if (!reached) {
-    Tell(kReportCannotBeOpened, printer_error);
   }
+  if (!reached) TellPrinter(printer_error);
   // A file that could not be written is not the report: the viewer would show what it held.
   if (reached) parts_.Destination.clear();
   return reached;
+}
+
+void ReportFrame::TellPrinter(const ErrorState& error) {
+  if (!PrintCommandMissing(error)) {
+    Tell(kReportCannotBeOpened, error);
+    return;
+  }
+  MessageLineGroup& lines = parts_.Messages.MessageLines;
+  lines[0] = kPrintCommandNotFound;
+  lines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
+  lines[2] = kInstallOrSetPrinter;
+  Show();
 }
 
 void ReportFrame::Show() {
@@ -291,6 +364,7 @@ void ReportFrame::Run() {
   OutputDevice output = std::move(resolved.output);
   if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
   output.SetStopCheck([this] { return progress_.EscWhileWaiting(); });
+  progress_.SetDeviceName(output.Name());
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());
@@ -302,7 +376,10 @@ void ReportFrame::Run() {
   progress_.Open();
 
   RunStatus status = run_.RunQueue(parts_.TaggedFiles);
-  if (status == RunStatus::kStopped) {
+  // An Esc that stopped a write to an output taking nothing is a stop like any other, not a
+  // failure of the output.
+  if (status == RunStatus::kStopped ||
+      (status == RunStatus::kOutputFailed && progress_.StoppedWhileWaiting())) {
     stopped_ = true;  // a named file stays as far as it got
     return;
   }
@@ -311,6 +388,10 @@ void ReportFrame::Run() {
   report_open_ = false;
   const bool closed = run_.Close();
   progress_.Close();
+  if (progress_.StoppedWhileWaiting()) {
+    stopped_ = true;
+    return;
+  }
   if (status == RunStatus::kOutputFailed || !closed) {
     Tell(kReportNotWritten, run_.OutputError());
     if (!TempReportPath.empty()) DeleteTempReport();
@@ -324,7 +405,7 @@ void ReportFrame::Run() {
 void ReportFrame::ExitReport() {
   if (report_open_) {
     report_open_ = false;
-    if (!run_.Close()) {
+    if (!run_.Close() && !progress_.StoppedWhileWaiting()) {
       progress_.Close();
       Tell(kReportNotWritten, run_.OutputError());
     }

@@ -26,7 +26,9 @@ inline constexpr std::string_view kReportCannotBeOpened = "The Report Output Can
 inline constexpr std::string_view kReportNotWritten = "The Report Could Not Be Written!";
 inline constexpr std::string_view kCannotOpen = "Cannot Open ";
 inline constexpr std::string_view kGoesToDefaultPrinter = "The Report Goes to the Default Printer.";
-inline constexpr std::string_view kNorThePrinter = "Nor the Printer ";
+inline constexpr std::string_view kNorTheDefaultPrinter =
+    "The default printer cannot be reached either.";
+inline constexpr std::string_view kInstallOrSetPrinter = "Install it, or set QUILLET_PRINTER.";
 
 // The shared parts EmbedReport reads and writes; the caller owns them.
 struct EmbedReportParts {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,21 @@ TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
   EXPECT_EQ(shown, status);
 }
 
+TEST_F(EmbedReportTest, StatusIsLeftOutOnATwentyFourLineDisplay) {
+  // Row 24 is Main's bottom border there: the name would cover it and the progress window.
+  HeadlessScreen short_terminal(24);
+  Tag({Fixture("lines.cla")});
+  ChooseFile(short_terminal.backend, (dir / "r.txt").string());
+  EmbedReport(short_terminal.screen, globals.Parts(), actions);
+  EXPECT_EQ(viewed, 1);
+  for (int r = 1; r <= 24; ++r) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c)
+      row.push_back(static_cast<char>(short_terminal.screen.Grid().At(r, c).ch));
+    EXPECT_EQ(row.find("Processing"), std::string::npos) << "row " << r;
+  }
+}
+
 TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
   const fs::path source = dir / "long.cla";
   {
@@ -359,9 +375,47 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinte
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Open /no/such/dir/r.txt",
-                                                "Error 2: No such file or directory",
-                                                "Nor the Printer lp: Error 2"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
+                "The default printer cannot be reached either.",
+                // lp not installed, or hidden behind a directory of PATH
+                "The print command lp was not found.", "Error 2: No such file or directory",
+                "Install it, or set QUILLET_PRINTER."}));
+}
+
+TEST_F(EmbedReportTest, ADefaultPrinterThatCannotBeReachedSaysWhy) {
+  struct Case {
+    ErrorState printer;
+    std::vector<std::string> message;
+  } cases[] = {
+      {{EACCES, "Permission denied", "lp"},
+       {"The print command lp was not found.", "Error 13: Permission denied",
+        "Install it, or set QUILLET_PRINTER."}},
+      {{EISDIR, "Is a directory", "/var/spool/printer"},
+       {std::string(kReportCannotBeOpened), "Error 21: Is a directory", "/var/spool/printer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message[0]);
+    HeadlessScreen screen;
+    Shared g;
+    g.TaggedFiles.buffer = Fixture("lines.cla");
+    g.TaggedFiles.Append();
+    screen.backend.Mouse(MouseAction::kClick, 12 + 5, 16 + 6);  // FILE, and no name typed
+    screen.backend.Key(key::Alt('o'));
+    ReportActions a = actions;
+    a.open_default_printer = [&](OutputDevice&, ErrorState& error) {
+      error = c.printer;
+      return false;
+    };
+    std::vector<std::string> told;
+    a.show_message = [&] {
+      for (auto& line : g.Messages.MessageLines) told.emplace_back(line.Clip());
+      for (auto& line : g.Messages.MessageLines) line.Clear();
+    };
+    EmbedReport(screen.screen, g.Parts(), a);
+    EXPECT_EQ(told, c.message);
+  }
 }
 
 // A destination that cannot be opened is named, with its error, before the report goes to the
@@ -445,7 +499,7 @@ class EscWhenThePrinterIsFull : public HeadlessBackend {
   bool given_this_look_ = false;
 };
 
-TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) {
+TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAsAStopNotAnError) {
   const fs::path fifo = dir / "printer.fifo";
   StuckFifo printer(fifo);
   ASSERT_TRUE(printer.Ready());
@@ -466,8 +520,69 @@ TEST_F(EmbedReportTest, EscStopsAWriteThatThePrinterDoesNotTakeAndNamesThePort) 
   EmbedReport(screen, globals.Parts(), actions);
   EXPECT_TRUE(backend.pressed);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{std::string(kReportNotWritten),
-                                                "Error 125: Operation canceled", "LPT2"}));
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+// Looks for keys find nothing; each one, once the printer's pipe is full, lets time pass.
+class PrinterTakesNothing : public HeadlessBackend {
+ public:
+  PrinterTakesNothing(const StuckFifo& printer, ManualClock& clock)
+      : printer_(printer), clock_(clock) {}
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    if (timeout_ms == 0 && printer_.Full()) {
+      clock_.Advance(std::chrono::milliseconds(100));
+      if (on_look) on_look();
+    }
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  std::function<void()> on_look;
+
+ private:
+  const StuckFifo& printer_;
+  ManualClock& clock_;
+};
+
+TEST_F(EmbedReportTest, APortThatTakesNothingIsToldWithTheWayToStop) {
+  const fs::path fifo = dir / "printer.fifo";
+  StuckFifo printer(fifo);
+  ASSERT_TRUE(printer.Ready());
+  const fs::path source = dir / "long.cla";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+    for (int i = 0; i < 20000; ++i) out << "  x = 1\r\n";
+  }
+  const ScopedEnv lpt2("QUILLET_LPT2", fifo.string());
+  Tag({source.string()});
+  ManualClock clock;
+  PrinterTakesNothing backend(printer, clock);
+  Screen screen(backend, clock);
+  screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+  std::vector<std::string> shown;  // the progress window's place, row by row, at each look
+  backend.on_look = [&] {
+    std::string rows;
+    for (int r = 20; r <= 23; ++r) {
+      for (int c = 31; c <= 50; ++c) rows.push_back(static_cast<char>(screen.Grid().At(r, c).ch));
+      rows += '|';
+    }
+    shown.push_back(rows);
+    if (rows.find("Esc stops the run.") != std::string::npos) screen.PressKey(key::kEsc);
+  };
+  ClickRadio(backend, 3, 16);  // LPT2
+  backend.Key(key::Alt('o'));
+  EmbedReport(screen, globals.Parts(), actions);
+  const std::string notice =
+      " Waiting for        |"
+      "        LPT2        |"
+      " It takes no data.  |"
+      " Esc stops the run. |";
+  const auto first = std::find(shown.begin(), shown.end(), notice);
+  ASSERT_NE(first, shown.end());
+  EXPECT_NE(shown.front().find("Generating Report"), std::string::npos);
+  // Shown once the wait has lasted 1.5 seconds of 100 ms looks, not at the first looks.
+  EXPECT_GE(first - shown.begin(), 14);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_EQ(viewed, 0);
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {

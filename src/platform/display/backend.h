@@ -1,7 +1,7 @@
 // platform/display/ owns the back ends (terminal, Windows console, headless) and key decoding.
 // It uses platform/os and base, never files, output or a window; only it sees curses.
 //
-// The display back end: a virtual display of 80 columns by 25 to 50 rows of cells (a code
+// The display back end: a virtual display of 80 columns by 24 to 50 rows of cells (a code
 // page 437 byte and a PC text attribute), shown on a terminal or kept in memory for tests.
 // The window layer draws into a CellGrid and asks the back end to present it; the back end
 // delivers keys, mouse events, resizes and termination signals.
@@ -26,7 +26,10 @@ struct Cell {
 class CellGrid {
  public:
   static constexpr int kColumns = 80;
-  static constexpr int kMinRows = 25;
+  static constexpr int kMinRows = 24;
+  // The rows the windows are drawn for; a stretched window grows on more and, where it would
+  // reach below the display, shrinks on fewer.
+  static constexpr int kStandardRows = 25;
   static constexpr int kMaxRows = 50;
 
   explicit CellGrid(int rows = kMinRows) { Resize(rows); }
@@ -67,7 +70,8 @@ class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
   // Rows the display may have now: the terminal's rows limited to 50, or 0 while the terminal
-  // is smaller than 80 by 25.
+  // is smaller than 80 by 24 and shows the notice that asks for a larger one. Keys still come
+  // then, for the notice's way out.
   virtual int AvailableRows() const = 0;
   // Brings the terminal up to date with `grid` (only changed cells need be sent).
   // `cursor_row`/`cursor_column` place a visible cursor; 0 hides it.

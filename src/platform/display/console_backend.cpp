@@ -156,7 +156,8 @@ class ConsoleBackend final : public DisplayBackend {
   }
 
   void DrawNotice() {
-    const std::wstring notice = L"Please make the console at least 80 columns by 25 lines.";
+    const std::wstring notice =
+        L"Please make the console at least 80 columns by 24 lines. Esc or q ends the program.";
     DWORD written = 0;
     const DWORD cells = static_cast<DWORD>(std::max(columns_, 1) * std::max(rows_, 1));
     FillConsoleOutputCharacterW(output_, L' ', cells, COORD{0, 0}, &written);

@@ -33,7 +33,7 @@ class HeadlessBackend : public DisplayBackend {
  public:
   // Starts as the terminal back end does: every mode of TerminalModes set, the cursor hidden
   // until a Present places it.
-  explicit HeadlessBackend(int rows = CellGrid::kMinRows) : rows_(rows), shown_(Clamp(rows)) {
+  explicit HeadlessBackend(int rows = CellGrid::kStandardRows) : rows_(rows), shown_(Clamp(rows)) {
     modes_ = {true, true, true, true, true, true};
   }
 

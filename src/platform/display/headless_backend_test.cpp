@@ -44,7 +44,7 @@ TEST(HeadlessBackendTest, ABlockingWaitOnAnEmptyScriptIsAHangUp) {
 TEST(HeadlessBackendTest, AvailableRowsFollowTheTerminal) {
   struct Case {
     int terminal, available;
-  } cases[] = {{24, 0}, {25, 25}, {43, 43}, {50, 50}, {80, 50}};
+  } cases[] = {{23, 0}, {24, 24}, {25, 25}, {43, 43}, {50, 50}, {80, 50}};
   for (const Case& c : cases) EXPECT_EQ(HeadlessBackend(c.terminal).AvailableRows(), c.available);
 }
 

@@ -237,8 +237,10 @@ void TerminalBackend::DrawAll() {
 void TerminalBackend::DrawNotice() {
   werase(stdscr);
   const std::vector<std::string> notice = SmallTerminalNotice(COLS, LINES);
-  for (int i = 0; i < static_cast<int>(notice.size()) && i < LINES; ++i) {
-    mvwaddnstr(stdscr, i, 0, notice[static_cast<std::size_t>(i)].c_str(), COLS);
+  // On a terminal too short for all of it, its end stays: the size asked for and the way out.
+  const int skipped = std::max(0, static_cast<int>(notice.size()) - LINES);
+  for (int i = skipped; i < static_cast<int>(notice.size()); ++i) {
+    mvwaddnstr(stdscr, i - skipped, 0, notice[static_cast<std::size_t>(i)].c_str(), COLS);
   }
   shown_on_screen_ = false;
 }
@@ -339,8 +341,8 @@ bool TerminalBackend::Translate(const TerminalInput& input, InputEvent& event) {
     return true;
   }
   const KeyCode code = decoder_.Decode(input);
-  // Keys typed at the notice would act on a display nobody can see.
-  if (code == key::kNone || too_small_) return false;
+  // Keys typed at the notice go on too: the screen takes from them only the way out.
+  if (code == key::kNone) return false;
   event = InputEvent{};
   event.key = code;
   return true;
@@ -440,7 +442,7 @@ bool TerminalBackend::WaitEvent(InputEvent& event, int timeout_ms) {
 std::vector<std::string> SmallTerminalNotice(int columns, int lines) {
   std::ostringstream text;
   text << "This terminal is " << columns << "x" << lines
-       << ". Please make it at least 80 columns by 25 lines.";
+       << ". Please make it at least 80 columns by 24 lines. Esc or q ends the program.";
   std::vector<std::string> result;
   std::istringstream words(text.str());
   std::string word, line;

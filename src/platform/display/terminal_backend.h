@@ -14,8 +14,9 @@ namespace quillet {
 std::unique_ptr<DisplayBackend> MakeTerminalBackendOn(int input_fd, int output_fd, const char* term,
                                                       ErrorState& error);
 
-// The short notice shown while the terminal is smaller than the display's 80 by 25, as lines
-// of at most `columns` characters (words are never split unless longer than a line).
+// The short notice shown while the terminal is smaller than the display's 80 by 24, with the
+// way out, as lines of at most `columns` characters (words are never split unless longer than
+// a line).
 std::vector<std::string> SmallTerminalNotice(int columns, int lines);
 
 }  // namespace quillet

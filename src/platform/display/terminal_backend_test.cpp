@@ -208,9 +208,10 @@ TEST(TerminalBackend, SmallTerminalShowsTheNoticeUntilItGrows) {
   EXPECT_EQ(NextEvent(*backend).kind, InputEvent::Kind::kResize);
   EXPECT_EQ(backend->AvailableRows(), 0);
   EXPECT_NE(pty.Output().find("This terminal is 60x20."), std::string::npos);
-  pty.Type("x");  // typed at the notice: nobody sees what it would do
-  InputEvent event;
-  EXPECT_FALSE(backend->WaitEvent(event, 100));
+  pty.Type("q");  // typed at the notice: it comes, for the notice's way out
+  const InputEvent typed = NextEvent(*backend);
+  EXPECT_EQ(typed.kind, InputEvent::Kind::kKey);
+  EXPECT_EQ(typed.key, 'q');
 
   pty.Resize(100, 60);
   EXPECT_EQ(NextEvent(*backend).kind, InputEvent::Kind::kResize);
@@ -259,17 +260,20 @@ TEST(TerminalBackend, TerminalModesAreSetAtOnceAndRestoreEndsThem) {
   EXPECT_EQ(pty.Output(), "");
 }
 
-TEST(SmallTerminalNotice, WrapsToTheColumns) {
+TEST(SmallTerminalNotice, WrapsToTheColumnsAndSaysHowToLeave) {
   EXPECT_EQ(SmallTerminalNotice(79, 25),
-            (std::vector<std::string>{
-                "This terminal is 79x25. Please make it at least 80 columns by 25 lines."}));
-  EXPECT_EQ(SmallTerminalNotice(20, 5),
-            (std::vector<std::string>{"This terminal is", "20x5. Please make it",
-                                      "at least 80 columns", "by 25 lines."}));
+            (std::vector<std::string>{"This terminal is 79x25. Please make it at least 80 columns "
+                                      "by 24 lines. Esc or",
+                                      "q ends the program."}));
+  EXPECT_EQ(
+      SmallTerminalNotice(20, 5),
+      (std::vector<std::string>{"This terminal is", "20x5. Please make it", "at least 80 columns",
+                                "by 24 lines. Esc or", "q ends the program."}));
   EXPECT_EQ(
       SmallTerminalNotice(4, 2),
-      (std::vector<std::string>{"This", "term", "inal", "is", "4x2.", "Plea", "se", "make", "it",
-                                "at", "leas", "t 80", "colu", "mns", "by", "25", "line", "s."}));
+      (std::vector<std::string>{"This", "term", "inal", "is",   "4x2.", "Plea", "se",   "make",
+                                "it",   "at",   "leas", "t 80", "colu", "mns",  "by",   "24",
+                                "line", "s.",   "Esc",  "or q", "ends", "the",  "prog", "ram."}));
 }
 
 }  // namespace

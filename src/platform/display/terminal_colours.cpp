@@ -29,7 +29,8 @@ TerminalStyle StyleFor(std::uint8_t attr, int colours) {
   TerminalStyle style;
   if (palette == 0) {
     style.bold = pc.Foreground() >= 8;
-    style.reverse = (pc.Background() & 7) != 0;
+    const int background = pc.Background() & 7;
+    style.reverse = background != 0 && background != 4;
     return style;
   }
   int foreground = CursesColour(pc.Foreground());

@@ -27,7 +27,9 @@ struct TerminalStyle {
 
 // The style of `attr` on a terminal with `colours` colours: 16 or more draw every colour;
 // 8 draw bright foregrounds bold and bright backgrounds as their dark twins; fewer than 8
-// (no colour) use bold for bright foregrounds and reverse video for any background.
+// (no colour) use bold for bright foregrounds and reverse video for any background but red:
+// red is the focused button's colour, which must differ from the blue of the others, and
+// normal video in a reversed window is what a terminal without colour shows focus with.
 // Pair 0 is always curses white on black, so light grey on black needs no pair of its own.
 TerminalStyle StyleFor(std::uint8_t attr, int colours);
 

@@ -71,5 +71,13 @@ TEST(TerminalColours, WithoutColourBackgroundsAreReverseVideo) {
   EXPECT_EQ(PairCount(0), 0);
 }
 
+TEST(TerminalColours, WithoutColourTheFocusedButtonDiffersFromTheOthers) {
+  // A button's normal and selected colours, and those of its hot-key letter.
+  EXPECT_NE(StyleFor(0x17, 0), StyleFor(0x47, 0));
+  EXPECT_NE(StyleFor(0x1F, 0), StyleFor(0x4F, 0));
+  EXPECT_EQ(StyleFor(0x47, 0), (TerminalStyle{0, false, false}));
+  EXPECT_EQ(StyleFor(0x4F, 0), (TerminalStyle{0, true, false}));
+}
+
 }  // namespace
 }  // namespace quillet

@@ -88,6 +88,9 @@ int Run() {
     if (event.kind == InputEvent::Kind::kResize && terminal->AvailableRows() > 0) {
       grid.Resize(terminal->AvailableRows());
     }
+    // Only the notice shows: keys would act on a display nobody sees (q still ends the demo).
+    if (event.kind == InputEvent::Kind::kKey && terminal->AvailableRows() == 0 && event.key != 'q')
+      continue;
     if (event.kind == InputEvent::Kind::kKey && event.key == 'q') break;
     if (event.kind == InputEvent::Kind::kKey && event.key == 'b') terminal->Bell();
     if (event.kind == InputEvent::Kind::kKey && event.key == 'X') std::exit(3);

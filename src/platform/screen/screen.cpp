@@ -1,6 +1,7 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -38,7 +39,8 @@ int Screen::ClampLines(int lines) const {
   const int available = backend_.AvailableRows();
   int limit = available > 0 ? std::min(available, CellGrid::kMaxRows) : CellGrid::kMinRows;
   limit = std::max(limit, CellGrid::kMinRows);
-  return std::clamp(lines, CellGrid::kMinRows, limit);
+  // 25 lines where the terminal has them, its 24 where it has no more.
+  return std::clamp(lines, std::min(CellGrid::kStandardRows, limit), limit);
 }
 
 void Screen::SetDisplayLines(int lines) {
@@ -141,11 +143,17 @@ bool Screen::HandleEvent(InputEvent& event) {
     case InputEvent::Kind::kSignal:
       EndProgram(128 + event.signal, event.signal);
     case InputEvent::Kind::kKey:
+      if (backend_.AvailableRows() == 0) {
+        // Only the notice shows: nothing can be done but wait for a resize or leave.
+        if (event.key == key::kCtrlC) EndProgram(128 + SIGINT, SIGINT);
+        if (event.key == key::kEsc || event.key == 'q' || event.key == 'Q') EndProgram(0);
+        return false;
+      }
       // The terminal is in raw mode, so Ctrl+C arrives as a key, not as SIGINT.
       if (event.key == key::kCtrlC) event.key = key::kEsc;
       return true;
     case InputEvent::Kind::kMouse:
-      return true;
+      return backend_.AvailableRows() > 0;
   }
   return false;
 }

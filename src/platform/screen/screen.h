@@ -1,7 +1,7 @@
 // platform/screen/ owns the screen runtime and the window toolkit (window_layer.h and one file per
 // field kind). It uses platform/display, files and base, never output.
 //
-// The screen runtime: the display of 80 columns by 25 to 50 rows, keyboard and mouse input,
+// The screen runtime: the display of 80 columns by 24 to 50 rows, keyboard and mouse input,
 // colours, the tone, coalesced drawing, the stack of open windows, the clean-up registry and
 // the stop window. Every window of the program runs on one Screen over one DisplayBackend.
 //
@@ -49,13 +49,14 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   DisplayBackend& Backend() { return backend_; }
+  ScreenClock& Clock() { return clock_; }
   const CellGrid& Grid() const { return grid_; }
 
-  // Display control. The display has 80 columns and 25 to min(50, the terminal's) rows.
+  // Display control. The display has 80 columns and 24 to min(50, the terminal's) rows.
   int DisplayLines() const { return grid_.Rows(); }
   int DisplayColumns() const { return CellGrid::kColumns; }
-  // 25 gives 25 lines; more gives min(lines, 50, the terminal's rows). Open windows are laid
-  // out again.
+  // 25 gives min(25, the terminal's rows) lines; more gives min(lines, 50, the terminal's rows).
+  // Open windows are laid out again.
   void SetDisplayLines(int lines);
   // While `lines` > 0 the display keeps that many lines when the terminal is resized, as far
   // as the terminal shows them; 0 follows the terminal's rows again.
@@ -131,7 +132,9 @@ class Screen {
 
  private:
   void PollBackend();
-  bool HandleEvent(InputEvent& event);  // true for key and mouse events; Ctrl+C becomes Esc
+  // True for key and mouse events; Ctrl+C becomes Esc. While the terminal is too small, Esc and
+  // q end the program as Cancel would, Ctrl+C as its signal would, and other input is dropped.
+  bool HandleEvent(InputEvent& event);
   void Relayout(int lines);
   int ClampLines(int lines) const;
 

@@ -72,7 +72,8 @@ TEST(ScreenTest, ReadKeyPresentsBeforeWaiting) {
 TEST(ScreenTest, DisplayLinesStayWithin25AndTheTerminalLimitedTo50) {
   struct Case {
     int terminal, asked, lines;
-  } cases[] = {{25, 50, 25}, {40, 50, 40}, {60, 50, 50}, {60, 25, 25}, {50, 10, 25}, {50, 99, 50}};
+  } cases[] = {{25, 50, 25}, {40, 50, 40}, {60, 50, 50}, {60, 25, 25},
+               {50, 10, 25}, {50, 99, 50}, {24, 25, 24}, {24, 50, 24}};
   for (const Case& c : cases) {
     HeadlessScreen h(c.terminal);
     h.screen.SetDisplayLines(c.asked);
@@ -109,6 +110,39 @@ TEST(ScreenTest, ResizeLaysOpenWindowsOutAgain) {
   EXPECT_EQ(h.backend.TextAt(25, 1, 6), "bottom");
   EXPECT_EQ(h.backend.Line(12), "");
   EXPECT_EQ(h.backend.AttrAt(12, 20), 0x07);
+}
+
+TEST(ScreenTest, TheTooSmallNoticeIsLeftWithEscQOrCtrlCAndOtherKeysWaitForTheResize) {
+  struct Case {
+    KeyCode key;
+    int status, signal;
+  } cases[] = {{key::kEsc, 0, 0}, {'q', 0, 0}, {'Q', 0, 0}, {key::kCtrlC, 128 + SIGINT, SIGINT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    HeadlessScreen h;
+    bool cleaned = false;
+    h.screen.AddCleanup([&] { cleaned = true; });
+    h.backend.Resize(20);
+    h.backend.Keys("x");
+    h.backend.Mouse(MouseAction::kClick, 1, 1);
+    h.backend.Key(c.key);
+    try {
+      h.screen.ReadKey();
+      FAIL() << "the notice was not left";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.status, c.status);
+      EXPECT_EQ(ended.signal, c.signal);
+    }
+    EXPECT_TRUE(cleaned);
+  }
+  // Keys typed at the notice act on nothing; once it is large enough the program goes on.
+  HeadlessScreen h;
+  h.backend.Resize(23);
+  h.backend.Keys("x");
+  h.backend.Resize(24);
+  h.backend.Keys("y");
+  EXPECT_EQ(h.screen.ReadKey(), 'y');
+  EXPECT_EQ(h.screen.DisplayLines(), 24);
 }
 
 TEST(ScreenTest, SignalRunsTheCleanUpsNewestFirstThenEndsWith128PlusTheSignal) {

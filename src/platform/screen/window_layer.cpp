@@ -40,8 +40,8 @@ bool Grows(ItemKind kind) {
   return kind == ItemKind::kList || kind == ItemKind::kText || kind == ItemKind::kBox;
 }
 
-// `item` on a display `grow` rows taller than 25: from row `from` on it moves down, and a list,
-// text or box that spans that row grows.
+// `item` on a display `grow` rows taller than the window is drawn for (fewer when `grow` is
+// negative): from row `from` on it moves down, and a list, text or box that spans that row grows.
 WindowItem Stretched(WindowItem item, int from, int grow) {
   for (RadioItem& radio : item.radios) {
     if (radio.row >= from) radio.row += grow;
@@ -132,12 +132,22 @@ void Window::Bind(int field, const ListSource& list) {
 
 void Window::Layout() {
   const int lines = screen_.DisplayLines();
-  const int grow = table_.stretch_row > 0 ? std::max(0, lines - CellGrid::kMinRows) : 0;
+  int grow = 0;
+  if (table_.stretch_row > 0) {
+    if (lines > CellGrid::kStandardRows) {
+      grow = lines - CellGrid::kStandardRows;
+    } else {
+      // A window that fits keeps its size; one that would reach below the display gives up the
+      // rows it lacks where it would have grown.
+      const int top = table_.row > 0 ? table_.row : std::max(1, (lines - table_.rows) / 2 + 1);
+      grow = std::min(0, lines - (top + table_.rows - 1));
+    }
+  }
   rows_ = table_.rows + grow;
   columns_ = table_.columns;
   for (std::size_t i = 0; i < units_.size(); ++i) {
     const WindowItem& item = table_.items[i];
-    units_[i]->Place(grow > 0 ? Stretched(item, table_.stretch_row, grow) : item);
+    units_[i]->Place(grow != 0 ? Stretched(item, table_.stretch_row, grow) : item);
   }
   top_ = table_.row > 0 ? table_.row : std::max(1, (lines - rows_) / 2 + 1);
   left_ = table_.column > 0 ? table_.column : std::max(1, (CellGrid::kColumns - columns_) / 2 + 1);

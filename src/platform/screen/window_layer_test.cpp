@@ -747,6 +747,30 @@ TEST(WindowLayerTest, CentredWindowsAndStretchFollowTheDisplay) {
   EXPECT_EQ(h.backend.TextAt(5, 4, 10), "Directory:");
 }
 
+TEST(WindowLayerTest, OnTwentyFourLinesAStretchedWindowThatWouldNotFitGivesUpARow) {
+  struct Case {
+    int rows, shown_rows, button_row, list_rows;
+  } cases[] = {{24, 24, 9, 13}, {25, 24, 8, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    HeadlessScreen h(24);
+    WindowTable table;
+    table.rows = c.rows;
+    table.columns = 80;
+    table.row = table.column = 1;
+    table.stretch_row = 9;
+    table.items = {item::List(8, 4, 13, 14), item::Button(9, 37, "Tag")};
+    table.items[0].vertical_bar = true;
+    Window w(h.screen, table);
+    w.Open();
+    EXPECT_EQ(w.Rows(), c.shown_rows);
+    EXPECT_EQ(w.FieldRow(2), c.button_row);
+    h.screen.Present();
+    EXPECT_EQ(h.backend.CharAt(7 + c.list_rows, 17), 0x1F);  // the scroll bar's end: the list's
+    EXPECT_NE(h.backend.CharAt(8 + c.list_rows, 17), 0x1F);  // last row
+  }
+}
+
 }  // namespace
 }  // namespace quillet
 

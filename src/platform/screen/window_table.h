@@ -99,7 +99,9 @@ struct WindowTable {
   int rows = 25, columns = 80;
   int row = 0, column = 0;  // screen place of the top left corner; 0, 0 = centred
   Attribute colour{0x07};
-  int stretch_row = 0;  // 0 = the window keeps its size on a display of more than 25 lines
+  // Items from this row on move with the display's size: down on more than 25 lines, and up
+  // on fewer when the window would otherwise reach below the display. 0 = a fixed size.
+  int stretch_row = 0;
   std::vector<WindowItem> items;
 };
 

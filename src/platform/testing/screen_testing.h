@@ -14,7 +14,8 @@ struct ProgramEnded {
 };
 
 struct HeadlessScreen {
-  explicit HeadlessScreen(int rows = CellGrid::kMinRows) : backend(rows), screen(backend, clock) {
+  explicit HeadlessScreen(int rows = CellGrid::kStandardRows)
+      : backend(rows), screen(backend, clock) {
     screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
   }
   HeadlessBackend backend;

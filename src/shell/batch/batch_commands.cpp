@@ -8,6 +8,7 @@ std::span<const BatchCommand> BatchCommands() {
   static constexpr BatchCommand kCommands[] = {
       {"report", &ReportDeclaration, &RunReportCommand},
       {"list", &ListDeclaration, &RunListCommand},
+      {"grep", &GrepDeclaration, &RunGrepCommand},
       {"diff", &DiffDeclaration, &RunDiffCommand},
       {"extract", &ExtractDeclaration, &RunExtractCommand},
   };

@@ -1,9 +1,9 @@
-// The batch commands: the report, the block list, the diff and the extraction, written without
-// windows.
+// The batch commands: the report, the block list, the search, the diff and the extraction,
+// written without windows.
 //
 // batch/ owns the commands run from scripts; it may use shell/cli, the embeds' batch core
-// (clarion, text, writers, scan, run, diff, extract) and platform's base, os, files and output,
-// never a display, a window, the viewer or a dialog.
+// (clarion, text, writers, scan, run, diff, extract, search) and platform's base, os, files and
+// output, never a display, a window, the viewer or a dialog.
 #pragma once
 
 #include <span>
@@ -28,6 +28,10 @@ int RunListCommand(const std::vector<std::string>& args);
 // Returns 0 no differences, 1 differences, 2 trouble.
 int RunDiffCommand(const std::vector<std::string>& args);
 
+// `quillet grep [OPTIONS] PATTERN PATH...`: the lines of embed blocks that match. Returns 0 a
+// hit, 1 none, 2 trouble (as grep).
+int RunGrepCommand(const std::vector<std::string>& args);
+
 // `quillet extract [OPTIONS] -o DIR PATH...`: every embed block as a file of its own under
 // DIR. Exit statuses as the report's; 2 also when DIR is refused or the tree cannot be written,
 // DIR then being as it was.
@@ -37,6 +41,7 @@ int RunExtractCommand(const std::vector<std::string>& args);
 const CommandDeclaration& ReportDeclaration();
 const CommandDeclaration& ListDeclaration();
 const CommandDeclaration& DiffDeclaration();
+const CommandDeclaration& GrepDeclaration();
 const CommandDeclaration& ExtractDeclaration();
 
 // A batch command: the word that names it, its options and what runs it.

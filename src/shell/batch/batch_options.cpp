@@ -104,6 +104,12 @@ std::string TakeShared(const CommandDeclaration& declaration, int id, const std:
       }
       return {};
     }
+    case kProcedureOption:
+      options.procedures.push_back(value);
+      return {};
+    case kNameOption:
+      options.names.push_back(value);
+      return {};
     default:
       return {};
   }
@@ -152,6 +158,10 @@ OptionDeclaration Shared(SharedOption id) {
       return {"encoding", 0, true, id, false, "auto cp437 utf-8"};
     case kColourOption:
       return {"color", 0, true, id, true, "auto always never"};
+    case kProcedureOption:
+      return {"procedure", 0, true, id};
+    case kNameOption:
+      return {"name", 0, true, id};
   }
   return {"help", 'h', false, kHelpOption};
 }

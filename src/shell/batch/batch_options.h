@@ -27,6 +27,8 @@ enum SharedOption : int {
   kFormatOption,
   kEncodingOption,
   kColourOption,
+  kProcedureOption,  // --procedure=GLOB, repeatable
+  kNameOption,       // --name=GLOB, repeatable
 };
 inline constexpr int kOwnOption = 100;
 
@@ -65,6 +67,9 @@ struct BatchOptions {
   TextEncoding encoding = TextEncoding::kAuto;
   bool encoding_given = false;
   ColourWhen colour = ColourWhen::kAuto;
+  // The blocks taken: by their procedure's name and by their own name (globs, any case).
+  std::vector<std::string> procedures;
+  std::vector<std::string> names;
   std::vector<std::pair<int, std::string>> own;  // the command's own options: id and value
   std::vector<std::string> operands;
 };

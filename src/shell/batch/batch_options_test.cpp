@@ -17,6 +17,16 @@ bool Declares(const CommandDeclaration& declaration, SharedOption id) {
                      [&](const OptionDeclaration& option) { return option.id == id; });
 }
 
+// Whether the command spells the shared option `id` with the short letter of `arg` ("-o"), or
+// `arg` is a long form. grep's -o is --only-matching, as grep has it; its --output has none.
+bool SpellsShort(const CommandDeclaration& declaration, SharedOption id, const std::string& arg) {
+  if (arg.size() != 2 || arg[0] != '-') return true;
+  return std::any_of(declaration.options.begin(), declaration.options.end(),
+                     [&](const OptionDeclaration& option) {
+                       return option.id == id && option.short_name == arg[1];
+                     });
+}
+
 // Every command that takes a shared option spells it, checks it and words its errors alike,
 // so a new command cannot drift from the others.
 TEST(BatchOptions, ASharedOptionIsTheSameInEveryCommand) {
@@ -38,7 +48,9 @@ TEST(BatchOptions, ASharedOptionIsTheSameInEveryCommand) {
     const CommandDeclaration& declaration = command.declaration();
     const std::string prefix = "quillet " + std::string(command.name) + ": ";
     for (const auto& c : cases) {
-      if (!Declares(declaration, c.option)) continue;
+      if (!Declares(declaration, c.option) || !SpellsShort(declaration, c.option, c.args.front())) {
+        continue;
+      }
       std::vector<std::string> args = c.args;
       for (std::size_t i = 0; i < declaration.fewest_operands; ++i) args.push_back("x.cla");
       if (c.args.back() == "-o") std::rotate(args.begin(), args.begin() + 1, args.end());

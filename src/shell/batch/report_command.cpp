@@ -13,7 +13,9 @@
 
 #include "embeds/run/embed_report.h"
 #include "embeds/text/utf8_text.h"
+#include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
+#include "embeds/writers/filtered_writer.h"
 #include "embeds/writers/html_writer.h"
 #include "embeds/writers/silent_writer.h"
 #include "platform/base/tagged_files.h"
@@ -46,6 +48,9 @@ constexpr const char* kReportUsage =
     "      --include-empty  also list procedures that have no embeds\n"
     "      --repeats        also report blocks whose name the file has had before\n"
     "                       (left out by default, and named on standard error)\n"
+    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
+    "                       (any case; repeatable)\n"
+    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
     "      --format=FORMAT  text (the default): 60-line pages, CR LF line ends;\n"
     "                       html: one self-contained HTML page, in UTF-8\n"
     "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
@@ -73,6 +78,9 @@ constexpr const char* kListUsage =
     "                       json: JSON Lines, one object per block\n"
     "      --repeats        list as 'report --repeats' reports: a block whose\n"
     "                       name repeats counts as reported\n"
+    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
+    "                       (any case; repeatable)\n"
+    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any "
     "case)\n" QUILLET_JOBS_HELP
@@ -103,6 +111,7 @@ struct Options {
   TextEncoding encoding = TextEncoding::kAuto;
   std::string output;
   int jobs = 0;  // 0: the default
+  BlockFilter blocks;
   std::vector<std::string> paths;
 };
 
@@ -119,6 +128,8 @@ const CommandDeclaration& ReportDeclaration() {
                  Shared(kVersionOption),
                  {"include-empty", 0, false, kIncludeEmpty},
                  Shared(kRepeatsOption),
+                 Shared(kProcedureOption),
+                 Shared(kNameOption),
                  Shared(kFormatOption),
                  Shared(kEncodingOption),
                  Shared(kOutputOption),
@@ -143,9 +154,10 @@ const CommandDeclaration& ListDeclaration() {
     CommandDeclaration d;
     d.name = "list";
     d.usage = kListUsage;
-    d.options = {Shared(kHelpOption),   Shared(kVersionOption), Shared(kRepeatsOption),
-                 Shared(kFormatOption), Shared(kOutputOption),  Shared(kRecursiveOption),
-                 Shared(kMaskOption),   Shared(kJobsOption)};
+    d.options = {Shared(kHelpOption),      Shared(kVersionOption),   Shared(kRepeatsOption),
+                 Shared(kProcedureOption), Shared(kNameOption),      Shared(kFormatOption),
+                 Shared(kOutputOption),    Shared(kRecursiveOption), Shared(kMaskOption),
+                 Shared(kJobsOption)};
     d.formats = {"text", "tsv", "json"};
     return d;
   }();
@@ -173,6 +185,7 @@ int ParseCommandOptions(Command command, const std::vector<std::string>& args, O
   options.encoding = parsed.encoding;
   options.output = parsed.output;
   options.jobs = parsed.jobs;
+  options.blocks = BlockFilter(parsed.procedures, parsed.names);
   options.paths = parsed.operands;
   return -1;
 }
@@ -350,8 +363,15 @@ int RunReportCommand(const std::vector<std::string>& args) {
     writer = std::make_unique<TextReportWriter>(state->Scan);
     text_writer = static_cast<TextReportWriter*>(writer.get());
   }
+  std::unique_ptr<EmbedReportWriter> filtered;
+  if (!options.blocks.TakesAll()) {
+    // The scanner's lines then go through the filter, not straight on the pages.
+    filtered =
+        std::make_unique<FilteredReportWriter>(*writer, options.blocks, options.include_empty);
+    text_writer = nullptr;
+  }
   ReportProgress progress;  // nothing to show or poll without windows
-  EmbedReportRun run(state->Parts(), progress, *writer);
+  EmbedReportRun run(state->Parts(), progress, filtered ? *filtered : *writer);
   run.PrintDirectlyOn(text_writer);
   run.ReportRepeats(options.repeats);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
@@ -404,6 +424,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     held.clear();
   };
   BlockList blocks([&](const BlockRow& row) {
+    if (!options.blocks.Takes(row.procedure, row.name)) return;
     held += FormatBlockRow(row, format);
     if (held.size() >= 64 * 1024) write_held();
   });

@@ -1,0 +1,467 @@
+#include "embeds/search/file_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "embeds/text/json_text.h"
+#include "embeds/text/utf8_text.h"
+#include "platform/os/system.h"
+
+namespace quillet {
+namespace {
+
+// grep's colours: file names magenta, line and column numbers green, separators cyan, matches
+// bold red; the names of procedure and embed bold.
+constexpr std::string_view kFileColour = "\33[35m\33[K";
+constexpr std::string_view kNumberColour = "\33[32m\33[K";
+constexpr std::string_view kSeparatorColour = "\33[36m\33[K";
+constexpr std::string_view kMatchColour = "\33[01;31m\33[K";
+constexpr std::string_view kNameColour = "\33[1m\33[K";
+constexpr std::string_view kColourEnd = "\33[m\33[K";
+
+std::string_view StateWord(BlockState state) {
+  switch (state) {
+    case BlockState::kReported:
+      return "reported";
+    case BlockState::kRepeatedName:
+      return "repeated";
+    case BlockState::kUnterminated:
+      return "unterminated";
+  }
+  return "reported";
+}
+
+// Code page 437 as UTF-8 for matching and printing: tabs stay tabs, other control bytes become
+// the pictures the viewer shows, so no line can steer a terminal or split.
+const ByteTable& LineTable() {
+  static const ByteTable table = [] {
+    ByteTable t(ControlBytes::kLayoutKept);
+    t.Replace('\r', Utf8For('\r', ControlBytes::kAllShown));
+    t.Replace('\f', Utf8For('\f', ControlBytes::kAllShown));
+    t.Replace('\n', Utf8For('\n', ControlBytes::kAllShown));
+    return t;
+  }();
+  return table;
+}
+
+// Whether `text` is the same in code page 437 and UTF-8 (printable ASCII and tabs).
+bool IsPlainAscii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
+std::size_t Characters(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+void Coloured(std::string& out, bool colour, std::string_view sequence, std::string_view text) {
+  if (!colour) {
+    out += text;
+    return;
+  }
+  out += sequence;
+  out += text;
+  out += kColourEnd;
+}
+
+// The bits set in `bits`, counted without a call: the program is built for processors that may
+// lack the instruction.
+inline long CountBits(std::uint32_t bits) {
+  bits = bits - ((bits >> 1) & 0x55555555u);
+  bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<long>((bits * 0x01010101u) >> 24);
+}
+
+// The line feeds of a text one after another, found 16 bytes at a time: lines are short, and a
+// call to search each one costs more than the search.
+class LineFeeds {
+ public:
+  explicit LineFeeds(std::string_view text) : text_(text) { Load(0); }
+  // The next line feed's position, or npos.
+  std::size_t Next() {
+    while (bits_ == 0) {
+      if (base_ + 16 >= text_.size()) return std::string_view::npos;
+      Load(base_ + 16);
+    }
+    const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+    bits_ &= bits_ - 1;
+    return at;
+  }
+  // Past `count` (from 1) line feeds, counted a chunk at a time; the last one's position, or
+  // npos when the text has fewer.
+  std::size_t Skip(long count) {
+    for (;;) {
+      const long here = CountBits(bits_);
+      if (count <= here) {
+        for (; count > 1; --count) bits_ &= bits_ - 1;
+        return Next();
+      }
+      count -= here;
+      bits_ = 0;
+      if (base_ + 16 >= text_.size()) return std::string_view::npos;
+      Load(base_ + 16);
+    }
+  }
+
+ private:
+  void Load(std::size_t base) {
+    base_ = base;
+    bits_ = 0;
+#if defined(__SSE2__)
+    if (base + 16 <= text_.size()) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + base));
+      bits_ =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+      return;
+    }
+#endif
+    const std::size_t stop = std::min(text_.size(), base + 16);
+    for (std::size_t i = base; i < stop; ++i) {
+      if (text_[i] == '\n') bits_ |= 1u << (i - base);
+    }
+  }
+
+  std::string_view text_;
+  std::size_t base_ = 0;
+  std::uint32_t bits_ = 0;  // of the line feeds at base_ and after, not yet handed out
+};
+
+std::string JsonNumberOrNull(long n) {
+  return n == 0 ? std::string("null") : std::to_string(n);
+}
+
+}  // namespace
+
+std::string GroupSeparator(const GrepSettings& settings) {
+  std::string out;
+  Coloured(out, settings.colour, kSeparatorColour, "--");
+  return out + "\n";
+}
+
+FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& settings)
+    : settings_(settings), matcher_(matcher.Clone()) {
+  list_ = std::make_unique<BlockList>([this](const BlockRow& row) {
+    Block block;
+    block.procedure = row.procedure;
+    block.procedure_line = row.procedure_line;
+    block.name = row.name;
+    block.line = row.line;
+    block.first = row.line + 1;
+    block.last = row.line + row.lines - 1;
+    block.name_line = row.name_line;
+    block.state = row.state;
+    // A block left out for its name may hold the start of the next one: a line is searched
+    // once, in the block that stands last before it.
+    if (!blocks_.empty() && blocks_.back().last >= block.line) blocks_.back().last = block.line - 1;
+    blocks_.push_back(std::move(block));
+  });
+  writer_ = std::make_unique<TextReportWriter>(state_.Scan);
+  run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, *writer_);
+  run_->PrintDirectlyOn(writer_.get());
+  run_->AddEvents(*list_);
+  run_->Open(nowhere_);
+}
+
+FileSearcher::~FileSearcher() = default;
+
+void FileSearcher::Search(const std::string& path, FileSearch& result) {
+  result.path = path;
+  ErrorState error;
+  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
+  bytes_.clear();
+  if (file) {
+    const long long size = file->Size();
+    if (size > 0) bytes_.reserve(static_cast<std::size_t>(size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const long long got = file->Read(buffer, sizeof buffer, error);
+      if (got <= 0) break;
+      bytes_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  if (!file || error.Failed()) {
+    result.opened = false;
+    result.open_error = error.message;
+    return;
+  }
+  file.reset();
+  // 1Ah ends a source file, as it ends the scan.
+  const std::size_t end = std::min(bytes_.size(), bytes_.find('\x1a'));
+  const std::string_view text(bytes_.data(), end);
+  result.opened = true;
+  // A file or block that surely holds no match needs no scan or split into lines, unless the
+  // lines that do not match are wanted, or JSON's count of the blocks searched.
+  const bool may_skip = !settings_.invert && settings_.form != GrepForm::kJson;
+  if (may_skip && !matcher_->MayHold(text)) return;
+
+  blocks_.clear();
+  if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
+    result.opened = false;
+    result.open_error = run_->OpenError().message;
+    return;
+  }
+  std::erase_if(blocks_, [&](const Block& block) {
+    return !settings_.blocks.Takes(block.procedure, block.name);
+  });
+  result.blocks = static_cast<long>(blocks_.size());
+
+  printed_ = false;
+  hits_left_ = settings_.most_hits;
+  file_done_ = false;
+  LineFeeds feeds(text);
+  std::size_t at = 0;
+  long number = 1;
+  std::vector<Line> lines;
+  std::vector<std::string> owned;
+  for (const Block& block : blocks_) {
+    if (file_done_) break;
+    lines.clear();
+    owned.clear();
+    if (number < block.first && at < text.size()) {
+      // The generated code before the block.
+      const std::size_t feed = feeds.Skip(block.first - number);
+      at = feed == std::string_view::npos ? text.size() : feed + 1;
+      number = block.first;
+    }
+    std::size_t first_byte = at;
+    while (number <= block.last && at < text.size()) {
+      const std::size_t feed = feeds.Next();
+      std::size_t stop = feed == std::string_view::npos ? text.size() : feed;
+      const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
+      if (number >= block.first) {
+        if (lines.empty()) first_byte = at;
+        if (stop > at && text[stop - 1] == '\r' && feed != std::string_view::npos) --stop;
+        lines.push_back({number, text.substr(at, stop - at)});
+      }
+      at = next;
+      ++number;
+    }
+    if (lines.empty() ||
+        (may_skip && !matcher_->MayHold(text.substr(first_byte, at - first_byte)))) {
+      continue;
+    }
+    // Reserved first, so that no decoded line moves once a view points into it.
+    owned.reserve(lines.size());
+    for (Line& line : lines) {
+      if (IsPlainAscii(line.text)) continue;
+      owned.emplace_back();
+      LineTable().Append(owned.back(), line.text);
+      line.text = owned.back();
+    }
+    SearchBlock(block, lines, result);
+    if (!result.hits || settings_.form == GrepForm::kLines || settings_.form == GrepForm::kJson ||
+        settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock) {
+      continue;
+    }
+    break;  // -l and -q need one hit
+  }
+  if (settings_.form == GrepForm::kFilesWithHits && result.hits > 0) {
+    Coloured(result.output, settings_.colour, kFileColour, ShownPath(path));
+    result.output += settings_.null_after_name ? '\0' : '\n';
+  }
+}
+
+void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& lines,
+                               FileSearch& result) {
+  const GrepForm form = settings_.form;
+  const bool with_context = form == GrepForm::kLines || form == GrepForm::kJson;
+  const bool every_match = form == GrepForm::kOnlyMatching || form == GrepForm::kJson ||
+                           (form == GrepForm::kLines && settings_.colour);
+  // JSON has no separators: each object says where it stands.
+  const bool grouped = form == GrepForm::kLines && (settings_.before > 0 || settings_.after > 0);
+  std::size_t next_unprinted = 0;  // lines before it were written
+  bool block_printed = false;
+  long after_left = 0;
+  long count = 0;
+  std::string error;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (settings_.most_hits > 0 && hits_left_ == 0) {
+      // The limit was reached: only the last hit's context is left to write.
+      if (after_left == 0 || !with_context) {
+        file_done_ = true;
+        break;
+      }
+      WriteLine(result.path, block, line, false, result.output);
+      --after_left;
+      continue;
+    }
+    spans_.clear();
+    bool failed = false;
+    std::size_t from = 0;
+    for (;;) {
+      MatchSpan span;
+      const MatchResult found = matcher_->Find(line.text, from, span, error);
+      if (found == MatchResult::kFailed) {
+        result.failures.push_back(std::to_string(line.number) + ": " + error);
+        failed = true;
+        break;
+      }
+      if (found == MatchResult::kNone) break;
+      spans_.push_back(span);
+      if (!every_match || settings_.invert) break;
+      from = span.end;
+      if (span.end == span.start) {
+        // Past an empty match by one character.
+        ++from;
+        while (from < line.text.size() &&
+               (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
+          ++from;
+      }
+    }
+    const bool selected = !failed && (settings_.invert ? spans_.empty() : !spans_.empty());
+    if (!selected) {
+      if (with_context && after_left > 0) {
+        WriteLine(result.path, block, line, false, result.output);
+        next_unprinted = i + 1;
+        --after_left;
+      }
+      continue;
+    }
+    ++count;
+    ++result.hits;
+    if (settings_.most_hits > 0) --hits_left_;
+    if (form == GrepForm::kFilesWithHits || form == GrepForm::kQuiet) return;
+    if (form == GrepForm::kCountPerBlock) continue;
+    if (settings_.invert) spans_.clear();
+    const std::size_t first = std::max(
+        next_unprinted, i - std::min<std::size_t>(i, static_cast<std::size_t>(settings_.before)));
+    if (grouped && printed_ && (!block_printed || first != next_unprinted)) {
+      result.output += GroupSeparator(settings_);
+    }
+    if (with_context) {
+      for (std::size_t c = first; c < i; ++c)
+        WriteLine(result.path, block, lines[c], false, result.output);
+    }
+    WriteLine(result.path, block, line, true, result.output);
+    next_unprinted = i + 1;
+    block_printed = true;
+    printed_ = true;
+    after_left = with_context ? settings_.after : 0;
+  }
+  if (settings_.most_hits > 0 && hits_left_ == 0 && after_left == 0) file_done_ = true;
+  if (form == GrepForm::kCountPerBlock && count > 0) {
+    std::string& out = result.output;
+    Coloured(out, settings_.colour, kFileColour, ShownPath(result.path));
+    if (settings_.null_after_name) {
+      out += '\0';
+    } else {
+      Coloured(out, settings_.colour, kSeparatorColour, ":");
+    }
+    Coloured(out, settings_.colour, kNumberColour, std::to_string(block.line));
+    Coloured(out, settings_.colour, kSeparatorColour, ":");
+    out += ' ';
+    WriteNames(block, out);
+    out += ' ' + std::to_string(count) + '\n';
+  }
+}
+
+void FileSearcher::WriteNames(const Block& block, std::string& out) const {
+  const bool colour = settings_.colour;
+  Coloured(out, colour, kNameColour,
+           block.procedure.empty() ? std::string("(before the first procedure)")
+                                   : ShownUtf8(block.procedure));
+  Coloured(out, colour, kSeparatorColour, " / ");
+  Coloured(out, colour, kNameColour, ShownUtf8(block.name));
+  if (block.state == BlockState::kRepeatedName) out += " (repeated)";
+  Coloured(out, colour, kSeparatorColour, ":");
+}
+
+void FileSearcher::WriteLine(const std::string& path, const Block& block, const Line& line,
+                             bool hit, std::string& out) const {
+  const bool colour = settings_.colour;
+  const std::string_view text = line.text;
+  if (settings_.form == GrepForm::kJson) {
+    out += hit ? "{\"type\":\"match\"" : "{\"type\":\"context\"";
+    out += ",\"file\":" + JsonString(IsUtf8(path) ? path : ShownUtf8(path));
+    out += ",\"procedure\":" + JsonString(ShownUtf8(block.procedure));
+    out += ",\"procedure_line\":" + JsonNumberOrNull(block.procedure_line);
+    out += ",\"name\":" + JsonString(ShownUtf8(block.name));
+    out += ",\"name_line\":" + std::to_string(block.name_line);
+    out += ",\"block_line\":" + std::to_string(block.line);
+    out += ",\"state\":\"" + std::string(StateWord(block.state)) + "\"";
+    out += ",\"line\":" + std::to_string(line.number);
+    if (hit) {
+      const std::size_t column =
+          spans_.empty() ? 1 : Characters(text.substr(0, spans_[0].start)) + 1;
+      out += ",\"column\":" + std::to_string(column);
+    }
+    out += ",\"text\":" + JsonString(text);
+    if (hit) {
+      out += ",\"matches\":[";
+      for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const MatchSpan& span = spans_[i];
+        const std::size_t start_char = Characters(text.substr(0, span.start));
+        out += (i == 0 ? "" : ",");
+        out += "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
+               ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
+               std::to_string(start_char +
+                              Characters(text.substr(span.start, span.end - span.start))) +
+               "}";
+      }
+      out += "]";
+    }
+    out += "}\n";
+    return;
+  }
+  const auto location = [&](std::size_t column) {
+    Coloured(out, colour, kFileColour, ShownPath(path));
+    if (settings_.null_after_name) {
+      out += '\0';
+    } else {
+      Coloured(out, colour, kSeparatorColour, hit ? ":" : "-");
+    }
+    Coloured(out, colour, kNumberColour, std::to_string(line.number));
+    if (!hit) {
+      Coloured(out, colour, kSeparatorColour, "-");
+      return;
+    }
+    Coloured(out, colour, kSeparatorColour, ":");
+    Coloured(out, colour, kNumberColour, std::to_string(column));
+    Coloured(out, colour, kSeparatorColour, ":");
+    out += ' ';
+    WriteNames(block, out);
+    out += ' ';
+  };
+  if (settings_.form == GrepForm::kOnlyMatching) {
+    for (const MatchSpan& span : spans_) {
+      if (span.end == span.start) continue;
+      location(Characters(text.substr(0, span.start)) + 1);
+      Coloured(out, colour, kMatchColour, text.substr(span.start, span.end - span.start));
+      out += '\n';
+    }
+    return;
+  }
+  location(hit && !spans_.empty() ? Characters(text.substr(0, spans_[0].start)) + 1 : 1);
+  if (!hit || !colour) {
+    out += text;
+  } else {
+    std::size_t at = 0;
+    for (const MatchSpan& span : spans_) {
+      out += text.substr(at, span.start - at);
+      if (span.end > span.start) {
+        Coloured(out, true, kMatchColour, text.substr(span.start, span.end - span.start));
+      }
+      at = span.end;
+    }
+    out += text.substr(at);
+  }
+  out += '\n';
+}
+
+}  // namespace quillet

@@ -1,0 +1,110 @@
+// The search of one source file's embed blocks and what it writes for them: the lines that
+// hit, in one of grep's forms or as JSON Lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "embeds/run/embed_report.h"
+#include "embeds/search/line_matcher.h"
+#include "embeds/writers/block_filter.h"
+#include "embeds/writers/block_list.h"
+#include "embeds/writers/silent_writer.h"
+#include "embeds/writers/text_report_writer.h"
+
+namespace quillet {
+
+enum class GrepForm {
+  kLines,          // FILE:LINE:COLUMN: PROCEDURE / EMBED: text
+  kOnlyMatching,   // -o: the same, the matched part for the text, one match a line
+  kCountPerBlock,  // -c: FILE:LINE: PROCEDURE / EMBED: N
+  kFilesWithHits,  // -l
+  kQuiet,          // -q
+  kJson,           // one object a hit, and context lines
+};
+
+struct GrepSettings {
+  GrepForm form = GrepForm::kLines;
+  bool colour = false;
+  bool null_after_name = false;  // -Z
+  bool invert = false;           // -v: the block lines that do not match
+  long most_hits = 0;            // -m: hits per file; 0 for no limit
+  long before = 0;               // -B, -C: context lines, inside the block only
+  long after = 0;                // -A, -C
+  BlockFilter blocks;
+};
+
+// What the search of one file found and wrote.
+struct FileSearch {
+  std::string path;
+  std::string output;   // in the settings' form
+  long hits = 0;        // lines selected (matches, or with -v the others)
+  long blocks = 0;      // blocks searched
+  bool opened = false;  // false: `open_error` says why the file was not read
+  std::string open_error;
+  std::vector<std::string> failures;  // lines the engine gave up on: "LINE: why"
+};
+
+// The separator between groups of context lines.
+std::string GroupSeparator(const GrepSettings& settings);
+
+// Searches files, one at a time, with what it keeps between them: the scanner's state and the
+// matcher's memory. One for each thread.
+class FileSearcher {
+ public:
+  FileSearcher(const LineMatcher& matcher, const GrepSettings& settings);
+  ~FileSearcher();
+  FileSearcher(const FileSearcher&) = delete;
+  FileSearcher& operator=(const FileSearcher&) = delete;
+
+  // Scans `path` for its blocks, then searches their lines as the file holds them (whole, not
+  // cut at the report's width), decoded from code page 437 to UTF-8. The lines of a block are
+  // those between its EMBED( and its ENDEMBED; a block left out for its name ends where the
+  // next block starts.
+  void Search(const std::string& path, FileSearch& result);
+
+ private:
+  struct Block {
+    std::string procedure;  // code page 437
+    long procedure_line;
+    std::string name;
+    long line;   // of the EMBED(
+    long first;  // the first line searched
+    long last;   // the last line searched
+    long name_line;
+    BlockState state;
+  };
+  struct Line {
+    long number;
+    std::string_view text;  // UTF-8
+  };
+
+  void SearchBlock(const Block& block, const std::vector<Line>& lines, FileSearch& result);
+  // Adds the hit or context line `line` of `block` to the output.
+  void WriteLine(const std::string& path, const Block& block, const Line& line, bool hit,
+                 std::string& out) const;
+  // "PROCEDURE / EMBED" and the separator that follows, as the text forms write them.
+  void WriteNames(const Block& block, std::string& out) const;
+
+  const GrepSettings& settings_;
+  std::unique_ptr<LineMatcher> matcher_;
+  ReportState state_;
+  ReportProgress progress_;
+  // The scan prints its blocks' lines straight on a report that goes nowhere: the quickest of
+  // its ways to be told where blocks stand.
+  NoOutput nowhere_;
+  std::unique_ptr<TextReportWriter> writer_;
+  std::unique_ptr<BlockList> list_;
+  std::unique_ptr<EmbedReportRun> run_;
+  std::vector<Block> blocks_;
+  std::string bytes_;             // the file as read
+  std::vector<MatchSpan> spans_;  // of the line being searched
+  bool printed_ = false;          // a group was written for the file
+  long hits_left_ = 0;
+  bool file_done_ = false;  // -m's hits were found and their context written
+};
+
+}  // namespace quillet

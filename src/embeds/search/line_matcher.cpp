@@ -1,0 +1,286 @@
+#include "embeds/search/line_matcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace quillet {
+namespace {
+
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMost = 1024 * 1024;
+
+std::string EngineMessage(int code) {
+  PCRE2_UCHAR text[256];
+  const int length = pcre2_get_error_message(code, text, sizeof text);
+  if (length < 0) return "error " + std::to_string(code);
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+
+// The characters of `text` before byte `offset`, counting UTF-8 lead bytes.
+std::size_t CharactersBefore(std::string_view text, std::size_t offset) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// Compiles `pattern`; null with `error` (the engine's message and the position) when it fails.
+Code CompileOne(std::string_view pattern, std::uint32_t options, std::string& error,
+                std::size_t& error_offset) {
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       options, &code, &offset, nullptr);
+  if (compiled == nullptr) {
+    error = EngineMessage(code);
+    error_offset = offset;
+  }
+  return Code(compiled);
+}
+
+// `text` with every ASCII character that is not a letter, digit or blank escaped, for the
+// engine to take literally (the engine takes a backslash before any such character so).
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == ' ';
+    if (!plain) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The pattern's own characters: escapes (\S, \W, \p{Lu}) are the syntax's, not capitals.
+std::string LiteralCharacters(std::string_view pattern) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '\\') {
+      out += pattern[i];
+      continue;
+    }
+    ++i;
+    if (i < pattern.size() && (pattern[i] == 'p' || pattern[i] == 'P') && i + 1 < pattern.size() &&
+        pattern[i + 1] == '{') {
+      const std::size_t close = pattern.find('}', i);
+      i = close == std::string_view::npos ? pattern.size() : close;
+    }
+  }
+  return out;
+}
+
+bool HoldsCapital(std::string_view text) {
+  std::string unused;
+  std::size_t offset = 0;
+  static const Code capital = CompileOne("[\\p{Lu}\\p{Lt}]", PCRE2_UTF | PCRE2_UCP, unused, offset);
+  if (!capital) return false;
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(capital.get(), nullptr);
+  const int rc = pcre2_match(capital.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                             0, 0, data, nullptr);
+  pcre2_match_data_free(data);
+  return rc > 0;
+}
+
+}  // namespace
+
+bool IgnoresCase(const PatternOptions& options) {
+  switch (options.case_rule) {
+    case CaseRule::kIgnore:
+      return true;
+    case CaseRule::kRespect:
+      return false;
+    case CaseRule::kSmart:
+      for (const std::string& pattern : options.patterns) {
+        if (HoldsCapital(options.fixed ? pattern : LiteralCharacters(pattern))) return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+struct LineMatcher::Compiled {
+  Code code;  // null for a plain search, or no patterns
+  bool jit = false;
+  bool plain = false;
+  bool whole_line = false;
+  std::vector<std::string> literals;  // of a plain search
+  // The literals are printable ASCII, which code page 437 and UTF-8 write alike and no other
+  // character's bytes hold: the raw bytes then show whether a line can match.
+  bool ascii_literals = false;
+  // One for each literal: most lines and blocks hold none, and this skips through them.
+  std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers;
+};
+
+struct LineMatcher::Scratch {
+  explicit Scratch(const Compiled& compiled) {
+    if (!compiled.code) return;
+    data = pcre2_match_data_create_from_pattern(compiled.code.get(), nullptr);
+    context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(context, kMatchLimit);
+    pcre2_set_heap_limit(context, kHeapLimitKiB);
+    if (compiled.jit) {
+      stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr);
+      pcre2_jit_stack_assign(context, nullptr, stack);
+    }
+  }
+  ~Scratch() {
+    pcre2_match_data_free(data);
+    pcre2_match_context_free(context);
+    pcre2_jit_stack_free(stack);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  pcre2_match_data* data = nullptr;
+  pcre2_match_context* context = nullptr;
+  pcre2_jit_stack* stack = nullptr;
+};
+
+std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
+                                                  std::string& error) {
+  auto compiled = std::make_shared<Compiled>();
+  const bool ignore_case = IgnoresCase(options);
+  if (options.patterns.empty()) return std::unique_ptr<LineMatcher>(new LineMatcher(compiled));
+  if (options.fixed && !ignore_case && !options.word) {
+    compiled->plain = true;
+    compiled->whole_line = options.whole_line;
+    compiled->literals = options.patterns;
+    for (const std::string& literal : compiled->literals) {
+      compiled->searchers.emplace_back(literal.begin(), literal.end());
+    }
+    compiled->ascii_literals = std::all_of(
+        options.patterns.begin(), options.patterns.end(), [](const std::string& literal) {
+          return !literal.empty() && std::all_of(literal.begin(), literal.end(),
+                                                 [](char c) { return c >= 0x20 && c < 0x7F; });
+        });
+    return std::unique_ptr<LineMatcher>(new LineMatcher(compiled));
+  }
+  std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
+  if (ignore_case) flags |= PCRE2_CASELESS;
+  std::string combined;
+  for (const std::string& pattern : options.patterns) {
+    std::string one = options.fixed ? Escaped(pattern) : pattern;
+    // Each alone first: its error then names its own position, and none can close another's
+    // group.
+    std::string message;
+    std::size_t offset = 0;
+    if (!CompileOne(one, flags, message, offset)) {
+      error = "the pattern '" + pattern + "' does not compile at character " +
+              std::to_string(CharactersBefore(pattern, offset) + 1) + ": " + message;
+      return nullptr;
+    }
+    combined += (combined.empty() ? "(?:" : "|(?:") + one + ")";
+  }
+  if (options.whole_line) {
+    combined = "\\A(?:" + combined + ")\\z";
+  } else if (options.word) {
+    combined = "(?<![\\p{L}\\p{N}_:])(?:" + combined + ")(?![\\p{L}\\p{N}_:])";
+  }
+  std::string message;
+  std::size_t offset = 0;
+  compiled->code = CompileOne(combined, flags, message, offset);
+  if (!compiled->code) {
+    error = "the patterns do not compile together: " + message;
+    return nullptr;
+  }
+  compiled->jit = pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE) == 0;
+  return std::unique_ptr<LineMatcher>(new LineMatcher(compiled));
+}
+
+LineMatcher::LineMatcher(std::shared_ptr<const Compiled> compiled)
+    : compiled_(std::move(compiled)), scratch_(std::make_unique<Scratch>(*compiled_)) {}
+
+LineMatcher::~LineMatcher() = default;
+
+std::unique_ptr<LineMatcher> LineMatcher::Clone() const {
+  return std::unique_ptr<LineMatcher>(new LineMatcher(compiled_));
+}
+
+bool LineMatcher::UsesJit() const {
+  return compiled_->jit;
+}
+
+bool LineMatcher::MayHold(std::string_view raw) const {
+  const Compiled& compiled = *compiled_;
+  if (!compiled.ascii_literals) return compiled.plain || compiled.code != nullptr;
+  for (const auto& searcher : compiled.searchers) {
+    if (std::search(raw.begin(), raw.end(), searcher) != raw.end()) return true;
+  }
+  return false;
+}
+
+bool LineMatcher::IsPlainSubstring() const {
+  return compiled_->plain;
+}
+
+MatchResult LineMatcher::Find(std::string_view line, std::size_t from, MatchSpan& span,
+                              std::string& error) {
+  const Compiled& compiled = *compiled_;
+  if (from > line.size()) return MatchResult::kNone;
+  if (compiled.plain) {
+    if (compiled.whole_line) {
+      if (from > 0) return MatchResult::kNone;
+      for (const std::string& literal : compiled.literals) {
+        if (line == literal) {
+          span = {0, line.size()};
+          return MatchResult::kFound;
+        }
+      }
+      return MatchResult::kNone;
+    }
+    bool found = false;
+    for (const std::string& literal : compiled.literals) {
+      const std::size_t at = line.find(literal, from);
+      if (at == std::string_view::npos) continue;
+      // The leftmost match, and of those the longest, as grep takes it.
+      if (!found || at < span.start || (at == span.start && at + literal.size() > span.end)) {
+        span = {at, at + literal.size()};
+        found = true;
+      }
+    }
+    return found ? MatchResult::kFound : MatchResult::kNone;
+  }
+  if (!compiled.code) return MatchResult::kNone;
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(line.data());
+  // The lines come decoded from code page 437: valid UTF-8, which the engine need not check.
+  int rc = pcre2_match(compiled.code.get(), subject, line.size(), from, PCRE2_NO_UTF_CHECK,
+                       scratch_->data, scratch_->context);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    // The interpreter keeps its backtracking on the heap, within the heap limit.
+    rc = pcre2_match(compiled.code.get(), subject, line.size(), from,
+                     PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, scratch_->data, scratch_->context);
+  }
+  if (rc == PCRE2_ERROR_NOMATCH) return MatchResult::kNone;
+  if (rc < 0) {
+    switch (rc) {
+      case PCRE2_ERROR_MATCHLIMIT:
+        error = "the pattern took too many steps on this line (the match limit); not searched";
+        break;
+      case PCRE2_ERROR_HEAPLIMIT:
+        error = "the pattern needed too much memory on this line (the heap limit); not searched";
+        break;
+      default:
+        error = "the pattern could not be matched on this line: " + EngineMessage(rc);
+    }
+    return MatchResult::kFailed;
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch_->data);
+  if (ovector[0] == PCRE2_UNSET) return MatchResult::kNone;
+  // \K in a lookbehind can put the start after the end; such a match is taken as empty.
+  span = {ovector[0], std::max(ovector[0], ovector[1])};
+  return MatchResult::kFound;
+}
+
+}  // namespace quillet
