@@ -260,6 +260,7 @@ ExtractTree::ExtractTree(ExtractSettings settings, std::vector<ExtractSource> so
       places_(PlaceSources(sources_)),
       stop_(std::move(stop)),
       list_([this](const BlockRow& row) {
+        if (!settings_.blocks.Takes(row.procedure, row.name)) return;
         rows_.push_back(
             {std::string(row.file), std::string(row.procedure), std::string(row.name), row});
       }) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "embeds/clarion/scan_events.h"
+#include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
 #include "platform/base/error_state.h"
 #include "platform/os/system.h"
@@ -31,6 +32,7 @@ struct ExtractSettings {
   bool force = false;        // an earlier extraction in DIR may be replaced
   bool dry_run = false;      // nothing is written; Paths() tells what would be
   std::string options_json;  // the "options" object of the index
+  BlockFilter blocks;        // --procedure and --name: the blocks written
 };
 
 // The rule that places a file's blocks, given its place and its rows in report order: for each

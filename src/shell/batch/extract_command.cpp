@@ -46,6 +46,9 @@ constexpr const char* kExtractUsage =
     "      --encoding=ENC   cp437 (the default, also auto): the block's bytes as they\n"
     "                       stand, line ends included; utf-8: UTF-8 with LF line ends\n"
     "      --repeats        also extract blocks whose name the file has had before\n"
+    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
+    "                       (any case; repeatable)\n"
+    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
     "  -r, --recursive      search directories below directory PATHs too\n"
     "      --mask=GLOB      names taken from directories (default *.cla, any "
     "case)\n" QUILLET_JOBS_HELP
@@ -128,11 +131,18 @@ const CommandDeclaration& ExtractDeclaration() {
     d.usage = kExtractUsage;
     OptionDeclaration output = Shared(kOutputOption);
     output.value_words = "@directory";  // completed as a directory, not any file
-    d.options = {
-        Shared(kHelpOption),         Shared(kVersionOption),         output,
-        {"force", 0, false, kForce}, {"dry-run", 0, false, kDryRun}, Shared(kEncodingOption),
-        Shared(kRepeatsOption),      Shared(kRecursiveOption),       Shared(kMaskOption),
-        Shared(kJobsOption)};
+    d.options = {Shared(kHelpOption),
+                 Shared(kVersionOption),
+                 output,
+                 {"force", 0, false, kForce},
+                 {"dry-run", 0, false, kDryRun},
+                 Shared(kEncodingOption),
+                 Shared(kRepeatsOption),
+                 Shared(kProcedureOption),
+                 Shared(kNameOption),
+                 Shared(kRecursiveOption),
+                 Shared(kMaskOption),
+                 Shared(kJobsOption)};
     d.check = [](const BatchOptions& options) -> std::string {
       if (options.output == "-") return "no directory given: -o DIR says where to write";
       return {};
@@ -155,9 +165,18 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     if (own.first == kForce) settings.force = true;
     if (own.first == kDryRun) settings.dry_run = true;
   }
-  settings.options_json = std::string("{\"encoding\": ") +
-                          (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
-                          ", \"repeats\": " + (settings.repeats ? "true" : "false") + "}";
+  settings.blocks = BlockFilter(options.procedures, options.names);
+  // The filters are part of what the tree holds, so the index names them when given.
+  const auto globs = [](const char* key, const std::vector<std::string>& list) {
+    if (list.empty()) return std::string();
+    std::string json = std::string(", \"") + key + "\": [";
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(list[i]);
+    return json + "]";
+  };
+  settings.options_json =
+      std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
+      ", \"repeats\": " + (settings.repeats ? "true" : "false") +
+      globs("procedures", options.procedures) + globs("names", options.names) + "}";
 
   int status = kAllRead;
   std::vector<ExtractSource> sources;

@@ -131,6 +131,38 @@ TEST_F(ExtractCommandTest, RepeatsAndUtf8) {
             std::string::npos);
 }
 
+// --procedure and --name take blocks as they do for list and report, and the index says so.
+TEST_F(ExtractCommandTest, ProcedureAndNameWriteOnlyTheBlocksTaken) {
+  const struct {
+    std::vector<std::string> filters;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"--procedure=print"}, {"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"}},
+      {{"--name=s*"}, {"app/BROWSE.CLA/Browse/Setup.clw"}},
+      {{"--procedure=p", "--procedure=browse", "--name=one"}, {"other.cla/P/One.clw"}},
+      {{"--name=nothing"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filters.front());
+    std::vector<std::string> args = c.filters;
+    args.insert(args.end(), {"--force", "-r", "-o", "out", "src"});
+    const Outcome o = RunExtract(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    auto tree = Tree();
+    const std::string index = tree.at("index.json");
+    tree.erase("index.json");
+    std::vector<std::string> files;
+    for (const auto& [path, bytes] : tree) {
+      if (!path.ends_with("/")) files.push_back(path);
+    }
+    EXPECT_EQ(files, c.files);
+    EXPECT_NE(
+        index.find(c.filters.front().find("--name") == 0 ? "\"names\": [" : "\"procedures\": ["),
+        std::string::npos)
+        << index;
+  }
+}
+
 TEST_F(ExtractCommandTest, RefusesADirectoryThatIsNotAnExtraction) {
   system_.AddFile("/out/thesis.txt", "mine");
   const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
