@@ -53,6 +53,9 @@ DestinationServices DestinationServices::Platform() {
   services.same_file = [](std::string_view a, std::string_view b) {
     return SameFile(Clipped(a), Clipped(b));
   };
+  services.mapped_to_device_name = [](std::string_view port) {
+    return PortMappedToDeviceName(port);
+  };
   return services;
 }
 
@@ -102,6 +105,13 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
   if (kind == DestinationKind::kParallelPort && !services.printer_ready(destination)) {
     resolved.end_report = true;
     resolved.message = {MessageLine(kPrinterOffLine), "", MessageLine(kCorrectTheSituation)};
+    // Not off line: the mapped name is the port itself, so no file of that name can be made.
+    const std::string device =
+        services.mapped_to_device_name ? services.mapped_to_device_name(destination) : "";
+    if (!device.empty()) {
+      resolved.message = {MessageLine("Its file's name is a device's name:"), MessageLine(device),
+                          MessageLine("Choose another name for the file.")};
+    }
     return resolved;
   }
   if (kind != DestinationKind::kFile) resolved.Destination.clear();

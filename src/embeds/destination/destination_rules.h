@@ -55,6 +55,8 @@ struct DestinationServices {
   std::function<bool(std::string& path, OutputDevice& output, ErrorState& error)> make_temp_report;
   // Whether two names lead to the same file.
   std::function<bool(std::string_view a, std::string_view b)> same_file;
+  // The file a port is mapped to when the system takes its name for a device; else empty.
+  std::function<std::string(std::string_view port)> mapped_to_device_name;
 
   static DestinationServices Platform();
 };

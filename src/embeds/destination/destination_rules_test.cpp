@@ -105,6 +105,25 @@ TEST(ResolveDestinationRules, LeavesDeviceDestinationAndTempPathAsTheTableSays) 
   }
 }
 
+// A parallel port mapped to a file whose name the system takes for a device is not off line:
+// the message names the file and says what to change.
+TEST(ResolveDestinationRules, APortMappedToADevicesNameSaysSo) {
+  FakeServices fake;
+  fake.ready = false;
+  DestinationServices services = fake.Services();
+  services.mapped_to_device_name = [](std::string_view port) {
+    return port == "LPT1" ? std::string("C:\\print\\lpt1.prn") : std::string();
+  };
+  const Queue<std::string> no_sources;
+  const ResolvedDestination named = ResolveDestinationRules("LPT1", no_sources, services);
+  EXPECT_TRUE(named.end_report);
+  EXPECT_EQ(named.message[0], "Its file's name is a device's name:");
+  EXPECT_EQ(named.message[1], "C:\\print\\lpt1.prn");
+  EXPECT_EQ(named.message[2], "Choose another name for the file.");
+  const ResolvedDestination other = ResolveDestinationRules("LPT2", no_sources, services);
+  EXPECT_EQ(other.message[0], "The Printer is OffLine!");
+}
+
 TEST(ResolveDestinationRules, AsksOnlyAboutParallelPortsAndSaysWhatEndedTheReport) {
   struct Case {
     const char* chosen;

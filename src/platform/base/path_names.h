@@ -56,6 +56,24 @@ constexpr std::size_t LastSeparator(std::string_view path) {
   return std::string_view::npos;
 }
 
+// The device that the last part of `path` names whatever its directory and extension, as
+// Windows reads "nul.txt" or "C:\out\COM1.log" (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any
+// case, trailing dots and blanks ignored); empty for a file's name.
+inline std::string WindowsDeviceName(std::string_view path) {
+  const std::size_t separator = LastSeparator(path);
+  std::string stem(path.substr(separator == std::string_view::npos ? 0 : separator + 1));
+  const std::size_t drive = stem.size() >= 2 && stem[1] == ':' ? 2 : 0;
+  stem = stem.substr(drive, stem.find_first_of(".:", drive) - drive);
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (stem == device) return stem;
+  }
+  const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                        stem[3] >= '0' && stem[3] <= '9';
+  return numbered ? stem : std::string();
+}
+
 // `path` with the system's separator alone: on Windows every "/" written as "\\"; unchanged
 // elsewhere. For comparing names below a directory.
 inline std::string WithSystemSeparators(std::string path) {

@@ -78,6 +78,10 @@ std::string PortDevicePath(std::string_view name) {
   return {};
 }
 
+std::string PortMappedToDeviceName(std::string_view) {
+  return {};
+}
+
 bool IsDefaultPrinterPort(std::string_view name) {
   if (PortDigit(name, "LPT") != '1') return false;
   if (!IsBlankName(EnvironmentVariable("QUILLET_LPT1"))) return false;

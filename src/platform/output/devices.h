@@ -22,6 +22,11 @@ namespace quillet {
 // The device path of a port name such as "LPT1" or "com2"; empty when `name` is no port name.
 std::string PortDevicePath(std::string_view name);
 
+// The port's QUILLET_LPTn or QUILLET_COMn when it names a file that the system takes for a
+// device ("C:\print\lpt1.prn" on Windows), which would never be the file it looks like;
+// empty otherwise, and always on Linux, where such a name is a file's.
+std::string PortMappedToDeviceName(std::string_view name);
+
 // Whether the first four characters of `name` are a parallel port name ("LPT" and a digit).
 bool IsParallelPortName(std::string_view name);
 

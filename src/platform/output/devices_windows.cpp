@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/fixed_text.h"
+#include "platform/base/path_names.h"
 #include "platform/base/windows_api.h"
 #include "platform/base/windows_text.h"
 #include "platform/files/file_system.h"
@@ -57,6 +58,18 @@ std::string PortDevicePath(std::string_view name) {
     if (!IsBlankName(mapped)) return mapped;
     if (digit == '0') return {};
     return std::string("\\\\.\\") + prefix + digit;
+  }
+  return {};
+}
+
+std::string PortMappedToDeviceName(std::string_view name) {
+  for (const char* prefix : {"LPT", "COM"}) {
+    const char digit = PortDigit(name, prefix);
+    if (digit == 0) continue;
+    const std::string mapped = EnvironmentVariable(std::string("QUILLET_") + prefix + digit);
+    // "\\.\LPT1" names the device on purpose.
+    if (IsBlankName(mapped) || mapped.starts_with("\\\\.\\")) return {};
+    return WindowsDeviceName(mapped).empty() ? std::string() : mapped;
   }
   return {};
 }

@@ -45,24 +45,6 @@ bool IsSystemName(const std::string& path) {
   return path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\") || path.starts_with("//./");
 }
 
-// The device that the last part of `path` names whatever its directory and extension, as
-// Windows reads "nul.txt" or "C:\out\COM1.log" (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any
-// case, trailing dots and blanks ignored); empty for a file's name.
-std::string ReservedDeviceName(const std::string& path) {
-  const std::size_t separator = LastSeparator(path);
-  std::string stem = path.substr(separator == std::string::npos ? 0 : separator + 1);
-  const std::size_t drive = stem.size() >= 2 && stem[1] == ':' ? 2 : 0;
-  stem = stem.substr(drive, stem.find_first_of(".:", drive) - drive);
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
-  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (stem == device) return stem;
-  }
-  const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-                        stem[3] >= '0' && stem[3] <= '9';
-  return numbered ? stem : std::string();
-}
-
 }  // namespace
 
 int OpenReplacement(const std::string& path, std::string& target, std::string& temporary,
@@ -71,7 +53,7 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
   temporary.clear();
   // A report sent to a device by a name that looks like a file's is lost; NUL alone stays the
   // null device, the one such name a script writes on purpose.
-  const std::string device = ReservedDeviceName(path);
+  const std::string device = WindowsDeviceName(path);
   const std::size_t separator = LastSeparator(path);
   const std::string last = path.substr(separator == std::string::npos ? 0 : separator + 1);
   const bool null_device = device == "NUL" && (last == "NUL" || last == "nul" || last == "Nul");

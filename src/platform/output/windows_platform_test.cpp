@@ -223,6 +223,24 @@ TEST_F(WindowsSystemTest, PortsAreTheirDevicesUnlessMappedToFiles) {
   EXPECT_FALSE(device.Open("LPT0", error));
 }
 
+// A port mapped to a file named like a device would open the device: the name is told.
+TEST_F(WindowsSystemTest, APortMappedToADevicesNameIsTold) {
+  const struct {
+    const char* mapped;
+    bool named_like_a_device;
+  } cases[] = {
+      {"C:\\print\\lpt1.prn", true},    {"C:\\print\\Com3", true}, {"nul.txt", true},
+      {"C:\\print\\report.prn", false}, {"\\\\.\\LPT1", false},  // the device, on purpose
+  };
+  for (const auto& c : cases) {
+    SetEnvironmentVariableW(L"QUILLET_LPT3", Widen(c.mapped).c_str());
+    EXPECT_EQ(PortMappedToDeviceName("LPT3"), c.named_like_a_device ? c.mapped : "") << c.mapped;
+  }
+  SetEnvironmentVariableW(L"QUILLET_LPT3", nullptr);
+  EXPECT_EQ(PortMappedToDeviceName("LPT3"), "");
+  EXPECT_EQ(PortMappedToDeviceName("REPORT.TXT"), "");
+}
+
 TEST(WindowsErrors, SystemMessagesComeWithoutTheirLineEnd) {
   for (const unsigned long code : {2ul, 3ul, 5ul, 32ul}) {
     const std::string message = WindowsErrorMessage(code);
