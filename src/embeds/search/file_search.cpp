@@ -141,6 +141,31 @@ class LineFeeds {
   std::uint32_t bits_ = 0;  // of the line feeds at base_ and after, not yet handed out
 };
 
+// The line feeds in `text`, counted 16 bytes at a time.
+long LineFeedsIn(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  long count = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  while (left >= 16) {
+    // Each byte of `sums` counts down from 0 for its column's line feeds: 255 chunks at most.
+    const std::size_t chunks = std::min<std::size_t>(left / 16, 255);
+    __m128i sums = _mm_setzero_si128();
+    for (std::size_t i = 0; i < chunks; ++i, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sums = _mm_add_epi8(sums, _mm_cmpeq_epi8(bytes, feed));
+    }
+    const __m128i totals =
+        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sums), _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(totals) + _mm_cvtsi128_si32(_mm_srli_si128(totals, 8));
+    left -= chunks * 16;
+  }
+#endif
+  for (; left > 0; --left, ++p) count += *p == '\n';
+  return count;
+}
+
 std::string JsonNumberOrNull(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -183,15 +208,21 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   result.path = path;
   ErrorState error;
   std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
-  bytes_.clear();
+  std::size_t size = 0;
   if (file) {
-    const long long size = file->Size();
-    if (size > 0) bytes_.reserve(static_cast<std::size_t>(size));
-    char buffer[64 * 1024];
+    // Read in place, with room for one byte more than its size: the read that finds the end.
+    const auto expected = static_cast<std::size_t>(std::max(file->Size(), 0LL)) + 1;
     for (;;) {
-      const long long got = file->Read(buffer, sizeof buffer, error);
+      if (capacity_ < expected || size == capacity_) {
+        const std::size_t grown = std::max(expected, 2 * capacity_ + 64 * 1024);
+        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+        if (size > 0) std::memcpy(bigger.get(), bytes_.get(), size);
+        bytes_ = std::move(bigger);
+        capacity_ = grown;
+      }
+      const long long got = file->Read(bytes_.get() + size, capacity_ - size, error);
       if (got <= 0) break;
-      bytes_.append(buffer, static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
     }
   }
   if (!file || error.Failed()) {
@@ -200,14 +231,19 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     return;
   }
   file.reset();
+  const std::string_view bytes(bytes_.get(), size);
   // 1Ah ends a source file, as it ends the scan.
-  const std::size_t end = std::min(bytes_.size(), bytes_.find('\x1a'));
-  const std::string_view text(bytes_.data(), end);
+  const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\x1a')));
   result.opened = true;
   // A file or block that surely holds no match needs no scan or split into lines, unless the
   // lines that do not match are wanted, or JSON's count of the blocks searched.
   const bool may_skip = !settings_.invert && settings_.form != GrepForm::kJson;
-  if (may_skip && !matcher_->MayHold(text)) return;
+  // Without context or -v, only the lines that hold a plain string can be written.
+  const bool by_hits = matcher_->FindsInRawBytes() && !settings_.invert && !settings_.every_line &&
+                       settings_.before == 0 && settings_.after == 0;
+  const std::size_t first_hit = by_hits ? matcher_->NextLiteral(text, 0) : 0;
+  if (may_skip && (by_hits ? first_hit == std::string_view::npos : !matcher_->MayHold(text)))
+    return;
 
   blocks_.clear();
   if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
@@ -215,23 +251,35 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     result.open_error = run_->OpenError().message;
     return;
   }
-  std::erase_if(blocks_, [&](const Block& block) {
-    return !settings_.blocks.Takes(block.procedure, block.name);
-  });
+  if (!settings_.blocks.TakesAll()) {
+    std::erase_if(blocks_, [&](const Block& block) {
+      return !settings_.blocks.Takes(block.procedure, block.name);
+    });
+  }
   result.blocks = static_cast<long>(blocks_.size());
 
   printed_ = false;
   hits_left_ = settings_.most_hits;
   file_done_ = false;
+  if (by_hits) {
+    SearchLinesHolding(text, first_hit, result);
+  } else {
+    SearchEveryLine(text, may_skip, result);
+  }
+  if (settings_.form == GrepForm::kFilesWithHits && result.hits > 0) {
+    Coloured(result.output, settings_.colour, kFileColour, ShownPath(path));
+    result.output += settings_.null_after_name ? '\0' : '\n';
+  }
+}
+
+void FileSearcher::SearchEveryLine(std::string_view text, bool may_skip, FileSearch& result) {
   LineFeeds feeds(text);
   std::size_t at = 0;
   long number = 1;
-  std::vector<Line> lines;
-  std::vector<std::string> owned;
+  std::vector<Line>& lines = lines_;
   for (const Block& block : blocks_) {
     if (file_done_) break;
     lines.clear();
-    owned.clear();
     if (number < block.first && at < text.size()) {
       // The generated code before the block.
       const std::size_t feed = feeds.Skip(block.first - number);
@@ -255,25 +303,54 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
         (may_skip && !matcher_->MayHold(text.substr(first_byte, at - first_byte)))) {
       continue;
     }
-    // Reserved first, so that no decoded line moves once a view points into it.
-    owned.reserve(lines.size());
-    for (Line& line : lines) {
-      if (IsPlainAscii(line.text)) continue;
-      owned.emplace_back();
-      LineTable().Append(owned.back(), line.text);
-      line.text = owned.back();
-    }
-    SearchBlock(block, lines, result);
-    if (!result.hits || settings_.form == GrepForm::kLines || settings_.form == GrepForm::kJson ||
-        settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock) {
-      continue;
-    }
-    break;  // -l and -q need one hit
+    if (!SearchDecoded(block, lines, result)) break;
   }
-  if (settings_.form == GrepForm::kFilesWithHits && result.hits > 0) {
-    Coloured(result.output, settings_.colour, kFileColour, ShownPath(path));
-    result.output += settings_.null_after_name ? '\0' : '\n';
+}
+
+void FileSearcher::SearchLinesHolding(std::string_view text, std::size_t hit, FileSearch& result) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t counted = 0;  // the line feeds before it are counted in `number`
+  long number = 1;
+  std::vector<Line>& lines = lines_;
+  lines.clear();
+  std::size_t block = 0;
+  while (hit != kNone && block < blocks_.size() && !file_done_) {
+    number += LineFeedsIn(text.substr(counted, hit - counted));
+    counted = hit;
+    while (block < blocks_.size() && blocks_[block].last < number) {
+      if (!lines.empty() && !SearchDecoded(blocks_[block], lines, result)) return;
+      lines.clear();
+      ++block;
+    }
+    if (block == blocks_.size() || file_done_) return;
+    const std::size_t feed = text.find('\n', hit);
+    if (blocks_[block].first <= number) {
+      std::size_t start = hit;
+      while (start > 0 && text[start - 1] != '\n') --start;
+      std::size_t stop = feed == kNone ? text.size() : feed;
+      if (stop > start && text[stop - 1] == '\r' && feed != kNone) --stop;
+      lines.push_back({number, text.substr(start, stop - start)});
+    }
+    hit = feed == kNone ? kNone : matcher_->NextLiteral(text, feed + 1);
   }
+  if (!lines.empty() && block < blocks_.size() && !file_done_)
+    SearchDecoded(blocks_[block], lines, result);
+}
+
+bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, FileSearch& result) {
+  // Reserved first, so that no decoded line moves once a view points into it.
+  owned_.clear();
+  owned_.reserve(lines.size());
+  for (Line& line : lines) {
+    if (IsPlainAscii(line.text)) continue;
+    owned_.emplace_back();
+    LineTable().Append(owned_.back(), line.text);
+    line.text = owned_.back();
+  }
+  SearchBlock(block, lines, result);
+  // -l and -q need one hit.
+  return !result.hits || settings_.form == GrepForm::kLines || settings_.form == GrepForm::kJson ||
+         settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock;
 }
 
 void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& lines,

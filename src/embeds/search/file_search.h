@@ -35,6 +35,9 @@ struct GrepSettings {
   long before = 0;               // -B, -C: context lines, inside the block only
   long after = 0;                // -A, -C
   BlockFilter blocks;
+  // Every line of a block searched, none passed over for not holding a plain string: the way
+  // the quicker one is held to.
+  bool every_line = false;
 };
 
 // What the search of one file found and wrote.
@@ -82,6 +85,12 @@ class FileSearcher {
     std::string_view text;  // UTF-8
   };
 
+  // Searches the blocks line by line.
+  void SearchEveryLine(std::string_view text, bool may_skip, FileSearch& result);
+  // Searches only the blocks' lines that hold a plain string, the first at byte `hit`.
+  void SearchLinesHolding(std::string_view text, std::size_t hit, FileSearch& result);
+  // Decodes `lines` and searches them as `block`'s; false when the file needs no more.
+  bool SearchDecoded(const Block& block, std::vector<Line>& lines, FileSearch& result);
   void SearchBlock(const Block& block, const std::vector<Line>& lines, FileSearch& result);
   // Adds the hit or context line `line` of `block` to the output.
   void WriteLine(const std::string& path, const Block& block, const Line& line, bool hit,
@@ -100,9 +109,12 @@ class FileSearcher {
   std::unique_ptr<BlockList> list_;
   std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;
-  std::string bytes_;             // the file as read
-  std::vector<MatchSpan> spans_;  // of the line being searched
-  bool printed_ = false;          // a group was written for the file
+  std::unique_ptr<char[]> bytes_;  // the file as read, in `capacity_` bytes
+  std::size_t capacity_ = 0;
+  std::vector<Line> lines_;         // of the block being searched
+  std::vector<std::string> owned_;  // its lines decoded
+  std::vector<MatchSpan> spans_;    // of the line being searched
+  bool printed_ = false;            // a group was written for the file
   long hits_left_ = 0;
   bool file_done_ = false;  // -m's hits were found and their context written
 };

@@ -4,9 +4,16 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 namespace {
@@ -93,6 +100,43 @@ bool HoldsCapital(std::string_view text) {
   return rc > 0;
 }
 
+// The first place at or after `from` where `literal` (not empty) starts in `text`, or npos. 16
+// places at a time are tried by their first and last bytes, which together rule out nearly all
+// of them; the rest are compared whole.
+std::size_t FindLiteral(std::string_view text, std::size_t from, std::string_view literal) {
+  const std::size_t size = literal.size();
+  if (text.size() < size) return std::string_view::npos;
+  const std::size_t last_start = text.size() - size;
+  const char* const data = text.data();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(literal.front());
+  const __m128i last = _mm_set1_epi8(literal.back());
+  const auto places = [&](std::size_t base) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
+    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + size - 1));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+  };
+  for (; at + 15 <= last_start; at += 16) {
+    // Most stretches hold no place at all: 64 bytes are ruled out before one is looked at.
+    if (at + 63 <= last_start &&
+        (places(at) | places(at + 16) | places(at + 32) | places(at + 48)) == 0) {
+      at += 48;
+      continue;
+    }
+    for (std::uint32_t bits = places(at); bits != 0; bits &= bits - 1) {
+      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(bits));
+      if (std::memcmp(data + start, literal.data(), size) == 0) return start;
+    }
+  }
+#endif
+  for (; at <= last_start; ++at) {
+    if (data[at] == literal.front() && std::memcmp(data + at, literal.data(), size) == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool IgnoresCase(const PatternOptions& options) {
@@ -146,6 +190,12 @@ struct LineMatcher::Scratch {
   pcre2_match_data* data = nullptr;
   pcre2_match_context* context = nullptr;
   pcre2_jit_stack* stack = nullptr;
+  // NextLiteral's finds in the text it searched last: for each plain string, where it starts
+  // next at or after `found_from`.
+  const char* found_in = nullptr;
+  std::size_t found_size = 0;
+  std::size_t found_from = 0;
+  std::vector<std::size_t> found;
 };
 
 std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
@@ -219,6 +269,32 @@ bool LineMatcher::MayHold(std::string_view raw) const {
     if (std::search(raw.begin(), raw.end(), searcher) != raw.end()) return true;
   }
   return false;
+}
+
+bool LineMatcher::FindsInRawBytes() const {
+  return compiled_->ascii_literals;
+}
+
+std::size_t LineMatcher::NextLiteral(std::string_view raw, std::size_t from) {
+  const Compiled& compiled = *compiled_;
+  Scratch& scratch = *scratch_;
+  const bool same = scratch.found_in == raw.data() && scratch.found_size == raw.size() &&
+                    from >= scratch.found_from;
+  if (!same) {
+    scratch.found_in = raw.data();
+    scratch.found_size = raw.size();
+    scratch.found.assign(compiled.literals.size(), 0);
+  }
+  scratch.found_from = from;
+  std::size_t nearest = std::string_view::npos;
+  for (std::size_t i = 0; i < compiled.literals.size(); ++i) {
+    std::size_t& next = scratch.found[i];
+    // A string found before `from` is looked for again; one found nowhere stays so.
+    if (!same || (next != std::string_view::npos && next < from))
+      next = FindLiteral(raw, from, compiled.literals[i]);
+    nearest = std::min(nearest, next);
+  }
+  return nearest;
 }
 
 bool LineMatcher::IsPlainSubstring() const {

@@ -1,0 +1,142 @@
+// The search that reads only the lines holding a plain string writes what the search of every
+// line writes, byte for byte, in every form.
+#include "embeds/search/file_search.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/testing/scratch_directory.h"
+
+namespace quillet {
+namespace {
+
+// A source of random lines from pieces that move the scanner and the search: headers, blocks
+// with repeated and missing ends, OMIT, comments, the strings searched for in and out of
+// blocks, characters above ASCII, CR LF or LF, and now and then an 1Ah or no last line end.
+std::string RandomSource(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "Proc1  PROCEDURE",
+      "Proc2  FUNCTION(Id)",
+      "  CODE",
+      "  EMBED(~~~~Start~~~~)",
+      "  EMBED(~~~~Start~~~~)",
+      "  EMBED(~~~~Other~~~~)",
+      "  EMBED(~~~~CusPhone~~~~)",
+      "  ENDEMBED",
+      "  ENDEMBED",
+      "  OMIT('**')",
+      "  **",
+      "! CusPhone in a comment",
+      "  CusPhone = Cus:Phone",
+      "  x = CusPhoneCusPhone",
+      "\x82l\x8ave CusPhone \x82",
+      "\tCusPhone\tTab",
+      "CusPhone",
+      "  Cus:Name = 'CusPhon'",
+      "  Phone",
+      "  total = 0",
+      "",
+  };
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::string text;
+  const int lines = percent(random) + 1;
+  for (int i = 0; i < lines; ++i) {
+    text += pieces[pick(random)];
+    text += percent(random) < 70 ? "\r\n" : "\n";
+    if (percent(random) == 0) text += '\x1a';
+  }
+  if (percent(random) < 20) text += "  CusPhone at the end";
+  return text;
+}
+
+struct Way {
+  std::string output;
+  long hits;
+  long blocks;
+  std::vector<std::string> failures;
+  bool operator==(const Way&) const = default;
+};
+
+Way SearchWith(const std::string& path, const LineMatcher& matcher, GrepSettings settings,
+               bool every_line) {
+  settings.every_line = every_line;
+  FileSearcher searcher(matcher, settings);
+  FileSearch found;
+  searcher.Search(path, found);
+  EXPECT_TRUE(found.opened) << path;
+  return {found.output, found.hits, found.blocks, found.failures};
+}
+
+TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
+  ScopedScratchDirectory dir("quillet-file-search-");
+  std::vector<std::string> files;
+  std::mt19937 random(20240101);
+  for (int n = 0; n < 150; ++n) {
+    const std::string name = dir / ("F" + std::to_string(n) + ".CLA");
+    std::ofstream(name, std::ios::binary) << RandomSource(random);
+    files.push_back(name);
+  }
+  for (const char* fixtures :
+       {QUILLET_EMBEDS_DIR "/testdata", QUILLET_EMBEDS_DIR "/../../examples"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+      if (entry.path().extension() == ".cla" || entry.path().extension() == ".CLA")
+        files.push_back(entry.path().string());
+    }
+  }
+
+  struct Case {
+    std::vector<std::string> patterns;
+    bool whole_line = false;
+    GrepForm form = GrepForm::kLines;
+    bool colour = false;
+    long most_hits = 0;
+    bool filtered = false;
+  };
+  const std::vector<Case> cases = {
+      {{"CusPhone"}},
+      {{"CusPhone"}, false, GrepForm::kLines, true},
+      {{"CusPhone", "Phone", "Cus"}, false, GrepForm::kOnlyMatching, true},
+      {{"CusPhone"}, false, GrepForm::kCountPerBlock},
+      {{"CusPhone"}, false, GrepForm::kFilesWithHits},
+      {{"CusPhone"}, false, GrepForm::kQuiet},
+      {{"CusPhone", "Tab"}, false, GrepForm::kJson},
+      {{"CusPhone"}, false, GrepForm::kLines, false, 2},
+      {{"CusPhone"}, false, GrepForm::kJson, false, 1},
+      {{"CusPhone"}, true, GrepForm::kLines},
+      {{"Phone"}, false, GrepForm::kLines, false, 0, true},
+      {{"CODE", "EMBED"}, false, GrepForm::kCountPerBlock, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    PatternOptions options;
+    options.patterns = c.patterns;
+    options.fixed = true;
+    options.whole_line = c.whole_line;
+    options.case_rule = CaseRule::kRespect;
+    std::string error;
+    const auto matcher = LineMatcher::Compile(options, error);
+    ASSERT_TRUE(matcher) << error;
+    ASSERT_TRUE(matcher->FindsInRawBytes());
+    GrepSettings settings;
+    settings.form = c.form;
+    settings.colour = c.colour;
+    settings.most_hits = c.most_hits;
+    if (c.filtered) settings.blocks = BlockFilter({"Proc2"}, {"Start"});
+    long hits = 0;
+    for (const std::string& file : files) {
+      const Way quick = SearchWith(file, *matcher, settings, false);
+      EXPECT_EQ(quick, SearchWith(file, *matcher, settings, true))
+          << file << " with " << c.patterns.front();
+      hits += quick.hits;
+    }
+    EXPECT_GT(hits, 0) << c.patterns.front();
+  }
+}
+
+}  // namespace
+}  // namespace quillet
