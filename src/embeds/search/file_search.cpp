@@ -166,6 +166,27 @@ long LineFeedsIn(std::string_view text) {
   return count;
 }
 
+// The bytes of a file read already, read again.
+class BytesRead final : public ReadableFile {
+ public:
+  explicit BytesRead(std::string_view bytes) : bytes_(bytes) {}
+  long long Read(char* buffer, std::size_t size, ErrorState&) override {
+    const std::size_t count = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, count);
+    at_ += count;
+    return static_cast<long long>(count);
+  }
+  bool Rewind(ErrorState&) override {
+    at_ = 0;
+    return true;
+  }
+  long long Size() const override { return static_cast<long long>(bytes_.size()); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
 std::string JsonNumberOrNull(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -200,6 +221,12 @@ FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& setti
   run_->PrintDirectlyOn(writer_.get());
   run_->AddEvents(*list_);
   run_->Open(nowhere_);
+  // The scan reads the bytes the search read, not the file a second time.
+  state_.Scan.SourceFile.OpenWith(
+      [this](const std::string& name, ErrorState& error) -> std::unique_ptr<ReadableFile> {
+        if (name != read_path_) return System().OpenForReading(name, error);
+        return std::make_unique<BytesRead>(read_);
+      });
 }
 
 FileSearcher::~FileSearcher() = default;
@@ -208,21 +235,17 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   result.path = path;
   ErrorState error;
   std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
-  std::size_t size = 0;
+  bytes_.clear();
   if (file) {
-    // Read in place, with room for one byte more than its size: the read that finds the end.
-    const auto expected = static_cast<std::size_t>(std::max(file->Size(), 0LL)) + 1;
+    const long long size = file->Size();
+    if (size > 0) bytes_.reserve(static_cast<std::size_t>(size));
+    // Through a buffer that stays in the cache: the kernel's copy straight into a buffer of the
+    // file's size, fresh pages, costs more than the copy after it.
+    char buffer[64 * 1024];
     for (;;) {
-      if (capacity_ < expected || size == capacity_) {
-        const std::size_t grown = std::max(expected, 2 * capacity_ + 64 * 1024);
-        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-        if (size > 0) std::memcpy(bigger.get(), bytes_.get(), size);
-        bytes_ = std::move(bigger);
-        capacity_ = grown;
-      }
-      const long long got = file->Read(bytes_.get() + size, capacity_ - size, error);
+      const long long got = file->Read(buffer, sizeof buffer, error);
       if (got <= 0) break;
-      size += static_cast<std::size_t>(got);
+      bytes_.append(buffer, static_cast<std::size_t>(got));
     }
   }
   if (!file || error.Failed()) {
@@ -231,7 +254,9 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     return;
   }
   file.reset();
-  const std::string_view bytes(bytes_.get(), size);
+  const std::string_view bytes(bytes_);
+  read_path_ = path;
+  read_ = bytes;
   // 1Ah ends a source file, as it ends the scan.
   const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\x1a')));
   result.opened = true;

@@ -109,8 +109,9 @@ class FileSearcher {
   std::unique_ptr<BlockList> list_;
   std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;
-  std::unique_ptr<char[]> bytes_;  // the file as read, in `capacity_` bytes
-  std::size_t capacity_ = 0;
+  std::string bytes_;      // the file as read
+  std::string read_path_;  // the file whose bytes are `read_`
+  std::string_view read_;
   std::vector<Line> lines_;         // of the block being searched
   std::vector<std::string> owned_;  // its lines decoded
   std::vector<MatchSpan> spans_;    // of the line being searched

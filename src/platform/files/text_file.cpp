@@ -22,7 +22,7 @@ TextFile::~TextFile() {
 bool TextFile::Open(std::string_view name) {
   Close();
   name_ = std::string(name);
-  file_ = System().OpenForReading(name_, error_);
+  file_ = opener_ ? opener_(name_, error_) : System().OpenForReading(name_, error_);
   if (!file_) return false;
   file_size_ = file_->Size();
   if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanWidth);

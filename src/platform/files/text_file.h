@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ class TextFile {
   // Opens `name` for reading; false with Error() set when it cannot be opened or is not a
   // regular file. An open file is closed first.
   bool Open(std::string_view name);
+  // What Open opens a name with in place of System(): for a caller that holds the file's bytes
+  // already. Null, the default, for System().
+  using Opener =
+      std::function<std::unique_ptr<ReadableFile>(const std::string& name, ErrorState& error)>;
+  void OpenWith(Opener opener) { opener_ = std::move(opener); }
   bool IsOpen() const { return file_ != nullptr; }
   // Rewinds to the first line.
   bool SetToStart();
@@ -150,6 +156,7 @@ class TextFile {
 
   LineMode mode_;
   std::size_t width_;
+  Opener opener_;
   std::unique_ptr<ReadableFile> file_;  // read a block at a time, never a line at a time
   std::string name_;
   std::unique_ptr<char[]> block_;

@@ -64,6 +64,24 @@ TEST_F(TextFileTest, SourceLineEnds) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.bytes, LineMode::kSource), c.lines) << c.bytes;
 }
 
+TEST_F(TextFileTest, AnOpenerGivesTheBytesInPlaceOfTheFileSystem) {
+  const std::string named = Write("named\r\n", "named.cla");
+  const std::string given = Write("given\r\nlines\r\n", "given.cla");
+  std::vector<std::string> asked;
+  TextFile file(LineMode::kSource);
+  file.OpenWith([&](const std::string& name, ErrorState& error) {
+    asked.push_back(name);
+    return name == named ? System().OpenForReading(given, error) : nullptr;
+  });
+  ASSERT_TRUE(file.Open(named));
+  LineList lines;
+  while (file.ReadNext()) lines.emplace_back(file.Line());
+  EXPECT_EQ(lines, (LineList{"given", "lines"}));
+  EXPECT_FALSE(file.Open(dir_ + "/other.cla"));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(asked, (std::vector<std::string>{named, dir_ + "/other.cla"}));
+}
+
 TEST_F(TextFileTest, SourceLinesAreCutAt200AfterTabExpansion) {
   const std::string long_line = std::string(250, 'x') + "\r\nnext\r\n";
   EXPECT_EQ(Lines(long_line, LineMode::kSource), (LineList{std::string(200, 'x'), "next"}));
