@@ -1,15 +1,14 @@
 """The layer check fails on includes and links that point up, sideways or from the batch
 core into window code, and passes the tree as it is."""
-import importlib.util
 import pathlib
 import shutil
+import sys
 import tempfile
 import unittest
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
-spec = importlib.util.spec_from_file_location("check_layers", TOP / "scripts" / "check_layers.py")
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+sys.path.insert(0, str(TOP / "scripts"))
+import check_layers  # noqa: E402  (found beside the tree's other scripts)
 
 
 class CheckLayersTest(unittest.TestCase):
