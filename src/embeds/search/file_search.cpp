@@ -199,27 +199,95 @@ std::string GroupSeparator(const GrepSettings& settings) {
   return out + "\n";
 }
 
+// What a listing of the blocks holds, kept without a copy of the names for each block: the
+// names are written once into one string, and the blocks point into it when the file ends.
+class FileSearcher::Places final : public ScanEvents {
+ public:
+  explicit Places(FileSearcher& searcher) : searcher_(searcher) {}
+
+  void FileOpened(std::string_view) override {
+    searcher_.blocks_.clear();
+    searcher_.names_.clear();
+    starts_.clear();
+    procedure_ = {};
+    procedure_line_ = 0;
+    first_open_ = 0;
+    ended_ = false;
+  }
+  void ProcedureHeader(long line, std::string_view title) override {
+    procedure_ = Keep(title);
+    procedure_line_ = line;
+  }
+  void BlockStarted(const BlockStart& block) override {
+    starts_.push_back({procedure_, procedure_line_, Keep(block.name), block.line, block.first_line,
+                       block.reported, 0});
+  }
+  void BlockEnded(long line) override {
+    for (std::size_t i = first_open_; i < starts_.size(); ++i) starts_[i].end_line = line;
+    first_open_ = starts_.size();
+  }
+  void FileEnded(long lines) override {
+    std::vector<Block>& blocks = searcher_.blocks_;
+    const std::string_view names = searcher_.names_;
+    for (const Start& start : starts_) {
+      Block block;
+      block.procedure = names.substr(start.procedure.first, start.procedure.second);
+      block.procedure_line = start.procedure_line;
+      block.name = names.substr(start.name.first, start.name.second);
+      block.line = start.line;
+      // Every line from the EMBED( up to the ENDEMBED, or to the file's end, is the block's.
+      const long printed =
+          start.end_line != 0 ? start.end_line - start.line : lines - start.line + 1;
+      block.first = start.line + 1;
+      block.last = start.line + printed - 1;
+      block.name_line = start.name_line;
+      block.state = !start.reported       ? BlockState::kRepeatedName
+                    : start.end_line == 0 ? BlockState::kUnterminated
+                                          : BlockState::kReported;
+      // A block left out for its name may hold the start of the next one: a line is searched
+      // once, in the block that stands last before it.
+      if (!blocks.empty() && blocks.back().last >= block.line) blocks.back().last = block.line - 1;
+      blocks.push_back(block);
+    }
+    ended_ = true;
+  }
+  // Whether the file was read to its end: only then are its blocks known.
+  bool Ended() const { return ended_; }
+
+ private:
+  using Span = std::pair<std::size_t, std::size_t>;  // in names_
+  struct Start {
+    Span procedure;
+    long procedure_line;
+    Span name;
+    long line;
+    long name_line;
+    bool reported;
+    long end_line;
+  };
+
+  Span Keep(std::string_view text) {
+    std::string& names = searcher_.names_;
+    const Span span{names.size(), text.size()};
+    names += text;
+    return span;
+  }
+
+  FileSearcher& searcher_;
+  std::vector<Start> starts_;
+  Span procedure_;
+  long procedure_line_ = 0;
+  std::size_t first_open_ = 0;
+  bool ended_ = false;
+};
+
 FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& settings)
     : settings_(settings), matcher_(matcher.Clone()) {
-  list_ = std::make_unique<BlockList>([this](const BlockRow& row) {
-    Block block;
-    block.procedure = row.procedure;
-    block.procedure_line = row.procedure_line;
-    block.name = row.name;
-    block.line = row.line;
-    block.first = row.line + 1;
-    block.last = row.line + row.lines - 1;
-    block.name_line = row.name_line;
-    block.state = row.state;
-    // A block left out for its name may hold the start of the next one: a line is searched
-    // once, in the block that stands last before it.
-    if (!blocks_.empty() && blocks_.back().last >= block.line) blocks_.back().last = block.line - 1;
-    blocks_.push_back(std::move(block));
-  });
+  places_ = std::make_unique<Places>(*this);
   writer_ = std::make_unique<TextReportWriter>(state_.Scan);
   run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, *writer_);
   run_->PrintDirectlyOn(writer_.get());
-  run_->AddEvents(*list_);
+  run_->AddEvents(*places_);
   run_->Open(nowhere_);
   // The scan reads the bytes the search read, not the file a second time.
   state_.Scan.SourceFile.OpenWith(
@@ -276,6 +344,7 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     result.open_error = run_->OpenError().message;
     return;
   }
+  if (!places_->Ended()) blocks_.clear();
   if (!settings_.blocks.TakesAll()) {
     std::erase_if(blocks_, [&](const Block& block) {
       return !settings_.blocks.Takes(block.procedure, block.name);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "embeds/clarion/scan_events.h"
 #include "embeds/run/embed_report.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/writers/block_filter.h"
@@ -71,15 +72,17 @@ class FileSearcher {
 
  private:
   struct Block {
-    std::string procedure;  // code page 437
+    std::string_view procedure;  // code page 437, in names_
     long procedure_line;
-    std::string name;
-    long line;   // of the EMBED(
-    long first;  // the first line searched
-    long last;   // the last line searched
+    std::string_view name;  // in names_
+    long line;              // of the EMBED(
+    long first;             // the first line searched
+    long last;              // the last line searched
     long name_line;
     BlockState state;
   };
+  // Hears where the scan finds blocks and keeps them in blocks_.
+  class Places;
   struct Line {
     long number;
     std::string_view text;  // UTF-8
@@ -106,11 +109,12 @@ class FileSearcher {
   // its ways to be told where blocks stand.
   NoOutput nowhere_;
   std::unique_ptr<TextReportWriter> writer_;
-  std::unique_ptr<BlockList> list_;
+  std::unique_ptr<Places> places_;
   std::unique_ptr<EmbedReportRun> run_;
-  std::vector<Block> blocks_;
-  std::string bytes_;      // the file as read
-  std::string read_path_;  // the file whose bytes are `read_`
+  std::vector<Block> blocks_;  // the file's, in the order of the file
+  std::string names_;          // of the blocks and their procedures
+  std::string bytes_;          // the file as read
+  std::string read_path_;      // the file whose bytes are `read_`
   std::string_view read_;
   std::vector<Line> lines_;         // of the block being searched
   std::vector<std::string> owned_;  // its lines decoded
