@@ -305,8 +305,13 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
   bytes_.clear();
   if (file) {
-    const long long size = file->Size();
-    if (size > 0) bytes_.reserve(static_cast<std::size_t>(size));
+    const auto size = static_cast<std::size_t>(std::max(file->Size(), 0LL));
+    if (size > bytes_.capacity()) {
+      // Made anew with an eighth to spare, not doubled as reserve would: the files of a tree
+      // are of like sizes, and every page of a bigger buffer is one more fault to clear.
+      std::string().swap(bytes_);
+      bytes_.reserve(size + size / 8);
+    }
     // Through a buffer that stays in the cache: the kernel's copy straight into a buffer of the
     // file's size, fresh pages, costs more than the copy after it.
     char buffer[64 * 1024];
