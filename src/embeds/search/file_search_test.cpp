@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/scratch_directory.h"
@@ -63,10 +64,7 @@ struct Way {
   bool operator==(const Way&) const = default;
 };
 
-Way SearchWith(const std::string& path, const LineMatcher& matcher, GrepSettings settings,
-               bool every_line) {
-  settings.every_line = every_line;
-  FileSearcher searcher(matcher, settings);
+Way SearchWith(FileSearcher& searcher, const std::string& path) {
   FileSearch found;
   searcher.Search(path, found);
   EXPECT_TRUE(found.opened) << path;
@@ -77,6 +75,15 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
   ScopedScratchDirectory dir("quillet-file-search-");
   std::vector<std::string> files;
   std::mt19937 random(20240101);
+  // Two files of one size, read into the same place one after the other: the string in the
+  // second only.
+  const std::vector<std::pair<std::string, std::string>> same_size = {{"Without.CLA", "Phone123"},
+                                                                      {"With.CLA", "CusPhone"}};
+  for (const auto& [name, line] : same_size) {
+    files.push_back(dir / name);
+    std::ofstream(files.back(), std::ios::binary)
+        << "  EMBED(~~~~X~~~~)\r\n  " << line << "\r\n  ENDEMBED\r\n";
+  }
   for (int n = 0; n < 150; ++n) {
     const std::string name = dir / ("F" + std::to_string(n) + ".CLA");
     std::ofstream(name, std::ios::binary) << RandomSource(random);
@@ -127,11 +134,16 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
     settings.colour = c.colour;
     settings.most_hits = c.most_hits;
     if (c.filtered) settings.blocks = BlockFilter({"Proc2"}, {"Start"});
+    GrepSettings every_line = settings;
+    every_line.every_line = true;
+    // The quick way as the program has it, one searcher for file after file; the other anew
+    // for each file.
+    FileSearcher searcher(*matcher, settings);
     long hits = 0;
     for (const std::string& file : files) {
-      const Way quick = SearchWith(file, *matcher, settings, false);
-      EXPECT_EQ(quick, SearchWith(file, *matcher, settings, true))
-          << file << " with " << c.patterns.front();
+      const Way quick = SearchWith(searcher, file);
+      FileSearcher plain(*matcher, every_line);
+      EXPECT_EQ(quick, SearchWith(plain, file)) << file << " with " << c.patterns.front();
       hits += quick.hits;
     }
     EXPECT_GT(hits, 0) << c.patterns.front();

@@ -278,8 +278,9 @@ bool LineMatcher::FindsInRawBytes() const {
 std::size_t LineMatcher::NextLiteral(std::string_view raw, std::size_t from) {
   const Compiled& compiled = *compiled_;
   Scratch& scratch = *scratch_;
-  const bool same = scratch.found_in == raw.data() && scratch.found_size == raw.size() &&
-                    from >= scratch.found_from;
+  // A call from the start is a new text, even one read into the same place as the last.
+  const bool same = from > 0 && scratch.found_in == raw.data() &&
+                    scratch.found_size == raw.size() && from >= scratch.found_from;
   if (!same) {
     scratch.found_in = raw.data();
     scratch.found_size = raw.size();

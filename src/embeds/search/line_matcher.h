@@ -73,8 +73,8 @@ class LineMatcher {
   // strings): NextLiteral then finds where in the raw bytes a match can be.
   bool FindsInRawBytes() const;
   // The first byte at or after `from` of the code page 437 bytes `raw` where one of the plain
-  // strings starts, or npos; for a matcher that FindsInRawBytes. The calls for one `raw` are to
-  // go forward: what was found past `from` is kept for the next.
+  // strings starts, or npos; for a matcher that FindsInRawBytes. The calls for one `raw` start
+  // at 0 and go forward: what was found past `from` is kept for the next.
   std::size_t NextLiteral(std::string_view raw, std::size_t from);
 
   // Whether the engine's JIT compiled the patterns (false: the interpreter, or no engine).
