@@ -82,5 +82,22 @@ class JsonTest(unittest.TestCase):
         self.assertIn("  Loc:Name = 'Café'", [o["text"] for o in objects])
 
 
+class LargeFileTest(unittest.TestCase):
+    def test_a_file_past_the_limit_is_named_and_the_rest_searched(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            huge = os.path.join(scratch, "HUGE.CLA")
+            with open(huge, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  Cus:Name = 1\r\n")
+                f.truncate(64 << 30)  # a hole: no disk, but far more than memory
+            small = os.path.join(scratch, "SMALL.CLA")
+            with open(small, "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~B~~~~)\r\n  Cus:Name = 2\r\n  ENDEMBED\r\n")
+            done = subprocess.run([BINARY, "grep", "--color=never", "Cus:Name", huge, small],
+                                  capture_output=True, timeout=60, check=False)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn(b"HUGE.CLA: too large to search (more than 1 GiB)", done.stderr)
+            self.assertIn(b"SMALL.CLA:3:3: P / B:   Cus:Name = 2", done.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

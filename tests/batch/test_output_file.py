@@ -90,12 +90,17 @@ class OutputFileTest(unittest.TestCase):
         with open(slow, "wb") as f:
             f.write(b"P PROCEDURE\r\n  EMBED(~~~~Half~~~~)\r\n")
             f.truncate(64 << 30)
+        slower = os.path.join(self.dir, "slower.cla")
+        with open(slower, "wb") as f:
+            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Half~~~~)\r\n")
+            f.truncate(768 << 20)
         commands = [
             ("report", ["report", "-o", self.good, slow]),
             ("list", ["list", "-o", self.good, slow]),
             ("diff", ["diff", "--format=html", "-o", self.good, os.path.join(EXAMPLES, "ORDERS.CLA"),
                       slow]),
-            ("grep", ["grep", "--output=" + self.good, "Half", slow]),
+            # grep reads a file whole and refuses one past 1 GiB: it gets one under that.
+            ("grep", ["grep", "--output=" + self.good, "Half", slower]),
         ]
         for what, args in commands:
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -115,7 +120,7 @@ class OutputFileTest(unittest.TestCase):
                             child.kill()
                             child.wait()
                     self.assertEqual(self.left(), GOOD)
-                    self.assertEqual(self.names(), ["good.txt", "slow.cla"])
+                    self.assertEqual(self.names(), ["good.txt", "slow.cla", "slower.cla"])
 
     def test_a_run_that_ends_well_replaces_the_file_keeping_its_permissions(self):
         cases = [

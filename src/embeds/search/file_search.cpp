@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -304,22 +306,41 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   ErrorState error;
   std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
   bytes_.clear();
+  // A file is searched whole in memory: one past any source's size is named, not searched,
+  // rather than taking the machine's memory (or the process) with it.
+  std::string too_large;
   if (file) {
     const auto size = static_cast<std::size_t>(std::max(file->Size(), 0LL));
-    if (size > bytes_.capacity()) {
-      // Made anew with an eighth to spare, not doubled as reserve would: the files of a tree
-      // are of like sizes, and every page of a bigger buffer is one more fault to clear.
-      std::string().swap(bytes_);
-      bytes_.reserve(size + size / 8);
+    try {
+      if (size > kLargestSearchedFile) throw std::length_error("file");
+      if (size > bytes_.capacity()) {
+        // Made anew with an eighth to spare, not doubled as reserve would: the files of a tree
+        // are of like sizes, and every page of a bigger buffer is one more fault to clear.
+        std::string().swap(bytes_);
+        bytes_.reserve(size + size / 8);
+      }
+      // Through a buffer that stays in the cache: the kernel's copy straight into a buffer of
+      // the file's size, fresh pages, costs more than the copy after it.
+      char buffer[64 * 1024];
+      for (;;) {
+        const long long got = file->Read(buffer, sizeof buffer, error);
+        if (got <= 0) break;
+        if (bytes_.size() + static_cast<std::size_t>(got) > kLargestSearchedFile) {
+          throw std::length_error("file");
+        }
+        bytes_.append(buffer, static_cast<std::size_t>(got));
+      }
+    } catch (const std::length_error&) {
+      too_large = "too large to search (more than 1 GiB)";
+    } catch (const std::bad_alloc&) {
+      too_large = "not enough memory to search it";
     }
-    // Through a buffer that stays in the cache: the kernel's copy straight into a buffer of the
-    // file's size, fresh pages, costs more than the copy after it.
-    char buffer[64 * 1024];
-    for (;;) {
-      const long long got = file->Read(buffer, sizeof buffer, error);
-      if (got <= 0) break;
-      bytes_.append(buffer, static_cast<std::size_t>(got));
-    }
+  }
+  if (!too_large.empty()) {
+    std::string().swap(bytes_);
+    result.opened = false;
+    result.open_error = too_large;
+    return;
   }
   if (!file || error.Failed()) {
     result.opened = false;

@@ -2,6 +2,7 @@
 // hit, in one of grep's forms or as JSON Lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 #include "embeds/writers/text_report_writer.h"
 
 namespace quillet {
+
+// The largest file that grep reads; Clarion sources are far smaller.
+inline constexpr std::size_t kLargestSearchedFile = std::size_t{1} << 30;
 
 enum class GrepForm {
   kLines,          // FILE:LINE:COLUMN: PROCEDURE / EMBED: text
