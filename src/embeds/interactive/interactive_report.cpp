@@ -25,6 +25,18 @@ constexpr FieldColours kValueColours{0x7E};
 constexpr int kStatusColumn = 10;
 constexpr Attribute kStatusColour{0x07};
 
+// The frame of the progress window and of the notice shown in its place, around `inside`.
+std::vector<WindowItem> InProgressFrame(std::vector<WindowItem> inside) {
+  std::vector<WindowItem> items = {
+      item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
+      item::Text(2, 1, "\xDB", kFrame, 4),
+      item::Text(2, 22, "\xDB", kFrame, 4),
+  };
+  items.insert(items.end(), inside.begin(), inside.end());
+  items.push_back(item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame));
+  return items;
+}
+
 const WindowTable& ProgressWindowTable() {
   static const WindowTable table{
       .rows = 6,
@@ -32,19 +44,14 @@ const WindowTable& ProgressWindowTable() {
       .row = 19,
       .column = 30,
       .colour = 0x70,
-      .items =
-          {
-              item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
-              item::Text(2, 4, "Generating Report", kFrame),
-              item::Text(2, 1, "\xDB", kFrame, 4),
-              item::Text(2, 22, "\xDB", kFrame, 4),
-              item::Display(3, 12, 1, kValueColours).WithId(kSpinnerField),
-              item::Text(4, 5, "Page:", kFrame),
-              item::Display(4, 10, 6, kValueColours).WithId(kPageField),
-              item::Text(5, 5, "Line:", kFrame),
-              item::Display(5, 13, 3, kValueColours).WithId(kLineField),
-              item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
-          },
+      .items = InProgressFrame({
+          item::Text(2, 4, "Generating Report", kFrame),
+          item::Display(3, 12, 1, kValueColours).WithId(kSpinnerField),
+          item::Text(4, 5, "Page:", kFrame),
+          item::Display(4, 10, 6, kValueColours).WithId(kPageField),
+          item::Text(5, 5, "Line:", kFrame),
+          item::Display(5, 13, 3, kValueColours).WithId(kLineField),
+      }),
   };
   return table;
 }
@@ -62,17 +69,12 @@ const WindowTable& StallNoticeTable() {
       .row = 19,
       .column = 30,
       .colour = 0x70,
-      .items =
-          {
-              item::Text(1, 1, "\xDB" + std::string(20, '\xDF') + "\xDB", kFrame),
-              item::Text(2, 1, "\xDB", kFrame, 4),
-              item::Text(2, 22, "\xDB", kFrame, 4),
-              item::Text(2, 3, "Waiting for", kFrame),
-              item::Display(3, 2, kStallNameWidth, kValueColours).WithId(kStalledDeviceField),
-              item::Text(4, 3, "It takes no data.", 0x74),
-              item::Text(5, 3, "Esc stops the run.", kFrame),
-              item::Text(6, 1, "\xDB" + std::string(20, '\xDC') + "\xDB", kFrame),
-          },
+      .items = InProgressFrame({
+          item::Text(2, 3, "Waiting for", kFrame),
+          item::Display(3, 2, kStallNameWidth, kValueColours).WithId(kStalledDeviceField),
+          item::Text(4, 3, "It takes no data.", 0x74),
+          item::Text(5, 3, "Esc stops the run.", kFrame),
+      }),
   };
   return table;
 }

@@ -28,18 +28,6 @@ constexpr std::string_view kMatchColour = "\33[01;31m\33[K";
 constexpr std::string_view kNameColour = "\33[1m\33[K";
 constexpr std::string_view kColourEnd = "\33[m\33[K";
 
-std::string_view StateWord(BlockState state) {
-  switch (state) {
-    case BlockState::kReported:
-      return "reported";
-    case BlockState::kRepeatedName:
-      return "repeated";
-    case BlockState::kUnterminated:
-      return "unterminated";
-  }
-  return "reported";
-}
-
 // Code page 437 as UTF-8 for matching and printing: tabs stay tabs, other control bytes become
 // the pictures the viewer shows, so no line can steer a terminal or split.
 const ByteTable& LineTable() {
@@ -168,27 +156,6 @@ long LineFeedsIn(std::string_view text) {
   return count;
 }
 
-// The bytes of a file read already, read again.
-class BytesRead final : public ReadableFile {
- public:
-  explicit BytesRead(std::string_view bytes) : bytes_(bytes) {}
-  long long Read(char* buffer, std::size_t size, ErrorState&) override {
-    const std::size_t count = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, count);
-    at_ += count;
-    return static_cast<long long>(count);
-  }
-  bool Rewind(ErrorState&) override {
-    at_ = 0;
-    return true;
-  }
-  long long Size() const override { return static_cast<long long>(bytes_.size()); }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
-
 std::string JsonNumberOrNull(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -295,7 +262,7 @@ FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& setti
   state_.Scan.SourceFile.OpenWith(
       [this](const std::string& name, ErrorState& error) -> std::unique_ptr<ReadableFile> {
         if (name != read_path_) return System().OpenForReading(name, error);
-        return std::make_unique<BytesRead>(read_);
+        return ReadableBytes(read_);
       });
 }
 

@@ -8,18 +8,6 @@
 namespace quillet {
 namespace {
 
-std::string_view StateWord(BlockState state) {
-  switch (state) {
-    case BlockState::kReported:
-      return "reported";
-    case BlockState::kRepeatedName:
-      return "repeated";
-    case BlockState::kUnterminated:
-      return "unterminated";
-  }
-  return "reported";
-}
-
 std::string Number(long n) {
   return n == 0 ? std::string() : std::to_string(n);
 }
@@ -72,6 +60,18 @@ std::string TextLine(const BlockRow& row) {
 }
 
 }  // namespace
+
+std::string_view StateWord(BlockState state) {
+  switch (state) {
+    case BlockState::kReported:
+      return "reported";
+    case BlockState::kRepeatedName:
+      return "repeated";
+    case BlockState::kUnterminated:
+      return "unterminated";
+  }
+  return "reported";
+}
 
 BlockList::BlockList(std::function<void(const BlockRow&)> row_done)
     : row_done_(std::move(row_done)) {}

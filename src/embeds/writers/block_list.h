@@ -18,6 +18,9 @@ enum class BlockState {
   kUnterminated,  // reported, but the file ended inside it
 };
 
+// The state's word in the listings: "reported", "repeated" or "unterminated".
+std::string_view StateWord(BlockState state);
+
 // One block. Lines are 1-based; 0 means none.
 struct BlockRow {
   std::string_view file;

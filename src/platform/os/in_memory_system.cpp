@@ -8,26 +8,6 @@
 namespace quillet {
 namespace {
 
-class InMemoryFile final : public ReadableFile {
- public:
-  explicit InMemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  long long Read(char* buffer, std::size_t size, ErrorState&) override {
-    const std::size_t count = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, count);
-    at_ += count;
-    return static_cast<long long>(count);
-  }
-  bool Rewind(ErrorState&) override {
-    at_ = 0;
-    return true;
-  }
-  long long Size() const override { return static_cast<long long>(bytes_.size()); }
-
- private:
-  std::string bytes_;  // a copy, as an open file keeps what it read while others change it
-  std::size_t at_ = 0;
-};
-
 std::string Parent(const std::string& absolute) {
   const std::size_t slash = absolute.rfind('/');
   return slash == 0 ? "/" : absolute.substr(0, slash);
@@ -115,7 +95,7 @@ std::unique_ptr<ReadableFile> InMemorySystem::OpenForReading(std::string_view pa
     error.SetFromErrno(node->kind == FileKind::kDirectory ? EISDIR : EINVAL, std::string(path));
     return nullptr;
   }
-  return std::make_unique<InMemoryFile>(node->bytes);
+  return ReadableCopy(node->bytes);
 }
 
 bool InMemorySystem::Exists(std::string_view path) {

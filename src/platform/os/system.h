@@ -50,6 +50,11 @@ class ReadableFile {
   virtual long long Size() const = 0;
 };
 
+// A file read from bytes in memory: `view` must outlive it; `copy` keeps its own, as an open
+// file keeps what it read while others change it.
+std::unique_ptr<ReadableFile> ReadableBytes(std::string_view view);
+std::unique_ptr<ReadableFile> ReadableCopy(std::string copy);
+
 // A regular file newly created for writing.
 class WritableFile {
  public:
