@@ -277,9 +277,16 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   ProgressLine progress_line;
   // Pairs are read and compared on several threads and written in their order.
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
+  OrderedJobsLimits limits;
+  limits.threads = jobs > 1 ? static_cast<std::size_t>(jobs) : 0;
+  limits.ahead = 2 * limits.threads + 2;
   RunOrderedJobs<PairDiff>(
-      pairs.size(), static_cast<std::size_t>(jobs),
-      [&](std::size_t i) { return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings); },
+      pairs.size(), limits,
+      [&] {
+        return [&](std::size_t i) {
+          return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
+        };
+      },
       [&](std::size_t i, PairDiff&& pair) {
         bool readable = true;
         for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
