@@ -77,11 +77,11 @@ TEST(OrderedJobsTest, EveryResultInOrderWhateverThreadsStart) {
   struct Case {
     std::size_t count, threads, allowed, expected_threads;
   };
-  for (const Case& c : {Case{0, 4, 99, 0}, Case{1, 4, 99, 1}, Case{7, 1, 99, 1},
-                        Case{50, 2, 99, 2}, Case{50, 8, 99, 8}, Case{300, 16, 99, 16},
-                        // the system gives fewer threads, or none: the caller makes the rest
-                        Case{50, 4, 2, 2}, Case{50, 4, 1, 1}, Case{50, 4, 0, 0},
-                        Case{50, 0, 99, 0}}) {
+  for (const Case& c :
+       {Case{0, 4, 99, 0}, Case{1, 4, 99, 1}, Case{7, 1, 99, 1}, Case{50, 2, 99, 2},
+        Case{50, 8, 99, 8}, Case{300, 16, 99, 16},
+        // the system gives fewer threads, or none: the caller makes the rest
+        Case{50, 4, 2, 2}, Case{50, 4, 1, 1}, Case{50, 4, 0, 0}, Case{50, 0, 99, 0}}) {
     SCOPED_TRACE(testing::Message() << c.count << " items, " << c.threads << " threads");
     CountingStarter starter;
     starter.allowed = c.allowed;
@@ -220,7 +220,8 @@ TEST(OrderedJobsTest, AFaultEndsTheRunAndEveryThreadIsJoined) {
                           Case{Fault::kTakeThrows, "runtime_error", kFaulty},
                           Case{Fault::kTakeStops, nullptr, kFaulty + 1},
                           Case{Fault::kSetUpThrows, "runtime_error", 0}}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, fault " << static_cast<int>(c.fault));
+      SCOPED_TRACE(testing::Message()
+                   << threads << " threads, fault " << static_cast<int>(c.fault));
       CountingStarter starter;
       std::vector<std::size_t> taken;
       OrderedJobsLimits limits;
