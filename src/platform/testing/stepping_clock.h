@@ -59,9 +59,7 @@ class SteppingSystem : public SystemInterface {
                       ErrorState& error) override {
     return real_.ListEveryEntry(directory, items, error);
   }
-  std::string CurrentDirectory(ErrorState& error) override {
-    return real_.CurrentDirectory(error);
-  }
+  std::string CurrentDirectory(ErrorState& error) override { return real_.CurrentDirectory(error); }
   bool ChangeDirectory(std::string_view path, ErrorState& error) override {
     return real_.ChangeDirectory(path, error);
   }
