@@ -8,12 +8,9 @@ namespace quillet {
 
 void SearchFiles(const std::vector<std::string>& files, int jobs, const LineMatcher& matcher,
                  const GrepSettings& settings, const std::function<bool(FileSearch&)>& file_done) {
-  OrderedJobsLimits limits;
-  limits.threads = jobs > 1 ? static_cast<std::size_t>(jobs) : 0;
   // Files searched ahead of the caller wait in memory: a bounded number of them.
-  limits.ahead = 4 * std::max<std::size_t>(limits.threads, 1);
   RunOrderedJobs<FileSearch>(
-      files.size(), limits,
+      files.size(), LimitsForJobs(jobs, 4),
       [&] {
         // One searcher a thread: its buffers are kept from file to file.
         return [searcher = FileSearcher(matcher, settings), &files](std::size_t i) mutable {

@@ -56,6 +56,15 @@ struct OrderedJobsLimits {
   std::size_t spare = 0;
 };
 
+// The limits of a run of -j `jobs`: 1 makes every item on the caller's thread, more make them on
+// that many threads with a few items a thread ahead.
+inline OrderedJobsLimits LimitsForJobs(int jobs, std::size_t ahead_a_thread = 2) {
+  OrderedJobsLimits limits;
+  limits.threads = jobs > 1 ? static_cast<std::size_t>(jobs) : 0;
+  limits.ahead = ahead_a_thread * std::max<std::size_t>(limits.threads, 1) + 2;
+  return limits;
+}
+
 // The most that was seen during a run, from the engine's own bookkeeping.
 struct OrderedJobsPeaks {
   std::size_t threads = 0;  // workers that ran

@@ -277,11 +277,8 @@ int RunDiffCommand(const std::vector<std::string>& args) {
   ProgressLine progress_line;
   // Pairs are read and compared on several threads and written in their order.
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
-  OrderedJobsLimits limits;
-  limits.threads = jobs > 1 ? static_cast<std::size_t>(jobs) : 0;
-  limits.ahead = 2 * limits.threads + 2;
   RunOrderedJobs<PairDiff>(
-      pairs.size(), limits,
+      pairs.size(), LimitsForJobs(jobs),
       [&] {
         return [&](std::size_t i) {
           return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);

@@ -11,6 +11,7 @@
 #include "embeds/run/embed_report.h"
 #include "embeds/text/json_text.h"
 #include "embeds/writers/silent_writer.h"
+#include "platform/base/ordered_jobs.h"
 #include "platform/base/path_names.h"
 #include "platform/base/tagged_files.h"
 #include "platform/files/text_file.h"
@@ -122,6 +123,61 @@ std::string ShownDirectoryPath(const std::string& directory, const std::string& 
   return path;
 }
 
+// What a thread scans with: each file's blocks cut from it, as the tree writes them.
+struct CuttingRun {
+  explicit CuttingRun(const ExtractSettings& settings) : cutter(settings) {
+    run.ReportRepeats(settings.repeats);
+    run.AddEvents(cutter);
+    run.Open(nothing);
+  }
+
+  ReportState state;
+  SilentReportWriter writer;  // the cutter hears only the scanner's events
+  NoOutput nothing;
+  ReportProgress progress;
+  SourceCutter cutter;
+  EmbedReportRun run{state.Parts(), progress, writer};
+};
+
+struct FileCut {
+  ScanResult scanned = ScanResult::kFileDone;
+  std::string open_error;
+  SourceCut cut;
+};
+
+// Scans and cuts the sources on the threads of -j and writes them into `tree` in their order.
+void CutSources(ExtractTree& tree, const std::vector<ExtractSource>& sources,
+                const BatchOptions& options, int& status) {
+  const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
+  ProgressLine progress_line;
+  RunOrderedJobs<FileCut>(
+      sources.size(), LimitsForJobs(jobs),
+      [&] {
+        return [cutting = std::make_unique<CuttingRun>(tree.Settings()), &tree,
+                &sources](std::size_t i) {
+          FileCut file;
+          file.scanned = cutting->run.ReportFile(sources[i].path);
+          if (file.scanned == ScanResult::kOpenFailed) {
+            file.open_error = cutting->run.OpenError().message;
+          }
+          file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
+          return file;
+        };
+      },
+      [&](std::size_t i, FileCut&& file) {
+        tree.Write(file.cut);
+        if (file.scanned == ScanResult::kOpenFailed) {
+          progress_line.Clear();
+          Say(QuotedName(sources[i].path) + ": " + file.open_error);
+          status = kSomeUnread;
+        }
+        progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(sources.size()) +
+                           " files");
+        return true;
+      });
+  progress_line.Clear();
+}
+
 }  // namespace
 
 const CommandDeclaration& ExtractDeclaration() {
@@ -183,38 +239,12 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   if (!CollectSources(options, sources, status)) return status;
 
   CatchTerminationSignals();
-  auto state = std::make_unique<ReportState>();
-  for (const ExtractSource& source : sources) {
-    state->TaggedFiles.buffer = source.path;
-    state->TaggedFiles.Append();
-  }
   ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
   if (!tree.Begin()) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
-
-  SilentReportWriter writer;  // the tree hears only the scanner's events
-  NoOutput nothing;
-  ReportProgress progress;
-  EmbedReportRun run(state->Parts(), progress, writer);
-  run.ReportRepeats(settings.repeats);
-  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
-  run.AddEvents(tree);
-  run.Open(nothing);
-  {
-    ProgressLine progress_line;
-    run.RunQueue(state->TaggedFiles, [&](long position, long count, ScanResult scanned) {
-      if (scanned == ScanResult::kOpenFailed) {
-        progress_line.Clear();
-        Say(QuotedName(state->Scan.SourceName) + ": " + run.OpenError().message);
-        status = kSomeUnread;
-      }
-      progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
-    });
-    progress_line.Clear();
-  }
-  run.Close();
+  CutSources(tree, sources, options, status);
 
   if (const int signal = PendingTerminationSignal(); signal != 0) {
     tree.Abandon();  // the signal came before the swap: DIR stays as it was
