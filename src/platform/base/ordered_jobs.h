@@ -82,6 +82,8 @@ class PieceSink {
   // an empty one) in its place; waits while the limits are reached. False when the run ends:
   // the job should stop soon, and what it hands over is dropped.
   virtual bool Hand(Piece& piece, std::size_t bytes) = 0;
+  // Hand, for the item's last piece: the taker then wakes once for the piece and the item's end.
+  virtual bool HandLast(Piece& piece, std::size_t bytes) = 0;
   // The item is the one being taken: small pieces stream to the taker at once.
   virtual bool Taken() const = 0;
   // The run ends: nothing more is taken.
@@ -110,7 +112,7 @@ OrderedJobsPeaks RunOrderedJobs(std::size_t count, const OrderedJobsLimits& limi
       [&make_worker] {
         return [make = make_worker()](std::size_t i, PieceSink<Piece>& sink) mutable {
           Piece piece = std::make_unique<Result>(make(i));
-          sink.Hand(piece, 0);
+          sink.HandLast(piece, 0);
         };
       },
       [&take](std::size_t i, Piece& piece) { return take(i, std::move(*piece)); },
@@ -186,7 +188,7 @@ struct Shared {
     if (i == taking) return items[i].held == 0 || items[i].held + bytes <= limits.held_taken;
     return held_ahead + bytes <= limits.held_ahead;
   }
-  bool Hand(std::size_t i, Piece& piece, std::size_t bytes) {
+  bool Hand(std::size_t i, Piece& piece, std::size_t bytes, bool last) {
     Piece next_piece{};
     {
       std::unique_lock lock(mutex);
@@ -201,6 +203,7 @@ struct Shared {
         peaks.held_ahead = std::max(peaks.held_ahead, held_ahead);
       }
       item.pieces.push_back({std::move(piece), bytes});
+      item.done = last;
       if (!spare.empty()) {
         next_piece = std::move(spare.back().piece);
         spare_held -= spare.back().bytes;
@@ -232,14 +235,26 @@ template <typename Piece>
 class SharedSink : public PieceSink<Piece> {
  public:
   explicit SharedSink(Shared<Piece>& shared) : shared_(shared) {}
-  void SetItem(std::size_t i) { item_ = i; }
-  bool Hand(Piece& piece, std::size_t bytes) override { return shared_.Hand(item_, piece, bytes); }
+  void SetItem(std::size_t i) {
+    item_ = i;
+    finished_ = false;
+  }
+  bool Hand(Piece& piece, std::size_t bytes) override {
+    return shared_.Hand(item_, piece, bytes, false);
+  }
+  bool HandLast(Piece& piece, std::size_t bytes) override {
+    finished_ = shared_.Hand(item_, piece, bytes, true);
+    return finished_;
+  }
+  // The item ended with its last piece: nothing is left to tell.
+  bool Finished() const { return finished_; }
   bool Taken() const override { return item_ == shared_.taking.load(std::memory_order_relaxed); }
   bool Ended() const override { return shared_.ended.load(std::memory_order_relaxed); }
 
  private:
   Shared<Piece>& shared_;
   std::size_t item_ = 0;
+  bool finished_ = false;
 };
 
 template <typename Piece, typename MakeWorker>
@@ -256,7 +271,7 @@ void Work(Shared<Piece>& shared, MakeWorker& make_worker) {
       } catch (...) {
         failure = std::current_exception();
       }
-      shared.Finish(i, std::move(failure));
+      if (failure || !sink.Finished()) shared.Finish(i, std::move(failure));
     }
   } catch (...) {
     const std::lock_guard lock(shared.mutex);
@@ -277,6 +292,7 @@ void MakeAndTake(std::size_t count, MakeWorker& make_worker, Take& take, Done& d
       if (!ended_ && !take_(item, piece)) ended_ = true;
       return !ended_;
     }
+    bool HandLast(Piece& piece, std::size_t bytes) override { return Hand(piece, bytes); }
     bool Taken() const override { return true; }
     bool Ended() const override { return ended_; }
     std::size_t item = 0;
@@ -319,7 +335,8 @@ bool TakeItem(Shared<Piece>& shared, std::size_t i, Take& take,
     }
     for (auto& held : pieces) {
       const bool go_on = take(i, held.piece);
-      taken.push_back(std::move(held));
+      // What is not kept for the makers goes here, out of the lock.
+      if (held.bytes > 0 && shared.limits.spare > 0) taken.push_back(std::move(held));
       if (!go_on) return false;
     }
     pieces.clear();
