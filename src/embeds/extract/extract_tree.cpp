@@ -10,6 +10,7 @@
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
 #include "platform/base/path_names.h"
+#include "platform/files/whole_file.h"
 #include "platform/os/system.h"
 
 namespace quillet {
@@ -39,21 +40,7 @@ std::string Parent(std::string_view relative) {
   return slash == std::string_view::npos ? std::string() : std::string(relative.substr(0, slash));
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, ErrorState& error) {
-  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
-  if (!file) return false;
-  bytes.clear();
-  char buffer[64 * 1024];
-  for (;;) {
-    const long long got = file->Read(buffer, sizeof buffer, error);
-    if (got < 0) {
-      error.file = path;
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
+constexpr WholeFileLimit kExtractRead{kLargestExtractedFile, "extract"};
 
 // Where each line of `bytes` starts, as the text-file service counts lines: a line feed ends
 // one, 1Ah ends the file, and a last line without its line feed is a line.
@@ -275,6 +262,10 @@ ExtractTree::~ExtractTree() {
   Abandon();
 }
 
+ErrorState ExtractTree::TakeLeftOut() {
+  return std::exchange(left_out_, {});
+}
+
 bool ExtractTree::Fail(const ErrorState& error) {
   if (!failed_) error_ = error;
   failed_ = true;
@@ -348,7 +339,8 @@ bool ExtractTree::Begin() {
 bool ExtractTree::ReadEarlierIndex(std::set<std::string>& listed) {
   std::string text;
   ErrorState error;
-  return ReadWhole(InDirectory(kIndexName), text, error) && ReadIndexPaths(text, listed);
+  return ReadWhole(InDirectory(kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+         ReadIndexPaths(text, listed);
 }
 
 void ExtractTree::FileOpened(std::string_view source_name) {
@@ -422,7 +414,12 @@ bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view plac
   std::string bytes;
   if (!settings_.dry_run) {
     ErrorState error;
-    if (!ReadWhole(source.path, bytes, error)) return Fail(error);
+    const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, error);
+    if (read == WholeFile::kTooLarge || read == WholeFile::kNoMemory) {
+      left_out_ = error;  // named by the run, which goes on
+      return true;
+    }
+    if (read != WholeFile::kRead) return Fail(error);
   }
   const LineStarts lines(bytes);
   std::string converted;

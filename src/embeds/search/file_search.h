@@ -99,9 +99,17 @@ class FileSearcher {
   // Decodes `lines` and searches them as `block`'s; false when the file needs no more.
   bool SearchDecoded(const Block& block, std::vector<Line>& lines, FileSearch& result);
   void SearchBlock(const Block& block, const std::vector<Line>& lines, FileSearch& result);
+  // Whether `line` is selected, its matches in spans_ (all of them when `every_match`); a line
+  // the engine gives up on is a failure, not selected.
+  bool Selects(const Line& line, bool every_match, std::string& error, FileSearch& result);
+  // -c's line for `block`.
+  void WriteCount(const Block& block, long count, FileSearch& result) const;
   // Adds the hit or context line `line` of `block` to the output.
   void WriteLine(const std::string& path, const Block& block, const Line& line, bool hit,
                  std::string& out) const;
+  // The same as a JSON object.
+  void WriteJsonLine(const std::string& path, const Block& block, const Line& line, bool hit,
+                     std::string& out) const;
   // "PROCEDURE / EMBED" and the separator that follows, as the text forms write them.
   void WriteNames(const Block& block, std::string& out) const;
 

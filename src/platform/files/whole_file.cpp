@@ -12,8 +12,9 @@ namespace {
 
 // "1 GiB", "64 KiB", "10 bytes": a limit as the messages show it.
 std::string SizeText(std::size_t bytes) {
-  constexpr std::pair<std::size_t, const char*> kUnits[] = {
-      {std::size_t{1} << 30, " GiB"}, {std::size_t{1} << 20, " MiB"}, {std::size_t{1} << 10, " KiB"}};
+  constexpr std::pair<std::size_t, const char*> kUnits[] = {{std::size_t{1} << 30, " GiB"},
+                                                            {std::size_t{1} << 20, " MiB"},
+                                                            {std::size_t{1} << 10, " KiB"}};
   for (const auto& [unit, name] : kUnits) {
     if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes / unit) + name;
   }

@@ -33,9 +33,9 @@ enum class WholeFile : std::uint8_t {
 using RoomMaker = void (*)(std::string& bytes, std::size_t size);
 void MakeRoom(std::string& bytes, std::size_t size);
 
-// Reads `path` (or the open `file`, from where it stands) whole into `bytes`, whose room is kept from one file to the
-// next. Anything but kRead sets `error` to why, and leaves `bytes` empty; past the limit or out
-// of memory its room is given back too.
+// Reads `path` (or the open `file`, from where it stands) whole into `bytes`, whose room is kept
+// from one file to the next. Anything but kRead sets `error` to why, and leaves `bytes` empty; past
+// the limit or out of memory its room is given back too.
 WholeFile ReadWhole(std::string_view path, const WholeFileLimit& limit, std::string& bytes,
                     ErrorState& error, RoomMaker make_room = MakeRoom);
 WholeFile ReadWhole(ReadableFile& file, const WholeFileLimit& limit, std::string& bytes,

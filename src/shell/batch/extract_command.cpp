@@ -122,6 +122,31 @@ std::string ShownDirectoryPath(const std::string& directory, const std::string& 
   return path;
 }
 
+// The tree's settings from the command's options.
+ExtractSettings SettingsOf(const BatchOptions& options) {
+  ExtractSettings settings;
+  settings.directory = options.output;
+  settings.utf8 = options.encoding == TextEncoding::kUtf8;
+  settings.repeats = options.repeats;
+  for (const auto& own : options.own) {
+    if (own.first == kForce) settings.force = true;
+    if (own.first == kDryRun) settings.dry_run = true;
+  }
+  settings.blocks = BlockFilter(options.procedures, options.names);
+  // The filters are part of what the tree holds, so the index names them when given.
+  const auto globs = [](const char* key, const std::vector<std::string>& list) {
+    if (list.empty()) return std::string();
+    std::string json = std::string(", \"") + key + "\": [";
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(list[i]);
+    return json + "]";
+  };
+  settings.options_json =
+      std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
+      ", \"repeats\": " + (settings.repeats ? "true" : "false") +
+      globs("procedures", options.procedures) + globs("names", options.names) + "}";
+  return settings;
+}
+
 }  // namespace
 
 const CommandDeclaration& ExtractDeclaration() {
@@ -157,26 +182,7 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
     return status;
   }
-  ExtractSettings settings;
-  settings.directory = options.output;
-  settings.utf8 = options.encoding == TextEncoding::kUtf8;
-  settings.repeats = options.repeats;
-  for (const auto& own : options.own) {
-    if (own.first == kForce) settings.force = true;
-    if (own.first == kDryRun) settings.dry_run = true;
-  }
-  settings.blocks = BlockFilter(options.procedures, options.names);
-  // The filters are part of what the tree holds, so the index names them when given.
-  const auto globs = [](const char* key, const std::vector<std::string>& list) {
-    if (list.empty()) return std::string();
-    std::string json = std::string(", \"") + key + "\": [";
-    for (std::size_t i = 0; i < list.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(list[i]);
-    return json + "]";
-  };
-  settings.options_json =
-      std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
-      ", \"repeats\": " + (settings.repeats ? "true" : "false") +
-      globs("procedures", options.procedures) + globs("names", options.names) + "}";
+  const ExtractSettings settings = SettingsOf(options);
 
   int status = kAllRead;
   std::vector<ExtractSource> sources;
@@ -208,6 +214,11 @@ int RunExtractCommand(const std::vector<std::string>& args) {
       if (scanned == ScanResult::kOpenFailed) {
         progress_line.Clear();
         Say(QuotedName(state->Scan.SourceName) + ": " + run.OpenError().message);
+        status = kSomeUnread;
+      }
+      if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
+        progress_line.Clear();
+        Say(QuotedName(left_out.file) + ": " + left_out.message);
         status = kSomeUnread;
       }
       progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");

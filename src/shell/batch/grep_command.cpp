@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "embeds/run/embed_report.h"
+#include "embeds/search/file_search.h"
 #include "embeds/search/grep_run.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/text/utf8_text.h"
 #include "platform/files/file_system.h"
+#include "platform/files/whole_file.h"
 #include "platform/os/program_start.h"
 #include "platform/os/system.h"
 #include "platform/output/report_service.h"
@@ -129,18 +131,12 @@ OptionDeclaration OutputLongOnly() {
 
 // Reads the patterns of `path`, one a line; false with a message said.
 bool ReadPatternFile(const std::string& path, std::vector<std::string>& patterns) {
+  // The patterns are held whole, and all of them in the matcher: a file of them past the size
+  // of any sources searched is refused.
+  constexpr WholeFileLimit kPatternFileRead{kLargestSearchedFile, "read"};
   ErrorState error;
-  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
   std::string bytes;
-  if (file) {
-    char buffer[16 * 1024];
-    for (;;) {
-      const long long got = file->Read(buffer, sizeof buffer, error);
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  if (!file || error.Failed()) {
+  if (ReadWhole(path, kPatternFileRead, bytes, error) != WholeFile::kRead) {
     Say(QuotedName(path) + ": " + error.message);
     return false;
   }
