@@ -403,6 +403,33 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
          settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock;
 }
 
+// Inlined: it runs for every line searched.
+[[gnu::always_inline]] inline bool FileSearcher::Selects(const Line& line, bool every_match,
+                                                         std::string& error, FileSearch& result) {
+  spans_.clear();
+  std::size_t from = 0;
+  for (;;) {
+    MatchSpan span;
+    const MatchResult found = matcher_->Find(line.text, from, span, error);
+    if (found == MatchResult::kFailed) {
+      result.failures.push_back(std::to_string(line.number) + ": " + error);
+      return false;
+    }
+    if (found == MatchResult::kNone) break;
+    spans_.push_back(span);
+    if (!every_match || settings_.invert) break;
+    from = span.end;
+    if (span.end == span.start) {
+      // Past an empty match by one character.
+      ++from;
+      while (from < line.text.size() &&
+             (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
+        ++from;
+    }
+  }
+  return settings_.invert ? spans_.empty() : !spans_.empty();
+}
+
 void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& lines,
                                FileSearch& result) {
   const GrepForm form = settings_.form;
@@ -459,32 +486,6 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
   }
   if (settings_.most_hits > 0 && hits_left_ == 0 && after_left == 0) file_done_ = true;
   if (form == GrepForm::kCountPerBlock && count > 0) WriteCount(block, count, result);
-}
-
-bool FileSearcher::Selects(const Line& line, bool every_match, std::string& error,
-                           FileSearch& result) {
-  spans_.clear();
-  std::size_t from = 0;
-  for (;;) {
-    MatchSpan span;
-    const MatchResult found = matcher_->Find(line.text, from, span, error);
-    if (found == MatchResult::kFailed) {
-      result.failures.push_back(std::to_string(line.number) + ": " + error);
-      return false;
-    }
-    if (found == MatchResult::kNone) break;
-    spans_.push_back(span);
-    if (!every_match || settings_.invert) break;
-    from = span.end;
-    if (span.end == span.start) {
-      // Past an empty match by one character.
-      ++from;
-      while (from < line.text.size() &&
-             (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
-        ++from;
-    }
-  }
-  return settings_.invert ? spans_.empty() : !spans_.empty();
 }
 
 void FileSearcher::WriteCount(const Block& block, long count, FileSearch& result) const {
