@@ -68,8 +68,8 @@ class ExtractTree : public ScanEvents {
   void Abandon();
 
   const ErrorState& Error() const { return error_; }
-  // The file whose events ended last, when it got no files for being too large to read whole,
-  // or the memory being short of it: its path and why. Given once; no failure when not taken.
+  // The file whose events ended last, when it got no files because it was too large to read
+  // whole or memory ran short: its path and why. Given once; no failure when there is none.
   ErrorState TakeLeftOut();
   // A note for the user that is no failure (an old tree that could not all be removed).
   const std::string& Warning() const { return warning_; }
