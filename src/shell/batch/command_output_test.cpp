@@ -92,7 +92,8 @@ TEST(RunToOutput, OpensRunsClosesAndPutsTheFileInPlaceOnlyWhenAllWentWell) {
     EXPECT_EQ(ReadWholeFile(out), c.file);
     EXPECT_EQ(run.steps, c.steps);
     std::string error = c.error;
-    if (const std::size_t at = error.find("OUT"); at != std::string::npos) error.replace(at, 3, out);
+    if (const std::size_t at = error.find("OUT"); at != std::string::npos)
+      error.replace(at, 3, out);
     EXPECT_EQ(err, error.empty() ? "" : "quillet test: " + error + "\n");
   }
   std::filesystem::remove_all(dir);
