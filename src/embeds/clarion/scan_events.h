@@ -17,6 +17,13 @@ struct BlockStart {
   bool reported = true;
 };
 
+// The lines a block takes from its EMBED( line, `line`, on: up to its ENDEMBED (`end_line`;
+// 0 for none) or to the end of a file of `file_lines` lines. A block refused for its name
+// reaches as far, over the blocks that start inside it.
+constexpr long BlockLineCount(long line, long end_line, long file_lines) {
+  return end_line != 0 ? end_line - line : file_lines - line + 1;
+}
+
 // What the scanner finds and where, for every consumer other than the printing of the report
 // (a listing, notes on what was left out, positions in a page). Lines are 1-based and counted
 // as the text-file service reads them. A file that does not open gives no events.

@@ -105,7 +105,7 @@ class EmbedReportRun : private ScanHost {
   // `events` hears the scanner's events too, after the writer; it must outlive the run.
   void AddEvents(ScanEvents& events) { events_.Add(events); }
   // Reports a block whose name repeats in its file as any other block.
-  void ReportRepeats(bool on) { scanner_.ReportRepeats = on ? 1 : 0; }
+  void ReportRepeats(bool on) { scanner_.SetReportRepeats(on); }
   // Prints the lines of blocks straight on `report` (null: through the writer), which must be
   // where the writer prints them: the writer itself, or the printer of a recording writer. The
   // progress then hears of printed lines once for each 64 KiB of a file read.

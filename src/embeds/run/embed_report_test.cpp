@@ -115,7 +115,7 @@ std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t s
     run.ReportRepeats(repeats);
     if (way == Way::kDirect) run.PrintDirectlyOn(&writer);
     PlainScanner twin(*state.scan, state.spinner, skip_empty);
-    twin.ReportRepeats = repeats ? 1 : 0;
+    twin.ReportRepeats = repeats;
     if (way == Way::kPlain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
     EXPECT_TRUE(run.Open(sink));
     if (run.RunQueue(state.tagged_files) == RunStatus::kDone) run.EndReport();
