@@ -52,6 +52,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   open_failed_ = false;
   writer_.StartFile(scan_.SourceName);
   if (scan_with_) return scan_with_(*this);
+  if (locate_only_) return scanner_.LocateBlocks();
   return direct_ != nullptr ? scanner_.ScanFileDirect(*direct_) : scanner_.ScanFile();
 }
 

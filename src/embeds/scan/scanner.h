@@ -2,8 +2,10 @@
 // clarion and text and platform/files and below, never the run or a window.
 //
 // The embed scanner: reads one source file line by line, recognises procedure headers,
-// comments, OMIT blocks and embed blocks, and hands the report every line of every embed
-// block, grouped by procedure, each embed reported once per file.
+// comments, OMIT blocks and embed blocks, tells where they stand as ScanEvents and, when it
+// prints, hands the report every line of every embed block, grouped by procedure, each embed
+// reported once per file. The rules are one set for the report's two ways and for the locator
+// (block_locator.h), which prints nothing.
 #pragma once
 
 #include <cstdint>

@@ -526,6 +526,10 @@ TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
       {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\x1A  ENDEMBED\r\nQ PROCEDURE\r\n",
        {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "line a", "total 1",
         "@lines 3"}},
+      // An empty line inside a block: a blank line, and an empty line to those that want them.
+      {"  EMBED(~~~~A~~~~)\r\n\r\n  a\r\n  ENDEMBED\r\n",
+       {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "blank", "line a", "@end 4", "total 1",
+        "@lines 4"}},
       // A file with no line end after its last line, and a block left open at its end.
       {"  EMBED(~~~~A~~~~)\r\n  a",
        {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "line a", "total 1", "@lines 2"}},

@@ -199,6 +199,7 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   ReportProgress progress;
   EmbedReportRun run(state->Parts(), progress, writer);
   run.ReportRepeats(settings.repeats);
+  run.LocateOnly();
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(tree);
   run.Open(nothing);

@@ -433,6 +433,7 @@ int RunListCommand(const std::vector<std::string>& args) {
   ReportProgress progress;
   EmbedReportRun run(state->Parts(), progress, writer);
   run.ReportRepeats(options.repeats);
+  run.LocateOnly();
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(blocks);
   run.Open(nothing);
