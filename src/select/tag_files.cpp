@@ -104,6 +104,39 @@ std::string LeftOutText(long directories, long files) {
   return text + ((directories + files) == 1 ? " was left out" : " were left out");
 }
 
+// Brings the window up to date with what an action did.
+void ApplyResult(Screen& screen, Window& window, const TagLists& lists,
+                 const ActionResult& result) {
+  if (result.ended) return;
+  if (result.redisplay == ActionResult::kWindow) {
+    window.Display();
+  } else {
+    if (result.redisplay & ActionResult::kDirList) window.Display(tag_field::kDirList);
+    if (result.redisplay & ActionResult::kFileList) window.Display(tag_field::kFileList);
+    if (result.redisplay & ActionResult::kTaggedList) window.Display(tag_field::kTaggedList);
+  }
+  const int focus = result.focus != tag_field::kNone ? result.focus : window.Focus();
+  window.Select(tag_field::kDirList, lists.DirChoice);
+  window.Select(tag_field::kFileList, lists.FileChoice);
+  window.Select(tag_field::kTaggedList, lists.TaggedChoice);
+  window.Select(focus);
+  if (result.beep) screen.Beep(kBeepFrequency, kBeepDuration);
+  if (result.feed_enter) screen.PressKey(key::kEnter);
+}
+
+// Says what an action could not do: a directory unread, entries left out of a full list.
+void ReportResult(const ShowMessageFunction& show_message, const TagLists& lists,
+                  const ActionResult& result) {
+  if (result.error.Failed()) {
+    show_message("The Directory Cannot be Read!", PathEnd(result.error.file, kMessageWidth),
+                 "Error " + std::to_string(result.error.code) + ": " + result.error.message);
+  }
+  if (result.directories_left_out > 0 || result.files_left_out > 0) {
+    show_message("The List is Full!", PathEnd(lists.CurrentDir(), kMessageWidth),
+                 LeftOutText(result.directories_left_out, result.files_left_out));
+  }
+}
+
 }  // namespace
 
 void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
@@ -139,38 +172,9 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
   mask = kTagFileMask;
   window.Disable(tag_field::kMask);
 
-  // Brings the window up to date with what an action did.
-  auto apply = [&](const ActionResult& result) {
-    if (result.ended) return;
-    if (result.redisplay == ActionResult::kWindow) {
-      window.Display();
-    } else {
-      if (result.redisplay & ActionResult::kDirList) window.Display(tag_field::kDirList);
-      if (result.redisplay & ActionResult::kFileList) window.Display(tag_field::kFileList);
-      if (result.redisplay & ActionResult::kTaggedList) window.Display(tag_field::kTaggedList);
-    }
-    const int focus = result.focus != tag_field::kNone ? result.focus : window.Focus();
-    window.Select(tag_field::kDirList, lists.DirChoice);
-    window.Select(tag_field::kFileList, lists.FileChoice);
-    window.Select(tag_field::kTaggedList, lists.TaggedChoice);
-    window.Select(focus);
-    if (result.beep) screen.Beep(kBeepFrequency, kBeepDuration);
-    if (result.feed_enter) screen.PressKey(key::kEnter);
-  };
-  auto report = [&](const ActionResult& result) {
-    if (result.error.Failed()) {
-      show_message("The Directory Cannot be Read!", PathEnd(result.error.file, kMessageWidth),
-                   "Error " + std::to_string(result.error.code) + ": " + result.error.message);
-    }
-    if (result.directories_left_out > 0 || result.files_left_out > 0) {
-      show_message("The List is Full!", PathEnd(lists.CurrentDir(), kMessageWidth),
-                   LeftOutText(result.directories_left_out, result.files_left_out));
-    }
-  };
-
   ActionResult result = lists.Open();
-  apply(result);
-  report(result);
+  ApplyResult(screen, window, lists, result);
+  ReportResult(show_message, lists, result);
   while (!result.ended) {
     const AcceptResult accepted = window.Accept();
     if (accepted.field == 0) {
@@ -182,8 +186,8 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
     lists.TaggedChoice = window.Choice(tag_field::kTaggedList);
     const bool on_directories = window.Focus() == tag_field::kDirList;
     result = lists.ActOnField(accepted.field, accepted.key, on_directories);
-    apply(result);
-    if (!result.ended) report(result);
+    ApplyResult(screen, window, lists, result);
+    if (!result.ended) ReportResult(show_message, lists, result);
   }
   window.Close();
 }

@@ -20,7 +20,8 @@ import time
 import uuid
 from dataclasses import dataclass
 
-DEFAULT_TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "5"))
+# A limit for a hang, not a pace: a loaded machine is slow, and a wait ends as soon as it holds.
+DEFAULT_TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "60"))
 POLL_INTERVAL = 0.005
 
 # Variables a sanitizer build needs inside the pane.

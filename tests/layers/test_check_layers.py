@@ -39,7 +39,7 @@ class CheckLayersTest(unittest.TestCase):
              "not below select/"),
             ("embeds/writers/html_writer.cpp", '#include <ncursesw/curses.h>',
              "only platform/display/"),
-            ("platform/os/system.cpp", '#include "platform/testing/test_files.h"',
+            ("platform/os/system_posix.cpp", '#include "platform/testing/test_files.h"',
              "not below platform/os/"),
             ("embeds/CMakeLists.txt",
              "target_link_libraries(quillet_embeds_scan PUBLIC quillet_platform_screen)",

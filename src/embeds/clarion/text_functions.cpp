@@ -118,93 +118,110 @@ long FindText(std::string_view pattern, const TextView& text, long start, Limit 
   return (f != 0 && f + static_cast<long>(pattern.size()) - 1 <= end) ? f : 0;
 }
 
-std::string_view NextToken(const TextView& line, long& pos, long& kind) {
-  const long length = ClipLength(line);
-  const std::string_view chars = line.chars;
-  auto at = [&](long p) { return chars[static_cast<std::size_t>(p - 1)]; };  // p in 1..length
+namespace {
 
+// A line's characters as the tokenizer walks them: positions 1 to `length`.
+struct TokenLine {
+  std::string_view chars;
+  long length;
+  char At(long p) const { return chars[static_cast<std::size_t>(p - 1)]; }
+};
+
+// The end of a number's digits from `end` on: one point at most, and a radix letter (b, h, o)
+// only after whole digits.
+long NumberEnd(const TokenLine& line, long end, bool point_seen) {
+  while (end <= line.length) {
+    const char c = line.At(end);
+    if (IsDigit(c)) {
+      ++end;
+    } else if (c == '.') {
+      if (point_seen) return end;
+      point_seen = true;
+      ++end;
+    } else if (c == 'b' || c == 'B' || c == 'h' || c == 'H' || c == 'o' || c == 'O') {
+      return point_seen ? end : end + 1;
+    } else {
+      return end;
+    }
+  }
+  return end;
+}
+
+// The end of a label or keyword: letters, digits, ":" and "_", and one type mark ($ " #).
+long WordEnd(const TokenLine& line, long end) {
+  while (end <= line.length) {
+    const char w = line.At(end);
+    if (IsLetter(w) || IsDigit(w) || w == ':' || w == '_') {
+      ++end;
+    } else {
+      return (w == '$' || w == '"' || w == '#') ? end + 1 : end;
+    }
+  }
+  return end;
+}
+
+// The end of a quoted string whose opening quote is before `end`; a doubled quote stays in it.
+long StringEnd(const TokenLine& line, long end) {
+  while (end <= line.length) {
+    if (line.At(end) != '\'') {
+      ++end;
+      continue;
+    }
+    ++end;
+    if (end >= line.length || line.At(end) != '\'') break;
+    ++end;
+  }
+  return end;
+}
+
+// A sign or point starts a number when a digit follows it (a sign's after an optional point).
+long SignedOrPointEnd(const TokenLine& line, long start, long& kind) {
+  kind = kSymbolToken;
+  if (start >= line.length) return start + 1;
+  const bool sign = line.At(start) != '.';
+  if (IsDigit(line.At(start + 1))) {
+    kind = kNumberToken;
+    return NumberEnd(line, start + 1, !sign);
+  }
+  if (sign && line.At(start + 1) == '.' && start + 2 <= line.length &&
+      IsDigit(line.At(start + 2))) {
+    kind = kNumberToken;
+    return NumberEnd(line, start + 2, true);
+  }
+  return start + 1;
+}
+
+}  // namespace
+
+std::string_view NextToken(const TextView& text, long& pos, long& kind) {
+  const TokenLine line{text.chars, ClipLength(text)};
   if (pos <= 0) pos = 1;
-  while (pos <= length && IsBlank(at(pos))) ++pos;
-  if (pos > length) {
+  while (pos <= line.length && IsBlank(line.At(pos))) ++pos;
+  if (pos > line.length) {
     kind = kNoToken;
     return {};
   }
   long start = pos;
   long end = start + 1;  // the position after the token so far
-  bool point_seen = false;
-
-  auto extend_number = [&] {
-    while (end <= length) {
-      const char c = at(end);
-      if (IsDigit(c)) {
-        ++end;
-      } else if (c == '.') {
-        if (point_seen) return;
-        point_seen = true;
-        ++end;
-      } else if (c == 'b' || c == 'B' || c == 'h' || c == 'H' || c == 'o' || c == 'O') {
-        if (!point_seen) ++end;
-        return;
-      } else {
-        return;
-      }
-    }
-  };
-
-  const char c = at(start);
+  const char c = line.At(start);
   if (IsLetter(c) || c == '_') {
     kind = kWordToken;
-    while (end <= length) {
-      const char w = at(end);
-      if (IsLetter(w) || IsDigit(w) || w == ':' || w == '_') {
-        ++end;
-      } else {
-        if (w == '$' || w == '"' || w == '#') ++end;
-        break;
-      }
-    }
+    end = WordEnd(line, end);
   } else if (IsDigit(c)) {
     kind = kNumberToken;
-    extend_number();
-  } else if (c == '+' || c == '-') {
-    kind = kSymbolToken;
-    if (start < length) {
-      if (IsDigit(at(start + 1))) {
-        kind = kNumberToken;
-        end = start + 1;
-        extend_number();
-      } else if (at(start + 1) == '.' && start + 2 <= length && IsDigit(at(start + 2))) {
-        kind = kNumberToken;
-        end = start + 2;
-        point_seen = true;
-        extend_number();
-      }
-    }
-  } else if (c == '.') {
-    kind = kSymbolToken;
-    if (start < length && IsDigit(at(start + 1))) {
-      kind = kNumberToken;
-      point_seen = true;
-      end = start + 2;
-      extend_number();
-    }
+    end = NumberEnd(line, end, false);
+  } else if (c == '+' || c == '-' || c == '.') {
+    end = SignedOrPointEnd(line, start, kind);
   } else if (c == '\'') {
     kind = kStringToken;
-    while (end <= length) {
-      if (at(end) != '\'') {
-        ++end;
-        continue;
-      }
-      ++end;
-      if (end >= length || at(end) != '\'') break;
-      ++end;  // a doubled quote stays in the string
-    }
+    end = StringEnd(line, end);
     start += 1;
   } else {
     kind = kSymbolToken;
   }
   pos = end;
-  return chars.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start));
+  return line.chars.substr(static_cast<std::size_t>(start - 1),
+                           static_cast<std::size_t>(end - start));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/output/temp_report.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/screen_testing.h"
+#include "platform/testing/stepping_clock.h"
 #include "platform/testing/test_files.h"
 
 namespace quillet {
@@ -161,8 +163,13 @@ class SpinnerWatch : public HeadlessBackend {
   const SpinnerState& spinner_;
 };
 
-// A long run on the real clock: the paced redraws must show the spinner turning, and the
-// character each one shows is the current one.
+// Not a divisor of the paces' intervals, so that redraws do not fall in step with the spinner's
+// four characters.
+constexpr std::chrono::microseconds kClockStep{700};
+
+// A long run on clocks that step at every reading, so that the paces fall on the same lines on
+// any machine: the paced redraws must show the spinner turning, and the character each one
+// shows is the current one.
 TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
   for (const bool embeds : {false, true}) {
     SCOPED_TRACE(embeds ? "embed lines: page and line move too" : "no embeds: the spinner alone");
@@ -177,7 +184,10 @@ TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
     g.TaggedFiles.buffer = source.string();
     g.TaggedFiles.Append();
     SpinnerWatch backend(g.Spinner);
-    Screen screen(backend);  // the real clock, so that the pacing works as in use
+    SteppingSystem system(kClockStep);
+    const ScopedSystem stepping(system);
+    SteppingScreenClock clock(kClockStep);
+    Screen screen(backend, clock);
     screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
     ChooseFile(backend, (dir / "r.txt").string());
     ReportActions a = actions;

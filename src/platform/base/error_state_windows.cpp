@@ -1,7 +1,8 @@
+#include "platform/base/error_state.h"
+
 #include <cerrno>
 #include <cstring>
 
-#include "platform/base/error_state.h"
 #include "platform/base/windows_api.h"
 #include "platform/base/windows_text.h"
 

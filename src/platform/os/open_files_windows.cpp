@@ -1,6 +1,6 @@
-#include <stdio.h>
-
 #include "platform/os/open_files.h"
+
+#include <stdio.h>
 
 namespace quillet {
 

@@ -1,3 +1,5 @@
+#include "platform/os/signals.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-
-#include "platform/os/signals.h"
 
 namespace quillet {
 namespace {

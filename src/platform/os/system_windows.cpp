@@ -1,3 +1,5 @@
+#include "platform/os/system.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -9,7 +11,6 @@
 #include "platform/base/windows_text.h"
 #include "platform/os/program_start.h"
 #include "platform/os/signals_windows.h"
-#include "platform/os/system.h"
 
 namespace quillet {
 namespace {

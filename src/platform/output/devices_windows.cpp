@@ -1,3 +1,5 @@
+#include "platform/output/devices.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -13,7 +15,6 @@
 #include "platform/base/windows_text.h"
 #include "platform/files/file_system.h"
 #include "platform/os/signals_windows.h"
-#include "platform/output/devices.h"
 #include "platform/output/devices_shared.h"
 
 namespace quillet {

@@ -1,3 +1,5 @@
+#include "platform/output/temp_report.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -9,7 +11,6 @@
 #include "platform/base/windows_text.h"
 #include "platform/files/file_system.h"
 #include "platform/os/system.h"
-#include "platform/output/temp_report.h"
 
 namespace quillet {
 
