@@ -54,5 +54,7 @@ struct BatchCommand {
 std::span<const BatchCommand> BatchCommands();
 // The options of `quillet` itself, before any command: --help and --version.
 const std::vector<OptionDeclaration>& ProgramOptions();
+// The program's --help text: how each command is called, its summary and the program's options.
+std::string ProgramHelp();
 
 }  // namespace quillet

@@ -37,28 +37,17 @@ constexpr const char* kExtractUsage =
     "Names are made safe for every system (see the manual page); a name that repeats\n"
     "in a procedure gets \" (2)\", \" (3)\".\n"
     "\n"
-    "  -o, --output=DIR     the directory to write: new, empty, or an earlier\n"
-    "                       extraction (with --force); written beside it and\n"
-    "                       swapped in when whole\n"
-    "      --force          replace an earlier extraction in DIR; files it did not\n"
-    "                       write stay\n"
-    "      --dry-run        write nothing; show the files that would be written\n"
-    "      --encoding=ENC   cp437 (the default, also auto): the block's bytes as they\n"
-    "                       stand, line ends included; utf-8: UTF-8 with LF line ends\n"
-    "      --repeats        also extract blocks whose name the file has had before\n"
-    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
-    "                       (any case; repeatable)\n"
-    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
-    "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any "
-    "case)\n" QUILLET_JOBS_HELP
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
     "or a directory held no matching file (named on standard error); 2 a usage\n"
     "error, a DIR refused or a tree that could not be written (DIR is then as it\n"
     "was).\n";
+
+struct ExtractOptions : BatchOptions {
+  bool force = false;
+  bool dry_run = false;
+};
 
 enum OwnOption { kForce = kOwnOption, kDryRun };
 
@@ -129,20 +118,31 @@ const CommandDeclaration& ExtractDeclaration() {
     CommandDeclaration d;
     d.name = "extract";
     d.usage = kExtractUsage;
-    OptionDeclaration output = Shared(kOutputOption);
+    d.summary =
+        "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
+        "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
+        "           [--repeats] [--procedure=GLOB] [--name=GLOB] [-r] [--mask=GLOB]\n"
+        "           [-j N]\n";
+    OptionDeclaration output = Shared(kOutputOption)
+                                   .Value("DIR")
+                                   .Help(
+                                       "the directory to write: new, empty, or an earlier\n"
+                                       "extraction (with --force); written beside it and\n"
+                                       "swapped in when whole");
     output.value_words = "@directory";  // completed as a directory, not any file
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 output,
-                 {"force", 0, false, kForce},
-                 {"dry-run", 0, false, kDryRun},
-                 Shared(kEncodingOption),
-                 Shared(kRepeatsOption),
-                 Shared(kProcedureOption),
-                 Shared(kNameOption),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kJobsOption)};
+    d.options = WithSourceOptions(
+        {output,
+         OwnFlag(kForce, "force",
+                 "replace an earlier extraction in DIR; files it did not\n"
+                 "write stay",
+                 &ExtractOptions::force),
+         OwnFlag(kDryRun, "dry-run", "write nothing; show the files that would be written",
+                 &ExtractOptions::dry_run),
+         Shared(kEncodingOption)
+             .Help("cp437 (the default, also auto): the block's bytes as they\n"
+                   "stand, line ends included; utf-8: UTF-8 with LF line ends"),
+         Shared(kRepeatsOption).Help("also extract blocks whose name the file has had before"),
+         Shared(kProcedureOption), Shared(kNameOption)});
     d.check = [](const BatchOptions& options) -> std::string {
       if (options.output == "-") return "no directory given: -o DIR says where to write";
       return {};
@@ -152,19 +152,15 @@ const CommandDeclaration& ExtractDeclaration() {
   return declaration;
 }
 
-int RunExtractCommand(const std::vector<std::string>& args) {
-  BatchOptions options;
-  if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
-    return status;
-  }
+namespace {
+
+ExtractSettings SettingsOf(const ExtractOptions& options) {
   ExtractSettings settings;
   settings.directory = options.output;
   settings.utf8 = options.encoding == TextEncoding::kUtf8;
   settings.repeats = options.repeats;
-  for (const auto& own : options.own) {
-    if (own.first == kForce) settings.force = true;
-    if (own.first == kDryRun) settings.dry_run = true;
-  }
+  settings.force = options.force;
+  settings.dry_run = options.dry_run;
   settings.blocks = BlockFilter(options.procedures, options.names);
   // The filters are part of what the tree holds, so the index names them when given.
   const auto globs = [](const char* key, const std::vector<std::string>& list) {
@@ -177,28 +173,22 @@ int RunExtractCommand(const std::vector<std::string>& args) {
       std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
       ", \"repeats\": " + (settings.repeats ? "true" : "false") +
       globs("procedures", options.procedures) + globs("names", options.names) + "}";
+  return settings;
+}
 
-  int status = kAllRead;
-  std::vector<ExtractSource> sources;
-  if (!CollectSources(options, sources, status)) return status;
-
-  CatchTerminationSignals();
+// Scans the sources into `tree`, naming each that cannot be opened; `status` becomes 1 then.
+void ScanInto(ExtractTree& tree, const ExtractOptions& options,
+              const std::vector<ExtractSource>& sources, int& status) {
   auto state = std::make_unique<ReportState>();
   for (const ExtractSource& source : sources) {
     state->TaggedFiles.buffer = source.path;
     state->TaggedFiles.Append();
   }
-  ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
-  if (!tree.Begin()) {
-    Say(Described(tree.Error()) + "; nothing written");
-    return kTrouble;
-  }
-
   SilentReportWriter writer;  // the tree hears only the scanner's events
   NoOutput nothing;
   ReportProgress progress;
   EmbedReportRun run(state->Parts(), progress, writer);
-  run.ReportRepeats(settings.repeats);
+  run.ReportRepeats(options.repeats);
   run.LocateOnly();
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(tree);
@@ -216,7 +206,10 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     progress_line.Clear();
   }
   run.Close();
+}
 
+// Puts the tree in place and shows a dry run's files; the command's status.
+int FinishTree(ExtractTree& tree, const ExtractSettings& settings, int status) {
   if (const int signal = PendingTerminationSignal(); signal != 0) {
     tree.Abandon();  // the signal came before the swap: DIR stays as it was
     EndWithSignal(signal);
@@ -238,6 +231,28 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   // A signal during the swap waited for it; the run still ends as the signal asked.
   if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
   return status;
+}
+
+}  // namespace
+
+int RunExtractCommand(const std::vector<std::string>& args) {
+  ExtractOptions options;
+  if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
+    return status;
+  }
+  const ExtractSettings settings = SettingsOf(options);
+  int status = kAllRead;
+  std::vector<ExtractSource> sources;
+  if (!CollectSources(options, sources, status)) return status;
+
+  CatchTerminationSignals();
+  ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
+  if (!tree.Begin()) {
+    Say(Described(tree.Error()) + "; nothing written");
+    return kTrouble;
+  }
+  ScanInto(tree, options, sources, status);
+  return FinishTree(tree, settings, status);
 }
 
 }  // namespace quillet
