@@ -452,10 +452,8 @@ bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view plac
       block = converted;
     }
     if (!WriteNewFile(paths[i], block)) return false;
-    std::string row_json = FormatBlockRow(row, ListFormat::kJson);
-    while (!row_json.empty() && row_json.back() == '\n') row_json.pop_back();
-    index_ += (indexed_++ > 0 ? ",\n{\"path\":" : "\n{\"path\":") + JsonString(paths[i]) + "," +
-              row_json.substr(1);
+    index_ += indexed_++ > 0 ? ",\n" : "\n";
+    index_ += "{\"path\":" + JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}";
     if (!WriteIndex(false)) return false;
   }
   return true;

@@ -43,7 +43,7 @@ EmbedReportRun::~EmbedReportRun() {
 bool EmbedReportRun::Open(OutputSink& output) {
   if (!writer_.Open(output)) return false;
   scan_.ProcedureTitle.Clear();
-  scanner_.EmbedCount = 0;
+  scanner_.StartReport();
   return true;
 }
 
@@ -52,6 +52,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   open_failed_ = false;
   writer_.StartFile(scan_.SourceName);
   if (scan_with_) return scan_with_(*this);
+  if (locate_only_) return scanner_.LocateBlocks();
   return direct_ != nullptr ? scanner_.ScanFileDirect(*direct_) : scanner_.ScanFile();
 }
 
@@ -337,7 +338,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   auto* const printed = dynamic_cast<TextReportWriter*>(&writer_);
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i < jobs; ++i) {
-    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportRepeats != 0,
+    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportsRepeats(),
                          printed != nullptr);
   }
   RunStatus status = RunStatus::kDone;

@@ -206,9 +206,7 @@ class FileSearcher::Places final : public ScanEvents {
       block.procedure_line = start.procedure_line;
       block.name = names.substr(start.name.first, start.name.second);
       block.line = start.line;
-      // Every line from the EMBED( up to the ENDEMBED, or to the file's end, is the block's.
-      const long printed =
-          start.end_line != 0 ? start.end_line - start.line : lines - start.line + 1;
+      const long printed = BlockLineCount(start.line, start.end_line, lines);
       block.first = start.line + 1;
       block.last = start.line + printed - 1;
       block.name_line = start.name_line;
@@ -255,13 +253,9 @@ class FileSearcher::Places final : public ScanEvents {
 FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& settings)
     : settings_(settings), matcher_(matcher.Clone()) {
   places_ = std::make_unique<Places>(*this);
-  writer_ = std::make_unique<TextReportWriter>(state_.Scan);
-  run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, *writer_);
-  run_->PrintDirectlyOn(writer_.get());
-  run_->AddEvents(*places_);
-  run_->Open(nowhere_);
+  locator_ = std::make_unique<BlockLocator>();
   // The scan reads the bytes the search read, not the file a second time.
-  state_.Scan.SourceFile.OpenWith(
+  locator_->OpenWith(
       [this](const std::string& name, ErrorState& error) -> std::unique_ptr<ReadableFile> {
         if (name != read_path_) return System().OpenForReading(name, error);
         return ReadableBytes(read_);
@@ -295,9 +289,9 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     return;
 
   blocks_.clear();
-  if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
+  if (!locator_->Locate(path, *places_)) {
     result.opened = false;
-    result.open_error = run_->OpenError().message;
+    result.open_error = locator_->OpenError().message;
     return;
   }
   if (!places_->Ended()) blocks_.clear();

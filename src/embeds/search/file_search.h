@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "embeds/clarion/scan_events.h"
-#include "embeds/run/embed_report.h"
+#include "embeds/scan/block_locator.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
-#include "embeds/writers/silent_writer.h"
-#include "embeds/writers/text_report_writer.h"
 
 namespace quillet {
 
@@ -115,14 +113,8 @@ class FileSearcher {
 
   const GrepSettings& settings_;
   std::unique_ptr<LineMatcher> matcher_;
-  ReportState state_;
-  ReportProgress progress_;
-  // The scan prints its blocks' lines straight on a report that goes nowhere: the quickest of
-  // its ways to be told where blocks stand.
-  NoOutput nowhere_;
-  std::unique_ptr<TextReportWriter> writer_;
+  std::unique_ptr<BlockLocator> locator_;
   std::unique_ptr<Places> places_;
-  std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;  // the file's, in the order of the file
   std::string names_;          // of the blocks and their procedures
   std::string bytes_;          // the file as read

@@ -189,6 +189,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
   ReportProgress progress;
   EmbedReportRun run(state->Parts(), progress, writer);
   run.ReportRepeats(options.repeats);
+  run.LocateOnly();
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
   run.AddEvents(tree);
   run.Open(nothing);

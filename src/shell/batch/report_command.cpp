@@ -380,6 +380,7 @@ class ListRun : public OutputRun {
     ReportProgress progress;
     EmbedReportRun run(state_.Parts(), progress, writer);
     run.ReportRepeats(options_.repeats);
+    run.LocateOnly();
     run.SetJobs(options_.jobs > 0 ? options_.jobs : DefaultJobs());
     run.AddEvents(blocks);
     run.Open(nothing);
