@@ -1,6 +1,8 @@
 // The scanner against its plain twin: both scan the same files into a report, with procedures
 // without embeds listed and skipped, and the two reports must be byte-identical; so must the
-// progress they show and the spinner, title and line they leave.
+// progress they show and the spinner, title and line they leave. The block locator, the
+// scanner's rules with nothing printed, must tell the events the run's scan tells, and the
+// twin's, with the lines of blocks whole.
 //
 // Input: an option byte, then the files.
 //   bit 0     the rest drives a generator of Clarion-shaped lines (below); otherwise it is the
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "embeds/run/embed_report.h"
+#include "embeds/scan/block_locator.h"
 #include "embeds/scan/plain_scanner.h"
 #include "fuzz_support.h"
 #include "platform/base/queues.h"
@@ -52,8 +55,73 @@ class ProgressLog : public ReportProgress {
   long stop_after_;
 };
 
+// Writes down the scanner's events; the lines of blocks whole too when `lines`.
+class EventLog : public ScanEvents {
+ public:
+  explicit EventLog(bool lines) : lines_(lines) {}
+  void FileOpened(std::string_view name) override { log.append("file ").append(name) += '\n'; }
+  void ProcedureHeader(long line, std::string_view title) override {
+    log.append("header " + std::to_string(line) + " ").append(title) += '\n';
+  }
+  void BlockStarted(const BlockStart& block) override {
+    log.append("block " + std::to_string(block.line) + " " + std::to_string(block.first_line) +
+               (block.reported ? " " : " refused "))
+        .append(block.name) += '\n';
+  }
+  void BlockEnded(long line) override { log += "end " + std::to_string(line) + "\n"; }
+  bool WantsBlockLines() const override { return lines_; }
+  void BlockLine(std::string_view whole_line) override {
+    log.append("=").append(whole_line) += '\n';
+  }
+  void FileEnded(long lines) override { log += "lines " + std::to_string(lines) + "\n"; }
+  std::string log;
+
+ private:
+  bool lines_;
+};
+
+// Takes the report's calls and prints nothing.
+class Unprinted : public ScanHost {
+ public:
+  void ShowStatus(std::string_view) override {}
+  void SpinnerTurned() override {}
+  void StartProcedurePage() override {}
+  void PrintLineDetail(std::string_view) override {}
+  void PrintBlankLine() override {}
+  void PrintEmbedTotal(long) override {}
+  bool EmbedLinePrinted() override { return false; }
+};
+
+// The events of `paths`, and their blocks' lines whole, as the locator tells them and as the
+// plain twin does.
+std::string Located(const std::vector<std::string>& paths, bool repeats) {
+  BlockLocator locator;
+  locator.SetReportRepeats(repeats);
+  EventLog log(true);
+  for (const std::string& path : paths) {
+    if (!locator.Locate(path, log)) log.log += "unopened\n";
+  }
+  return log.log;
+}
+
+std::string TwinEvents(const std::vector<std::string>& paths, bool repeats) {
+  auto scan = std::make_unique<ScanState>();
+  SpinnerState spinner;
+  PlainScanner twin(*scan, spinner, false);
+  twin.ReportRepeats = repeats;
+  EventLog log(true);
+  twin.SetEvents(&log);
+  Unprinted host;
+  for (const std::string& path : paths) {
+    scan->SourceName = path;
+    if (twin.ScanFile(host) == ScanResult::kOpenFailed) log.log += "unopened\n";
+  }
+  return log.log;
+}
+
 struct Outcome {
   std::string report;
+  std::string events;  // with the files that did not open
   std::string progress;
   RunStatus status = RunStatus::kDone;
   std::string after;  // the globals the scan leaves
@@ -76,6 +144,7 @@ Outcome Run(const std::vector<std::string>& paths, std::uint8_t skip_empty, long
   MemorySink output;
   ProgressLog progress(stop_after);
   Outcome outcome;
+  EventLog events(false);
   {
     TextReportWriter writer(*scan);
     EmbedReportRun run({.Scan = *scan, .Spinner = spinner, .SkipEmpty = skip_empty}, progress,
@@ -83,14 +152,18 @@ Outcome Run(const std::vector<std::string>& paths, std::uint8_t skip_empty, long
     run.ReportRepeats(repeats);
     if (how == Scan::kDirect) run.PrintDirectlyOn(&writer);
     PlainScanner twin(*scan, spinner, skip_empty);
-    twin.ReportRepeats = repeats ? 1 : 0;
+    twin.ReportRepeats = repeats;
     if (how == Scan::kPlain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
+    run.AddEvents(events);
     Check(run.Open(output), "the report did not open");
-    outcome.status = run.RunQueue(tagged_files);
+    outcome.status = run.RunQueue(tagged_files, [&](long, long, ScanResult result) {
+      if (result == ScanResult::kOpenFailed) events.log += "unopened\n";
+    });
     if (outcome.status == RunStatus::kDone) outcome.status = run.EndReport();
     Check(run.Close(), "a memory output failed");
   }
   outcome.report = output.bytes;
+  outcome.events = events.log;
   outcome.progress = progress.log;
   outcome.after =
       std::string(scan->ProcedureTitle.Clip()) + "\n" + std::string(scan->SourceLine.Clip()) +
@@ -251,6 +324,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(fast.after == plain.after, "the globals left behind differ");
     // The direct scan tells the progress of a block's lines at once, so a stop comes later.
     if (stop_after >= 0) continue;
+    if (skip_empty == 0) {
+      const std::string located = Located(paths, repeats);
+      Check(located == TwinEvents(paths, repeats), "the locator and the twin tell other events");
+      EventLog places(false);
+      for (std::string_view rest = located; !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n') + 1);
+        if (!line.starts_with("=")) places.log += line;
+        rest.remove_prefix(line.size());
+      }
+      Check(places.log == fast.events, "the locator and the report's scan tell other events");
+    }
     const Outcome direct = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kDirect);
     Check(direct.report == plain.report, "the direct scan's report differs");
     Check(direct.status == plain.status, "the direct scan's status differs");

@@ -14,13 +14,15 @@ LIMIT = 80
 
 
 def is_test(path):
-    return path.name.endswith(("_test.cpp", "_testing.h")) or "testing" in path.parts
+    return path.name.endswith(("_test.cpp", "_testing.h")) or "testing" in path.parts[:-1]
 
 
 def long_functions(src):
     ctags = shutil.which("ctags")
-    if ctags is None:
-        sys.exit("check_function_length.py: Universal Ctags (ctags) is not installed")
+    version = subprocess.run([ctags, "--version"], capture_output=True, text=True).stdout \
+        if ctags else ""
+    if "Universal Ctags" not in version:
+        sys.exit("check_function_length.py: needs Universal Ctags as ctags (its end: field)")
     listing = subprocess.run(
         [ctags, "-R", "--languages=C++", "--kinds-C++=f", "--fields=+ne", "-f", "-", str(src)],
         capture_output=True, text=True, check=True).stdout
@@ -29,7 +31,7 @@ def long_functions(src):
         fields = line.split("\t")
         if len(fields) < 4:
             continue
-        path = pathlib.Path(fields[1])
+        path = pathlib.Path(fields[1]).relative_to(src)
         extra = dict(f.split(":", 1) for f in fields[3:] if ":" in f)
         if is_test(path) or "line" not in extra or "end" not in extra:
             continue
@@ -41,10 +43,10 @@ def long_functions(src):
 
 def main():
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
-                       pathlib.Path(__file__).resolve().parent.parent / "src")
+                       pathlib.Path(__file__).resolve().parent.parent / "src").resolve()
     found = long_functions(src)
     for length, path, line, name in found:
-        print(f"{path}:{line}: {name} is {length} lines long (more than {LIMIT})")
+        print(f"src/{path}:{line}: {name} is {length} lines long (more than {LIMIT})")
     if found:
         print(f"{len(found)} function(s) longer than {LIMIT} lines: split them by what they do")
         return 1

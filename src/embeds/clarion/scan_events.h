@@ -17,6 +17,13 @@ struct BlockStart {
   bool reported = true;
 };
 
+// The lines a block takes from its EMBED( line, `line`, on: up to its ENDEMBED (`end_line`;
+// 0 for none) or to the end of a file of `file_lines` lines. A block refused for its name
+// reaches as far, over the blocks that start inside it.
+constexpr long BlockLineCount(long line, long end_line, long file_lines) {
+  return end_line != 0 ? end_line - line : file_lines - line + 1;
+}
+
 // What the scanner finds and where, for every consumer other than the printing of the report
 // (a listing, notes on what was left out, positions in a page). Lines are 1-based and counted
 // as the text-file service reads them. A file that does not open gives no events.
@@ -31,10 +38,12 @@ class ScanEvents {
   // An ENDEMBED line ends every block that is open, a refused one included.
   virtual void BlockEnded(long /*line*/) {}
   // A consumer that wants each printed line of a block whole, as the source has it from the
-  // column the report prints from, says so; only the line-by-line scan on one thread tells it.
+  // column the report prints from, says so; the line-by-line scan on one thread and the block
+  // locator tell it.
   virtual bool WantsBlockLines() const { return false; }
   // A printed line of a reported block, not cut to the report's 80 columns (trailing blanks
-  // removed; the source's first 200 columns, tabs expanded), heard after the line is printed.
+  // removed; the source's first 200 columns, tabs expanded; empty for an empty source line),
+  // heard after the line is printed.
   virtual void BlockLine(std::string_view /*whole_line*/) {}
   // The file was read to its end after `lines` lines; a block still open is unterminated.
   // A run that is stopped does not hear it.

@@ -6,30 +6,25 @@
 #include <unordered_map>
 #include <utility>
 
-#include "embeds/run/embed_report.h"
-#include "embeds/writers/silent_writer.h"
+#include "embeds/scan/block_locator.h"
 #include "platform/base/fixed_text.h"
 
 namespace quillet {
 namespace {
 
-// Hears a report run of one file and keeps its reported blocks and their lines.
-class BlockReader : public SilentReportWriter {
+// Hears where the locator finds one file's blocks and keeps its reported blocks and their lines.
+class BlockReader : public ScanEvents {
  public:
-  explicit BlockReader(FileBlocks& file) : file_(file) {}
-  void SetRun(const EmbedReportRun& run) { run_ = &run; }
+  BlockReader(FileBlocks& file, const BlockLocator& locator) : file_(file), locator_(locator) {}
 
   // A block's lines are compared whole: a change past the report's 80 columns is a change.
   bool WantsBlockLines() const override { return true; }
   void BlockLine(std::string_view whole_line) override {
     if (in_block_) AddLine(whole_line);
   }
-  void BlankLine() override {
-    if (in_block_) AddLine({});
-  }
 
   void ProcedureHeader(long line, std::string_view title) override {
-    label_ = UpperAscii(run_->Scanner().LabelWord.Clip());
+    label_ = UpperAscii(locator_.Label());
     title_ = title;
     procedure_line_ = line;
     occurrences_.clear();
@@ -75,7 +70,7 @@ class BlockReader : public SilentReportWriter {
   }
 
   FileBlocks& file_;
-  const EmbedReportRun* run_ = nullptr;
+  const BlockLocator& locator_;
   std::string label_;
   std::string title_;
   long procedure_line_ = 0;
@@ -133,21 +128,14 @@ std::vector<std::string_view> FileBlocks::Lines(const EmbedBlock& block) const {
 FileBlocks ReadFileBlocks(const std::string& path, bool repeats) {
   FileBlocks file;
   file.path = path;
-  // Its own state, so that pairs can be read at once.
-  auto scan = std::make_unique<ScanState>();
-  SpinnerState spinner;
-  BlockReader reader(file);
-  ReportProgress progress;
-  EmbedReportRun run(ReportParts{*scan, spinner}, progress, reader);
-  reader.SetRun(run);
-  run.ReportRepeats(repeats);
-  NoOutput nothing;
-  run.Open(nothing);
-  if (run.ReportFile(path) == ScanResult::kOpenFailed) {
-    file.error = scan->SourceFile.Error();
+  // Its own locator, so that pairs can be read at once.
+  BlockLocator locator;
+  locator.SetReportRepeats(repeats);
+  BlockReader reader(file, locator);
+  if (!locator.Locate(path, reader)) {
+    file.error = locator.OpenError();
     if (file.error.file.empty()) file.error.file = path;
   }
-  run.Close();
   return file;
 }
 
@@ -179,17 +167,24 @@ const EmbedBlock* PairDiff::NewBlock(const BlockChange& change) const {
              : &new_file.blocks[static_cast<std::size_t>(change.new_block)];
 }
 
-PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSettings& settings) {
-  PairDiff pair;
-  pair.old_file = std::move(old_file);
-  pair.new_file = std::move(new_file);
-  const std::vector<EmbedBlock>& olds = pair.old_file.blocks;
-  const std::vector<EmbedBlock>& news = pair.new_file.blocks;
+namespace {
 
-  // The partner of each block, by identity first, then by name and lines among the rest.
-  std::vector<int> old_partner(olds.size(), kNoBlock);
-  std::vector<int> new_partner(news.size(), kNoBlock);
-  std::vector<bool> moved(news.size(), false);
+// The partner of each block in the other file (kNoBlock for none), and the new blocks whose
+// partner was found by name and lines: moved.
+struct Partners {
+  std::vector<int> old_partner;
+  std::vector<int> new_partner;
+  std::vector<bool> moved;
+};
+
+// By identity first, then by name and lines among the rest.
+Partners PairBlocks(const FileBlocks& old_file, const FileBlocks& new_file) {
+  const std::vector<EmbedBlock>& olds = old_file.blocks;
+  const std::vector<EmbedBlock>& news = new_file.blocks;
+  Partners partners{std::vector<int>(olds.size(), kNoBlock),
+                    std::vector<int>(news.size(), kNoBlock), std::vector<bool>(news.size(), false)};
+  std::vector<int>& old_partner = partners.old_partner;
+  std::vector<int>& new_partner = partners.new_partner;
   {
     std::unordered_map<std::string, int> by_identity;
     for (std::size_t i = 0; i < olds.size(); ++i)
@@ -213,18 +208,31 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
       // The first in the old file's order among equals, so a renamed procedure keeps its order.
       auto best = to;
       for (auto it = from; it != to; ++it) {
-        if (!SameLines(pair.old_file, olds[static_cast<std::size_t>(it->second)], pair.new_file,
-                       news[j]))
+        if (!SameLines(old_file, olds[static_cast<std::size_t>(it->second)], new_file, news[j]))
           continue;
         if (best == to || it->second < best->second) best = it;
       }
       if (best == to) continue;
       new_partner[j] = best->second;
       old_partner[static_cast<std::size_t>(best->second)] = static_cast<int>(j);
-      moved[j] = true;
+      partners.moved[j] = true;
       unpaired_old.erase(best);
     }
   }
+  return partners;
+}
+
+}  // namespace
+
+PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSettings& settings) {
+  PairDiff pair;
+  pair.old_file = std::move(old_file);
+  pair.new_file = std::move(new_file);
+  const std::vector<EmbedBlock>& olds = pair.old_file.blocks;
+  const std::vector<EmbedBlock>& news = pair.new_file.blocks;
+  const Partners partners = PairBlocks(pair.old_file, pair.new_file);
+  const std::vector<int>& old_partner = partners.old_partner;
+  const std::vector<int>& new_partner = partners.new_partner;
 
   std::size_t next_old = 0;
   const auto removed_before = [&](std::size_t limit) {
@@ -252,7 +260,7 @@ PairDiff DiffFileBlocks(FileBlocks old_file, FileBlocks new_file, const DiffSett
     if (new_partner[j] == kNoBlock) {
       change.state = ChangeState::kAdded;
       change.hunks.push_back(WholeBlock(news[j].count, EditKind::kAdded));
-    } else if (moved[j]) {
+    } else if (partners.moved[j]) {
       change.state = ChangeState::kMoved;
     } else {
       const std::size_t i = static_cast<std::size_t>(new_partner[j]);

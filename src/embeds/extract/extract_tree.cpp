@@ -10,6 +10,7 @@
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
 #include "platform/base/path_names.h"
+#include "platform/files/whole_file.h"
 #include "platform/os/system.h"
 
 namespace quillet {
@@ -39,21 +40,7 @@ std::string Parent(std::string_view relative) {
   return slash == std::string_view::npos ? std::string() : std::string(relative.substr(0, slash));
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, ErrorState& error) {
-  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
-  if (!file) return false;
-  bytes.clear();
-  char buffer[64 * 1024];
-  for (;;) {
-    const long long got = file->Read(buffer, sizeof buffer, error);
-    if (got < 0) {
-      error.file = path;
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
+constexpr WholeFileLimit kExtractRead{kLargestExtractedFile, "extract"};
 
 // Where each line of `bytes` starts, as the text-file service counts lines: a line feed ends
 // one, 1Ah ends the file, and a last line without its line feed is a line.
@@ -271,6 +258,10 @@ ExtractTree::~ExtractTree() {
   Abandon();
 }
 
+ErrorState ExtractTree::TakeLeftOut() {
+  return std::exchange(left_out_, {});
+}
+
 bool ExtractTree::Fail(const ErrorState& error) {
   if (!failed_) error_ = error;
   failed_ = true;
@@ -344,7 +335,8 @@ bool ExtractTree::Begin() {
 bool ExtractTree::ReadEarlierIndex(std::set<std::string>& listed) {
   std::string text;
   ErrorState error;
-  return ReadWhole(InDirectory(kIndexName), text, error) && ReadIndexPaths(text, listed);
+  return ReadWhole(InDirectory(kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+         ReadIndexPaths(text, listed);
 }
 
 void ExtractTree::FileOpened(std::string_view source_name) {
@@ -384,13 +376,18 @@ void ExtractTree::Write(const SourceCut& cut) {
     stopped_ = true;
     return;
   }
+  if (cut.left_out.Failed()) {
+    left_out_ = cut.left_out;
+    return;
+  }
   for (const SourceCut::Block& block : cut.blocks) {
     if (settings_.dry_run) {
       paths_.push_back(block.path);
       continue;
     }
     if (!WriteNewFile(block.path, block.bytes)) return;
-    index_ += (indexed_++ > 0 ? ",\n{\"path\":" : "\n{\"path\":") + block.index_entry;
+    index_ += indexed_++ > 0 ? ",\n" : "\n";
+    index_ += "{\"path\":" + block.index_entry;
     if (!WriteIndex(false)) return;
   }
   if (cut.failed) Fail(cut.error);
@@ -442,13 +439,19 @@ SourceCut SourceCutter::Cut(const ExtractSource& source, std::string_view place)
     rows.push_back(row);
   }
   std::string bytes;
-  if (!settings_.dry_run && !ReadWhole(source.path, bytes, cut.error)) {
-    cut.failed = true;
-  } else {
-    CutBlocks(rows, place, bytes, cut);
-    if (cut.failed) cut.error.Set(EIO, Quoted(source.path) + " changed while it was read");
+  if (!settings_.dry_run) {
+    const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, cut.error);
+    if (read == WholeFile::kTooLarge || read == WholeFile::kNoMemory) {
+      cut.left_out = std::exchange(cut.error, {});  // named by the run, which goes on
+      return cut;
+    }
+    if (read != WholeFile::kRead) {
+      cut.failed = true;
+      return cut;
+    }
   }
-  rows_.clear();
+  CutBlocks(rows, place, bytes, cut);
+  if (cut.failed) cut.error.Set(EIO, Quoted(source.path) + " changed while it was read");
   return cut;
 }
 
@@ -484,10 +487,8 @@ void SourceCutter::CutBlocks(const std::vector<BlockRow>& rows, std::string_view
       AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
       block = converted;
     }
-    std::string row_json = FormatBlockRow(row, ListFormat::kJson);
-    while (!row_json.empty() && row_json.back() == '\n') row_json.pop_back();
     cut.blocks.push_back(
-        {paths[i], std::string(block), JsonString(paths[i]) + "," + row_json.substr(1)});
+        {paths[i], std::string(block), JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}"});
   }
 }
 

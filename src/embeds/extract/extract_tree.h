@@ -4,6 +4,7 @@
 // that fails or is stopped leaves DIR as it was.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +18,9 @@
 #include "platform/os/system.h"
 
 namespace quillet {
+
+// The largest source whose blocks are written: its bytes are read whole to cut them out.
+inline constexpr std::size_t kLargestExtractedFile = std::size_t{1} << 30;
 
 // A source file to extract: its path as scanned, and the names of its place below DIR (the
 // directories it was found in below a directory given, then its own name).
@@ -53,6 +57,7 @@ struct SourceCut {
   std::vector<Block> blocks;
   bool failed = false;  // the blocks stop short, for `error`
   ErrorState error;
+  ErrorState left_out;  // why no block of the file is written, the run going on
 };
 
 // Hears the events of a file's scan and cuts the file's blocks from its bytes: one for each
@@ -109,6 +114,9 @@ class ExtractTree : public ScanEvents {
   void Abandon();
 
   const ErrorState& Error() const { return error_; }
+  // The file whose events ended last, when it got no files because it was too large to read
+  // whole or memory ran short: its path and why. Given once; no failure when there is none.
+  ErrorState TakeLeftOut();
   // A note for the user that is no failure (an old tree that could not all be removed).
   const std::string& Warning() const { return warning_; }
   // The paths written (or, in a dry run, to be written) below DIR, in report order.
@@ -157,6 +165,7 @@ class ExtractTree : public ScanEvents {
   std::size_t indexed_ = 0;                   // blocks in the index
   std::vector<std::string> paths_;
   ErrorState error_;
+  ErrorState left_out_;
   std::string warning_;
   bool failed_ = false;
   bool stopped_ = false;

@@ -40,7 +40,7 @@ EmbedReportRun::~EmbedReportRun() {
 bool EmbedReportRun::Open(OutputSink& output) {
   if (!writer_.Open(output)) return false;
   scan_.ProcedureTitle.Clear();
-  scanner_.EmbedCount = 0;
+  scanner_.StartReport();
   return true;
 }
 
@@ -49,6 +49,7 @@ ScanResult EmbedReportRun::ReportFile(std::string_view path) {
   open_failed_ = false;
   writer_.StartFile(scan_.SourceName);
   if (scan_with_) return scan_with_(*this);
+  if (locate_only_) return scanner_.LocateBlocks();
   return direct_ != nullptr ? scanner_.ScanFileDirect(*direct_) : scanner_.ScanFile();
 }
 
@@ -253,7 +254,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   limits.spare = kSpareInAll;
   FileScanner::Settings how;
   how.skip_empty = skip_empty_;
-  how.repeats = scanner_.ReportRepeats != 0;
+  how.repeats = scanner_.ReportsRepeats();
   // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
   how.piece_size =
       std::clamp(kHeldInAll / (2 * limits.ahead), RecordingWriter::kHandOverSize, kPieceSize);

@@ -105,11 +105,15 @@ class EmbedReportRun : private ScanHost {
   // `events` hears the scanner's events too, after the writer; it must outlive the run.
   void AddEvents(ScanEvents& events) { events_.Add(events); }
   // Reports a block whose name repeats in its file as any other block.
-  void ReportRepeats(bool on) { scanner_.ReportRepeats = on ? 1 : 0; }
+  void ReportRepeats(bool on) { scanner_.SetReportRepeats(on); }
   // Prints the lines of blocks straight on `report` (null: through the writer), which must be
   // where the writer prints them: the writer itself, or the printer of a recording writer. The
   // progress then hears of printed lines once for each 64 KiB of a file read.
   void PrintDirectlyOn(TextReportWriter* report) { direct_ = report; }
+  // Only locates the blocks, printing none of their lines, for a writer that prints nothing and
+  // consumers that hear the events alone (list, extract). On one thread: the workers of a
+  // parallel run scan as they do.
+  void LocateOnly() { locate_only_ = true; }
   // Scans each file with `scan` in place of the program's scanner; the tests check a plain twin
   // of the scanner against it through the same report this way.
   void ScanWith(std::function<ScanResult(ScanHost&)> scan) { scan_with_ = std::move(scan); }
@@ -142,6 +146,7 @@ class EmbedReportRun : private ScanHost {
   std::uint8_t skip_empty_ = 0;
   int jobs_ = 1;
   TextReportWriter* direct_ = nullptr;
+  bool locate_only_ = false;
   ErrorState open_error_;
   std::vector<PageNumberHole> holes_;  // of the part bytes being replayed
 };

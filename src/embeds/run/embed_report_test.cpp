@@ -12,6 +12,7 @@
 
 #include "embeds/run/report_run_testing.h"
 #include "embeds/scan/plain_scanner.h"
+#include "embeds/writers/silent_writer.h"
 #include "platform/os/in_memory_system.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
@@ -115,7 +116,7 @@ std::string ReportAndState(const std::vector<std::string>& files, std::uint8_t s
     run.ReportRepeats(repeats);
     if (way == Way::kDirect) run.PrintDirectlyOn(&writer);
     PlainScanner twin(*state.scan, state.spinner, skip_empty);
-    twin.ReportRepeats = repeats ? 1 : 0;
+    twin.ReportRepeats = repeats;
     if (way == Way::kPlain) run.ScanWith([&twin](ScanHost& host) { return twin.ScanFile(host); });
     EXPECT_TRUE(run.Open(sink));
     if (run.RunQueue(state.tagged_files) == RunStatus::kDone) run.EndReport();
@@ -197,8 +198,9 @@ std::string ManyBlocksSource(unsigned seed) {
   return text;
 }
 
-TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
-  ScopedScratchDirectory scratch("quillet-direct-");
+// Generated sources across several blocks in `scratch`, every fixture and example, and a file
+// that does not exist.
+std::vector<std::string> SourcesOfEveryKind(const ScopedScratchDirectory& scratch) {
   std::vector<std::string> files;
   for (unsigned seed : {1u, 2u, 3u}) {
     const std::string path = (scratch.Path() / ("many" + std::to_string(seed) + ".cla")).string();
@@ -211,9 +213,15 @@ TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
       if (extension == ".cla" || extension == ".CLA") files.push_back(entry.path().string());
     }
   }
-  ASSERT_GE(files.size(), 8u);
   std::sort(files.begin(), files.end());
   files.push_back("testdata/no_such_file.cla");
+  return files;
+}
+
+TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
+  ScopedScratchDirectory scratch("quillet-direct-");
+  const std::vector<std::string> files = SourcesOfEveryKind(scratch);
+  ASSERT_GE(files.size(), 9u);
   for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
     for (const bool repeats : {false, true}) {
       const std::string plain = ReportAndState(files, skip_empty, repeats, Way::kPlain);
@@ -222,6 +230,56 @@ TEST_F(EmbedReportFixture, TheDirectScanPrintsWhatTheLineByLineScanPrints) {
       EXPECT_EQ(ReportAndState(files, skip_empty, repeats, Way::kLineByLine), plain)
           << int{skip_empty} << repeats;
     }
+  }
+}
+
+// Writes down the scanner's events, and the files that did not open.
+class EventLog : public ScanEvents {
+ public:
+  void FileOpened(std::string_view name) override { log += "file " + std::string(name) + "\n"; }
+  void ProcedureHeader(long line, std::string_view title) override {
+    log += "header " + std::to_string(line) + " " + std::string(title) + "\n";
+  }
+  void BlockStarted(const BlockStart& block) override {
+    log += "block " + std::to_string(block.line) + " " + std::to_string(block.first_line) + " " +
+           std::string(block.name) + (block.reported ? "\n" : " refused\n");
+  }
+  void BlockEnded(long line) override { log += "end " + std::to_string(line) + "\n"; }
+  void FileEnded(long lines) override { log += "lines " + std::to_string(lines) + "\n"; }
+  std::string log;
+};
+
+// The events of a run over `files` that prints the report, or only locates the blocks.
+std::string RunEvents(const std::vector<std::string>& files, bool repeats, bool locate_only) {
+  RunState state(files);
+  ReportProgress quiet;
+  TextReportWriter printing(*state.scan);
+  SilentReportWriter silent;
+  EventLog events;
+  MemorySink sink;
+  EmbedReportRun run(state.Parts(), quiet,
+                     locate_only ? static_cast<EmbedReportWriter&>(silent)
+                                 : static_cast<EmbedReportWriter&>(printing));
+  run.ReportRepeats(repeats);
+  if (locate_only) run.LocateOnly();
+  run.AddEvents(events);
+  EXPECT_TRUE(run.Open(sink));
+  run.RunQueue(state.tagged_files, [&](long, long, ScanResult result) {
+    if (result == ScanResult::kOpenFailed) events.log += "failed " + run.OpenError().message + "\n";
+  });
+  EXPECT_TRUE(run.Close());
+  return events.log;
+}
+
+TEST_F(EmbedReportFixture, ARunThatOnlyLocatesTellsTheEventsOfTheReportsRun) {
+  ScopedScratchDirectory scratch("quillet-locate-");
+  const std::vector<std::string> files = SourcesOfEveryKind(scratch);
+  for (const bool repeats : {false, true}) {
+    const std::string printed = RunEvents(files, repeats, false);
+    // The sources hold what matters: a file that does not open, and names that repeat.
+    EXPECT_NE(printed.find("failed "), std::string::npos);
+    EXPECT_EQ(printed.find(" refused\n") != std::string::npos, !repeats);
+    EXPECT_EQ(RunEvents(files, repeats, true), printed) << repeats;
   }
 }
 

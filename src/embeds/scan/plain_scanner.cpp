@@ -22,6 +22,7 @@ TextView Whole(const FixedText<200>& line) {
 bool PlainScanner::ReadLine() {
   TextFile& file = state_.SourceFile;
   if (!file.ReadNext()) return false;
+  ++line_;
   SourceLine() = file.Line();
   return true;
 }
@@ -48,7 +49,10 @@ ScanResult PlainScanner::ScanFile(ScanHost& host) {
     host.PrintLineDetail(LineText.Clip());
     return ScanResult::kOpenFailed;
   }
-  InEmbed = 0;
+  InEmbed = false;
+  line_ = 0;
+  refused_open_ = false;
+  events_->FileOpened(state_.SourceName);
   EmbedNames.clear();
   state_.ProcedureTitle.Clear();
   EmbedCount = 0;
@@ -58,14 +62,14 @@ ScanResult PlainScanner::ScanFile(ScanHost& host) {
     Turn();
     if (!ReadLine()) break;
     if (ClipLength(Whole(SourceLine())) == 0) {
-      if (InEmbed == 1) host.PrintBlankLine();
+      if (InEmbed) PrintBlank();
       continue;
     }
     // The embed-start test takes the new line's length itself.
-    if (InEmbed == 0 && SkipOmitted() == Skipped::kReadFailed) break;
+    if (!InEmbed && SkipOmitted() == Skipped::kReadFailed) break;
     ScanPos = 1;
     const char c = SourceLine().At(1);
-    if (InEmbed == 0) {
+    if (!InEmbed) {
       if (IsLetter(c) || c == '_') {
         TestProcedureHeader();
       } else if (IsBlank(c)) {
@@ -76,13 +80,15 @@ ScanResult PlainScanner::ScanFile(ScanHost& host) {
     } else {
       KeyWord = UpperAscii(NextWord());
       if (KeyWord == "ENDEMBED") {
-        InEmbed = 0;
+        InEmbed = false;
+        EndBlock();
       } else if (!PrintLine()) {
         return ScanResult::kStopped;
       }
     }
   }
   CloseProcedure();
+  events_->FileEnded(line_);
   return ScanResult::kFileDone;
 }
 
@@ -134,11 +140,15 @@ void PlainScanner::TestProcedureHeader() {
   while (lead < parameters.size() && IsBlank(parameters[lead])) ++lead;
   title += parameters.substr(lead);
   state_.ProcedureTitle = title;
+  events_->ProcedureHeader(line_, state_.ProcedureTitle.Clip());
 }
 
 bool PlainScanner::TestEmbedStart() {
   KeyWord = UpperAscii(NextWord());
-  if (KeyWord != "EMBED") return true;
+  if (KeyWord != "EMBED") {
+    if (KeyWord == "ENDEMBED" && refused_open_) EndBlock();
+    return true;
+  }
   PrintColumn = ScanPos - 5;
   KeyWord = NextWord();
   if (KeyWord != "(") return true;
@@ -153,15 +163,26 @@ bool PlainScanner::TestEmbedStart() {
   for (long i = 0; i < p - ScanPos; ++i) name_chars += SourceLine().At(from + i);
   const FixedText<60> name(name_chars);
   if (name.IsBlankText()) return true;
-  if (!EmbedNames.insert(std::string(name.Clip())).second && ReportRepeats == 0) return true;
+  BlockStart block;
+  block.line = line_;
+  block.name = name.Clip();
+  const auto [first, added] = EmbedNames.emplace(std::string(name.Clip()), line_);
+  block.first_line = first->second;
+  if (!added && !ReportRepeats) {
+    block.reported = false;
+    refused_open_ = true;
+    events_->BlockStarted(block);
+    return true;
+  }
   if (EmbedCount == 0) {
     host_->StartProcedurePage();
   } else {
     host_->PrintBlankLine();
     host_->PrintBlankLine();
   }
-  InEmbed = 1;
+  InEmbed = true;
   ++EmbedCount;
+  events_->BlockStarted(block);
   return PrintLine();
 }
 
@@ -169,15 +190,29 @@ bool PlainScanner::PrintLine() {
   std::string cut;
   for (long i = 0; i < 80; ++i) cut += SourceLine().At(PrintColumn + i);
   LineText = cut;
+  std::string whole;
+  for (long i = PrintColumn; i <= 200; ++i) whole += SourceLine().At(i);
   if (PrintColumn == 2) PrintColumn = 1;
   host_->PrintLineDetail(LineText.Clip());
-  return !host_->EmbedLinePrinted();
+  const bool stop = host_->EmbedLinePrinted();
+  if (events_->WantsBlockLines()) events_->BlockLine(Clipped(whole));
+  return !stop;
+}
+
+void PlainScanner::PrintBlank() {
+  host_->PrintBlankLine();
+  if (events_->WantsBlockLines()) events_->BlockLine({});
+}
+
+void PlainScanner::EndBlock() {
+  refused_open_ = false;
+  events_->BlockEnded(line_);
 }
 
 void PlainScanner::CloseProcedure() {
   if (EmbedCount != 0) {
     host_->PrintEmbedTotal(EmbedCount);
-  } else if (!state_.ProcedureTitle.IsBlankText() && SkipEmpty == 0) {
+  } else if (!state_.ProcedureTitle.IsBlankText() && !SkipEmpty) {
     host_->StartProcedurePage();
     host_->PrintEmbedTotal(0);
   }

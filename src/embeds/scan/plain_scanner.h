@@ -2,11 +2,10 @@
 // rules read literally, a line at a time, over the source text functions, with no shortcut.
 // Every line is copied into SourceLine and tokenized; whatever the program's scanner decides
 // from a line's first characters, this one decides by its tokens. The two must agree byte for
-// byte in the report they print.
+// byte in the report they print, and in the events they tell.
 #pragma once
 
-#include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 
 #include "embeds/clarion/text_functions.h"
@@ -18,14 +17,16 @@ namespace quillet {
 class PlainScanner {
  public:
   // `skip_empty` is the option "Skip procedures with no embeds".
-  PlainScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty)
+  PlainScanner(ScanState& state, SpinnerState& spinner, bool skip_empty)
       : state_(state), spinner_(spinner), SkipEmpty(skip_empty) {}
 
   // Scans the file named by SourceName into `host`, as EmbedScanner::ScanFile does.
   ScanResult ScanFile(ScanHost& host);
+  // Where the events go; null (the default) for none.
+  void SetEvents(ScanEvents* events) { events_ = events != nullptr ? events : &no_events_; }
 
   // The scanner's variables; they live for the whole report run.
-  std::uint8_t InEmbed = 0;
+  bool InEmbed = false;
   long EmbedCount = 0;
   long PrintColumn = 0;
   long ScanPos = 0;
@@ -36,8 +37,8 @@ class PlainScanner {
     FixedText<32> OmitText;
     long OmitLength = 0;
   } OmitMark;
-  std::set<std::string> EmbedNames;  // names without trailing blanks
-  std::uint8_t ReportRepeats = 0;    // 1: a block whose name repeats is reported too
+  std::map<std::string, long> EmbedNames;  // names without trailing blanks, and their first line
+  bool ReportRepeats = false;              // a block whose name repeats is reported too
   FixedText<80> LineText;
   FixedText<70> StatusText;
 
@@ -53,12 +54,18 @@ class PlainScanner {
   // False when the host asked to stop after the printed line.
   bool TestEmbedStart();
   bool PrintLine();
+  void PrintBlank();
+  void EndBlock();
   void CloseProcedure();
 
   ScanState& state_;
   SpinnerState& spinner_;
-  std::uint8_t SkipEmpty;
+  bool SkipEmpty;
   ScanHost* host_ = nullptr;
+  ScanEvents no_events_;
+  ScanEvents* events_ = &no_events_;
+  long line_ = 0;              // lines read
+  bool refused_open_ = false;  // a block refused for its name waits for its ENDEMBED
 };
 
 }  // namespace quillet

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "embeds/clarion/text_functions.h"
@@ -122,8 +123,7 @@ TextView AsSourceLine(std::string_view stored) {
 
 }  // namespace
 
-EmbedScanner::EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty,
-                           ScanHost& host)
+EmbedScanner::EmbedScanner(ScanState& state, SpinnerState& spinner, bool skip_empty, ScanHost& host)
     : state_(state), spinner_(spinner), SkipEmpty(skip_empty), host_(host), spinner_turned_([this] {
         host_.SpinnerTurned();
       }) {}
@@ -158,10 +158,10 @@ bool EmbedScanner::BeginFile() {
     host_.PrintLineDetail(LineText.Clip());
     return false;
   }
-  InEmbed = 0;
+  InEmbed = false;
   line_number_ = 0;
   refused_open_ = false;
-  if (events_ != nullptr) events_->FileOpened(state_.SourceName);
+  events_->FileOpened(state_.SourceName);
   EmbedNames.Clear();
   state_.ProcedureTitle.Clear();
   EmbedCount = 0;
@@ -181,7 +181,10 @@ class EmbedScanner::HostPrinter {
     if (lines_ != nullptr) lines_->BlockLine(line.whole);
     return go_on;
   }
-  void Blank() { host_.PrintBlankLine(); }
+  void Blank() {
+    host_.PrintBlankLine();
+    if (lines_ != nullptr) lines_->BlockLine({});
+  }
 
  private:
   ScanHost& host_;
@@ -218,6 +221,8 @@ class EmbedScanner::DirectPrinter {
     report_.PrintBlankLine();
   }
 
+  bool Failed() const { return report_.Error().Failed(); }
+
   bool printed = false;  // since the progress last heard of it
 
  private:
@@ -234,6 +239,26 @@ class EmbedScanner::DirectPrinter {
   TextReportWriter& report_;
   PagedReport::LineCursor cursor_;
   bool cursor_out_ = false;
+};
+
+class EmbedScanner::EventPrinter {
+ public:
+  // `lines`: who hears each line of a block whole, or null.
+  explicit EventPrinter(ScanEvents* lines) : lines_(lines) {}
+  void Settle() {}
+  bool Line(PrintedLine line) {
+    if (lines_ != nullptr) lines_->BlockLine(line.whole);
+    return true;
+  }
+  void Blank() {
+    if (lines_ != nullptr) lines_->BlockLine({});
+  }
+  bool Failed() const { return false; }
+
+  static constexpr bool printed = false;
+
+ private:
+  ScanEvents* lines_;
 };
 
 template <class Printer>
@@ -262,12 +287,12 @@ template <class Printer>
     return true;
   }
   if (clip == 0) [[unlikely]] {
-    if (InEmbed == 1) out.Blank();
+    if (InEmbed) out.Blank();
     return true;
   }
   const std::string_view stored = text.substr(0, clip);
   const std::size_t at = FirstNonBlankAt(stored);
-  if (InEmbed == 0) return ScanOutsideBlock(text, stored, at, loop, out);
+  if (!InEmbed) return ScanOutsideBlock(text, stored, at, loop, out);
   return ScanInsideBlock(text, stored, at, loop, out);
 }
 
@@ -297,7 +322,7 @@ template <class Printer>
   if (IsLetter(c) || c == '_') {
     if (SecondTokenMayBeHeaderWord(stored)) {
       TakeLine(text, stored.size(), loop, out);
-      TestProcedureHeader();
+      TakeProcedureHeader();
     }
   } else if (IsBlank(c) && MayStartWith(first, 'E') &&
              (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
@@ -318,8 +343,8 @@ template <class Printer>
   TakeLine(text, stored.size(), loop, out);
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) return out.Line(PrintedPart(stored));
-  InEmbed = 0;
-  EndBlocks();
+  InEmbed = false;
+  EndBlock();
   return true;
 }
 
@@ -347,7 +372,7 @@ void EmbedScanner::KeepLastLine(std::string_view last, const LineLoop& loop) {
 ScanResult EmbedScanner::ScanFile() {
   if (!BeginFile()) return ScanResult::kOpenFailed;
   TextFile& file = state_.SourceFile;
-  HostPrinter out(host_, events_ != nullptr && events_->WantsBlockLines() ? events_ : nullptr);
+  HostPrinter out(host_, events_->WantsBlockLines() ? events_ : nullptr);
   LineLoop loop;
   std::string_view last;
   for (;;) {
@@ -367,7 +392,7 @@ ScanResult EmbedScanner::ScanFile() {
 
 void EmbedScanner::EndFile() {
   CloseProcedure();
-  if (events_ != nullptr) events_->FileEnded(line_number_);
+  events_->FileEnded(line_number_);
 }
 
 // The host hears of the spinner once for all the turns: the redraw shows its last character.
@@ -382,29 +407,41 @@ void EmbedScanner::SpinLines(long lines) {
   if (turned) host_.SpinnerTurned();
 }
 
-bool EmbedScanner::EndOfBlock(LineLoop& loop, DirectPrinter& out, TextReportWriter& report,
-                              bool& stopped) {
+template <class Printer>
+bool EmbedScanner::EndOfBlock(LineLoop& loop, Printer& out, bool& stopped) {
   out.Settle();
   line_number_ = loop.line;
   SpinLines(std::exchange(loop.turns, 0));
-  if (out.printed) {
-    out.printed = false;
-    if (host_.EmbedLinePrinted()) {
-      stopped = true;
-      return false;
+  if constexpr (!std::is_same_v<Printer, EventPrinter>) {
+    if (out.printed) {
+      out.printed = false;
+      if (host_.EmbedLinePrinted()) {
+        stopped = true;
+        return false;
+      }
     }
   }
   // An output that failed takes nothing more: the rest of the file need not be read.
-  return !report.Error().Failed();
+  return !out.Failed();
 }
 
 // The same rules over lines read a block at a time, the lines of blocks printed straight on
 // `report`: the same report, events and spinner turns, with a third of the work. The scanner's
 // variables are set, and the lines given back, only for the rare lines that are tokenized.
 ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
+  DirectPrinter out(report);
+  return ScanByBlocks(out);
+}
+
+ScanResult EmbedScanner::LocateBlocks() {
+  EventPrinter out(events_->WantsBlockLines() ? events_ : nullptr);
+  return ScanByBlocks(out);
+}
+
+template <class Printer>
+ScanResult EmbedScanner::ScanByBlocks(Printer& out) {
   if (!BeginFile()) return ScanResult::kOpenFailed;
   if (!reader_) reader_ = std::make_unique<SourceLineReader>();
-  DirectPrinter out(report);
   LineLoop loop;
   bool stopped = false;
   // The loop is written out here, not handed to the reader: the loop's state then stays in
@@ -425,7 +462,7 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
       ScanLine(text, loop, out);
     }
     last_data = reader.Keep(last_data, last_size);
-    if (!EndOfBlock(loop, out, report, stopped)) break;
+    if (!EndOfBlock(loop, out, stopped)) break;
   }
   out.Settle();
   KeepLastLine(std::string_view(last_data, last_size), loop);
@@ -468,7 +505,7 @@ bool EmbedScanner::HoldsOmitEnd() {
   return state_.SourceLine.View().find(omit_end_) != std::string_view::npos;
 }
 
-void EmbedScanner::TestProcedureHeader() {
+void EmbedScanner::TakeProcedureHeader() {
   LabelWord = Token();
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
@@ -494,7 +531,7 @@ void EmbedScanner::TestProcedureHeader() {
     size += more;
   }
   state_.ProcedureTitle = std::string_view(title, size);
-  if (events_ != nullptr) events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
+  events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
 }
 
 // Whether the line starts a new embed block; then the block has been opened.
@@ -519,7 +556,7 @@ bool EmbedScanner::PastEmbedParenthesis() {
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
     // Outside a block only a refused block's end matters.
-    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlocks();
+    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlock();
     return false;
   }
   PrintColumn = ScanPos - 5;
@@ -557,12 +594,10 @@ bool EmbedScanner::OpenBlock(std::string_view name) {
   block.name = name;
   if (!EmbedNames.Insert(block.name, line_number_)) {
     block.first_line = EmbedNames.LineOf(block.name);
-    if (ReportRepeats == 0) {
-      if (events_ != nullptr) {
-        block.reported = false;
-        refused_open_ = true;
-        events_->BlockStarted(block);
-      }
+    if (!ReportRepeats) {
+      block.reported = false;
+      refused_open_ = true;
+      events_->BlockStarted(block);
       return false;
     }
   }
@@ -572,21 +607,21 @@ bool EmbedScanner::OpenBlock(std::string_view name) {
     host_.PrintBlankLine();
     host_.PrintBlankLine();
   }
-  InEmbed = 1;
+  InEmbed = true;
   ++EmbedCount;
-  if (events_ != nullptr) events_->BlockStarted(block);
+  events_->BlockStarted(block);
   return true;
 }
 
-void EmbedScanner::EndBlocks() {
+void EmbedScanner::EndBlock() {
   refused_open_ = false;
-  if (events_ != nullptr) events_->BlockEnded(line_number_);
+  events_->BlockEnded(line_number_);
 }
 
 void EmbedScanner::CloseProcedure() {
   if (EmbedCount != 0) {
     host_.PrintEmbedTotal(EmbedCount);
-  } else if (!state_.ProcedureTitle.IsBlankText() && SkipEmpty == 0) {
+  } else if (!state_.ProcedureTitle.IsBlankText() && !SkipEmpty) {
     host_.StartProcedurePage();
     host_.PrintEmbedTotal(0);
   }

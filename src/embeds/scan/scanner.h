@@ -2,8 +2,10 @@
 // clarion and text and platform/files and below, never the run or a window.
 //
 // The embed scanner: reads one source file line by line, recognises procedure headers,
-// comments, OMIT blocks and embed blocks, and hands the report every line of every embed
-// block, grouped by procedure, each embed reported once per file.
+// comments, OMIT blocks and embed blocks, tells where they stand as ScanEvents and, when it
+// prints, hands the report every line of every embed block, grouped by procedure, each embed
+// reported once per file. The rules are one set for the report's two ways and for the locator
+// (block_locator.h), which prints nothing.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +59,7 @@ enum class ScanResult {
 class EmbedScanner {
  public:
   // `skip_empty` is the option "Skip procedures with no embeds".
-  EmbedScanner(ScanState& state, SpinnerState& spinner, std::uint8_t skip_empty, ScanHost& host);
+  EmbedScanner(ScanState& state, SpinnerState& spinner, bool skip_empty, ScanHost& host);
 
   EmbedScanner(const EmbedScanner&) = delete;
   EmbedScanner& operator=(const EmbedScanner&) = delete;
@@ -70,26 +72,22 @@ class EmbedScanner {
   // (64 KiB) that printed any, in place of once a line.
   ScanResult ScanFileDirect(TextReportWriter& report);
   // Where the events go; null (the default) for none. `events` must outlive the scans.
-  void SetEvents(ScanEvents* events) { events_ = events; }
+  void SetEvents(ScanEvents* events) { events_ = events != nullptr ? events : &no_events_; }
 
-  // The scanner's variables; they live for the whole report run.
-  std::uint8_t InEmbed = 0;
-  long EmbedCount = 0;
-  long PrintColumn = 0;
-  long ScanPos = 0;
-  long TokenKind = 0;
-  FixedText<64> LabelWord;
-  FixedText<60> KeyWord;  // compared without regard to letter case
-  struct {
-    FixedText<32> OmitText;
-    long OmitLength = 0;
-  } OmitMark;
-  EmbedNameSet EmbedNames;
-  // 1 reports a block whose name the file has had already, as any other block; the
-  // interactive program keeps the rule of one block per name.
-  std::uint8_t ReportRepeats = 0;
-  FixedText<80> LineText;
-  FixedText<70> StatusText;
+  // Scans the file named by SourceName for where its procedures and blocks stand and tells the
+  // events alone, by the same rules as the report's scans: the host hears the status, the
+  // spinner and the page calls, never a block's line. A consumer that wants the lines of
+  // blocks hears them whole, a blank line as an empty one.
+  ScanResult LocateBlocks();
+
+  // The procedure header's label, while its ProcedureHeader event is heard.
+  std::string_view Label() const { return LabelWord.Clip(); }
+  // A new report: no procedure has embeds printed yet.
+  void StartReport() { EmbedCount = 0; }
+  // Reports a block whose name the file has had already, as any other block; the interactive
+  // program keeps the rule of one block per name.
+  void SetReportRepeats(bool on) { ReportRepeats = on; }
+  bool ReportsRepeats() const { return ReportRepeats; }
 
  private:
   // What the loop over a file's lines keeps from one line to the next, whichever way the file
@@ -106,6 +104,8 @@ class EmbedScanner {
   // (and may stop the report after it), or written in place into the text report's buffer.
   class HostPrinter;
   class DirectPrinter;
+  // The locator's: nothing printed, the lines handed whole to the consumers that want them.
+  class EventPrinter;
   // A block's line as the report prints it (`cut` to 80 columns) and from the same column to
   // its end (`whole`), for the consumers that compare or search the code.
   struct PrintedLine {
@@ -130,9 +130,14 @@ class EmbedScanner {
   void TakeLine(std::string_view text, std::size_t clip, const LineLoop& loop, Printer& out);
   // The part of a block's line that the report prints, and the line from its column on.
   PrintedLine PrintedPart(std::string_view stored);
+  // The loop over a file read a block (64 KiB) at a time, for the printers that need no call
+  // after each line.
+  template <class Printer>
+  ScanResult ScanByBlocks(Printer& out);
   // After the lines of a block of the file read straight: the spinner's turns, and the
   // progress told of the lines printed; false when the reading is to end.
-  bool EndOfBlock(LineLoop& loop, DirectPrinter& out, TextReportWriter& report, bool& stopped);
+  template <class Printer>
+  bool EndOfBlock(LineLoop& loop, Printer& out, bool& stopped);
   // The last line read, `last`, is left in SourceLine; a file without lines leaves the line
   // before it.
   void KeepLastLine(std::string_view last, const LineLoop& loop);
@@ -158,7 +163,9 @@ class EmbedScanner {
   OmitLine OmitStart(std::string_view stored, std::size_t at);
   // Whether the current line, inside an OMIT block, holds its terminator.
   bool HoldsOmitEnd();
-  void TestProcedureHeader();
+  // Takes the line as a procedure header when its second token is the keyword: the last
+  // procedure is closed and the new title set.
+  void TakeProcedureHeader();
   bool TestEmbedStart();
   // Whether the line is EMBED( as the tokenizer reads it; ScanPos is then after the "(".
   bool PastEmbedParenthesis();
@@ -168,7 +175,8 @@ class EmbedScanner {
   // Opens the block named `name`, unless the file has reported the name and repeats are not.
   bool OpenBlock(std::string_view name);
   void CloseProcedure();
-  void EndBlocks();
+  // The ENDEMBED of the block open, or of the block refused for its name.
+  void EndBlock();
   // The start and end of a file's scan, as both ways have them; BeginFile is false when the
   // file did not open (its error page printed).
   bool BeginFile();
@@ -176,9 +184,26 @@ class EmbedScanner {
   // Turns the spinner once for each of `lines` lines read.
   void SpinLines(long lines);
 
+  // The scanner's variables; they live for the whole report run.
+  bool InEmbed = false;
+  long EmbedCount = 0;
+  long PrintColumn = 0;
+  long ScanPos = 0;
+  long TokenKind = 0;
+  FixedText<64> LabelWord;
+  FixedText<60> KeyWord;  // compared without regard to letter case
+  struct {
+    FixedText<32> OmitText;
+    long OmitLength = 0;
+  } OmitMark;
+  EmbedNameSet EmbedNames;
+  bool ReportRepeats = false;
+  FixedText<80> LineText;
+  FixedText<70> StatusText;
+
   ScanState& state_;
   SpinnerState& spinner_;
-  std::uint8_t SkipEmpty;
+  bool SkipEmpty;
   ScanHost& host_;
   std::function<void()> spinner_turned_;
   // The current line as the file holds it; SourceLine gets it only when StoreLine is called,
@@ -187,7 +212,8 @@ class EmbedScanner {
   std::size_t clip_ = 0;          // text_'s length without trailing blanks
   std::int32_t quiet_turns_ = 0;  // spinner turns that only count; see QuietSpinnerTurns
   bool line_stored_ = true;
-  ScanEvents* events_ = nullptr;
+  ScanEvents no_events_;
+  ScanEvents* events_ = &no_events_;  // never null: what the scan does cannot hang on a listener
   long line_number_ = 0;
   bool refused_open_ = false;                 // a block refused for its name waits for its ENDEMBED
   std::unique_ptr<SourceLineReader> reader_;  // for ScanFileDirect, made at its first use

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "embeds/scan/block_locator.h"
 #include "embeds/scan/plain_scanner.h"
 #include "embeds/writers/text_report_writer.h"
 #include "platform/os/in_memory_system.h"
@@ -61,6 +62,21 @@ class RecordingEvents : public ScanEvents {
   std::vector<std::string>& events_;
 };
 
+// The events and every line of a block whole ("=" and the line), as a consumer that compares
+// or searches the code hears them.
+class RecordingLines : public RecordingEvents {
+ public:
+  explicit RecordingLines(std::vector<std::string>& events)
+      : RecordingEvents(events), lines_(events) {}
+  bool WantsBlockLines() const override { return true; }
+  void BlockLine(std::string_view whole_line) override {
+    lines_.push_back("=" + std::string(whole_line));
+  }
+
+ private:
+  std::vector<std::string>& lines_;
+};
+
 // The host of a scan straight on a text report: what the scanner asks of the report goes to
 // `writer`, as the report run sends it.
 class WriterHost : public ScanHost {
@@ -98,18 +114,49 @@ class ScannerTest : public ::testing::Test {
     scan_->SourceName = path_;
     EmbedScanner scanner(*scan_, spinner_, skip_empty, host_);
     scanner.SetEvents(events_);
-    scanner.ReportRepeats = report_repeats_;
+    scanner.SetReportRepeats(report_repeats_);
     result_ = scanner.ScanFile();
     return host_.events;
   }
-  // The same with the scanner's plain twin, which tells no events.
-  std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty = 0) {
+  // The same with the scanner's plain twin; its events, and the lines of its blocks whole, go to
+  // `events`.
+  std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty,
+                                     Events& events) {
     system_.AddFile(path_, bytes);
     scan_->SourceName = path_;
     PlainScanner twin(*scan_, spinner_, skip_empty);
+    RecordingLines recorder(events);
+    twin.SetEvents(&recorder);
     twin.ReportRepeats = report_repeats_;
     result_ = twin.ScanFile(host_);
     return host_.events;
+  }
+  std::vector<std::string> ScanPlain(const std::string& bytes, std::uint8_t skip_empty = 0) {
+    Events events;
+    return ScanPlain(bytes, skip_empty, events);
+  }
+  // What the line-by-line scan tells a consumer that wants the lines of blocks whole.
+  Events ScanForLines(const std::string& bytes, std::uint8_t skip_empty) {
+    system_.AddFile(path_, bytes);
+    scan_->SourceName = path_;
+    Events events;
+    RecordingLines recorder(events);
+    RecordingHost host(*scan_);
+    EmbedScanner scanner(*scan_, spinner_, skip_empty, host);
+    scanner.SetEvents(&recorder);
+    scanner.SetReportRepeats(report_repeats_);
+    scanner.ScanFile();
+    return events;
+  }
+  // What the locator tells of the source: its events and the lines of its blocks whole.
+  Events Locate(const std::string& bytes) {
+    system_.AddFile(path_, bytes);
+    Events events;
+    RecordingLines recorder(events);
+    BlockLocator locator;
+    locator.SetReportRepeats(report_repeats_ != 0);
+    EXPECT_TRUE(locator.Locate(path_, recorder)) << bytes;
+    return events;
   }
   // The report bytes of the scan that prints the lines of blocks straight on a text report, as
   // the batch report and the worker threads scan; its events go to `events`.
@@ -122,8 +169,8 @@ class ScannerTest : public ::testing::Test {
     WriterHost host(writer);
     RecordingEvents recorder(events);
     EmbedScanner scanner(*scan_, spinner_, skip_empty, host);
-    if (events_ != nullptr) scanner.SetEvents(&recorder);
-    scanner.ReportRepeats = report_repeats_;
+    scanner.SetEvents(&recorder);
+    scanner.SetReportRepeats(report_repeats_);
     result_ = scanner.ScanFileDirect(writer);
     EXPECT_TRUE(writer.Close());
     return sink.bytes;
@@ -156,16 +203,27 @@ class ScannerTest : public ::testing::Test {
     scan_->ProcedureTitle = title;
     return sink.bytes;
   }
-  // Scans `source` every way a file is scanned: line by line, straight on a text report, and
-  // with the plain twin. Each must give `expected` (the events, "@...", only the program's
-  // scanner), end as the twin ends, leave the same line behind and turn the spinner as often.
+  // Scans `source` every way a file is scanned: line by line, straight on a text report, with
+  // the plain twin, and by the locator. Each must give `expected` (the events, "@...", only
+  // when events_ is set), end as the twin ends, leave the same line behind and turn the spinner
+  // as often; the locator must tell the twin's events and the lines of its blocks whole, and
+  // the scans that print the same events, whether a listener is attached or not.
   void ExpectEveryWay(const std::string& source, const Events& expected,
                       std::uint8_t skip_empty = 0) {
     Events calls, events;
     for (const std::string& e : expected) (e.starts_with("@") ? events : calls).push_back(e);
     const auto turns_from = spinner_.SpinnerCount;
     host_.events.clear();
-    EXPECT_EQ(ScanPlain(source, skip_empty), calls) << "plain twin: " << source;
+    Events plain_events;
+    EXPECT_EQ(ScanPlain(source, skip_empty, plain_events), calls) << "plain twin: " << source;
+    EXPECT_EQ(Locate(source), plain_events) << "locator: " << source;
+    Events plain_places;
+    for (const std::string& e : plain_events) {
+      if (!e.starts_with("=")) plain_places.push_back(e);
+    }
+    if (events_ != nullptr) {
+      EXPECT_EQ(plain_places, events) << "plain twin: " << source;
+    }
     const ScanResult plain_result = result_;
     const std::string plain_line(scan_->SourceLine.Clip());
     const auto plain_turns = spinner_.SpinnerCount - turns_from;
@@ -178,11 +236,12 @@ class ScannerTest : public ::testing::Test {
     auto from = spinner_.SpinnerCount;
     EXPECT_EQ(Scan(source, skip_empty), expected) << "line by line: " << source;
     same_end("line by line: ", from);
+    EXPECT_EQ(ScanForLines(source, skip_empty), plain_events) << "line by line, whole: " << source;
     Events direct_events;
     from = spinner_.SpinnerCount;
     const std::string direct = ScanDirect(source, skip_empty, direct_events);
     EXPECT_EQ(Lines(direct), Lines(Printed(calls))) << "direct: " << source;
-    EXPECT_EQ(direct_events, events) << "direct: " << source;
+    EXPECT_EQ(direct_events, plain_places) << "direct: " << source;
     same_end("direct: ", from);
   }
   std::unique_ptr<ScanState> scan_ = std::make_unique<ScanState>();
@@ -389,9 +448,11 @@ TEST_F(ScannerTest, ThePlainTwinAgreesOnTheFixtures) {
       const std::int32_t fast_turns = spinner_.SpinnerCount;
       host_.events.clear();
       spinner_.SpinnerCount = 0;
-      EXPECT_EQ(ScanPlain(bytes, skip_empty), fast) << file;
+      Events plain_events;
+      EXPECT_EQ(ScanPlain(bytes, skip_empty, plain_events), fast) << file;
       EXPECT_EQ(scan_->SourceLine.Clip(), fast_line) << file;
       EXPECT_EQ(spinner_.SpinnerCount, fast_turns) << file;
+      EXPECT_EQ(Locate(bytes), plain_events) << file;
     }
   }
 }
@@ -465,6 +526,10 @@ TEST_F(ScannerTest, EventsCarryLineNumbersAsTheFileIsRead) {
       {"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\x1A  ENDEMBED\r\nQ PROCEDURE\r\n",
        {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "line a", "total 1",
         "@lines 3"}},
+      // An empty line inside a block: a blank line, and an empty line to those that want them.
+      {"  EMBED(~~~~A~~~~)\r\n\r\n  a\r\n  ENDEMBED\r\n",
+       {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "blank", "line a", "@end 4", "total 1",
+        "@lines 4"}},
       // A file with no line end after its last line, and a block left open at its end.
       {"  EMBED(~~~~A~~~~)\r\n  a",
        {"page ", "@block 1 A", "line EMBED(~~~~A~~~~)", "line a", "total 1", "@lines 2"}},

@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -14,6 +12,7 @@
 
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
+#include "platform/files/whole_file.h"
 #include "platform/os/system.h"
 
 namespace quillet {
@@ -156,6 +155,9 @@ long LineFeedsIn(std::string_view text) {
   return count;
 }
 
+// A file is searched whole in memory: one past any source's size is named, not searched.
+constexpr WholeFileLimit kGrepRead{kLargestSearchedFile, "search"};
+
 std::string JsonNumberOrNull(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
@@ -204,9 +206,7 @@ class FileSearcher::Places final : public ScanEvents {
       block.procedure_line = start.procedure_line;
       block.name = names.substr(start.name.first, start.name.second);
       block.line = start.line;
-      // Every line from the EMBED( up to the ENDEMBED, or to the file's end, is the block's.
-      const long printed =
-          start.end_line != 0 ? start.end_line - start.line : lines - start.line + 1;
+      const long printed = BlockLineCount(start.line, start.end_line, lines);
       block.first = start.line + 1;
       block.last = start.line + printed - 1;
       block.name_line = start.name_line;
@@ -253,13 +253,9 @@ class FileSearcher::Places final : public ScanEvents {
 FileSearcher::FileSearcher(const LineMatcher& matcher, const GrepSettings& settings)
     : settings_(settings), matcher_(matcher.Clone()) {
   places_ = std::make_unique<Places>(*this);
-  writer_ = std::make_unique<TextReportWriter>(state_.Scan);
-  run_ = std::make_unique<EmbedReportRun>(state_.Parts(), progress_, *writer_);
-  run_->PrintDirectlyOn(writer_.get());
-  run_->AddEvents(*places_);
-  run_->Open(nowhere_);
+  locator_ = std::make_unique<BlockLocator>();
   // The scan reads the bytes the search read, not the file a second time.
-  state_.Scan.SourceFile.OpenWith(
+  locator_->OpenWith(
       [this](const std::string& name, ErrorState& error) -> std::unique_ptr<ReadableFile> {
         if (name != read_path_) return System().OpenForReading(name, error);
         return ReadableBytes(read_);
@@ -271,50 +267,11 @@ FileSearcher::~FileSearcher() = default;
 void FileSearcher::Search(const std::string& path, FileSearch& result) {
   result.path = path;
   ErrorState error;
-  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
-  bytes_.clear();
-  // A file is searched whole in memory: one past any source's size is named, not searched,
-  // rather than taking the machine's memory (or the process) with it.
-  std::string too_large;
-  if (file) {
-    const auto size = static_cast<std::size_t>(std::max(file->Size(), 0LL));
-    try {
-      if (size > kLargestSearchedFile) throw std::length_error("file");
-      if (size > bytes_.capacity()) {
-        // Made anew with an eighth to spare, not doubled as reserve would: the files of a tree
-        // are of like sizes, and every page of a bigger buffer is one more fault to clear.
-        std::string().swap(bytes_);
-        bytes_.reserve(size + size / 8);
-      }
-      // Through a buffer that stays in the cache: the kernel's copy straight into a buffer of
-      // the file's size, fresh pages, costs more than the copy after it.
-      char buffer[64 * 1024];
-      for (;;) {
-        const long long got = file->Read(buffer, sizeof buffer, error);
-        if (got <= 0) break;
-        if (bytes_.size() + static_cast<std::size_t>(got) > kLargestSearchedFile) {
-          throw std::length_error("file");
-        }
-        bytes_.append(buffer, static_cast<std::size_t>(got));
-      }
-    } catch (const std::length_error&) {
-      too_large = "too large to search (more than 1 GiB)";
-    } catch (const std::bad_alloc&) {
-      too_large = "not enough memory to search it";
-    }
-  }
-  if (!too_large.empty()) {
-    std::string().swap(bytes_);
-    result.opened = false;
-    result.open_error = too_large;
-    return;
-  }
-  if (!file || error.Failed()) {
+  if (ReadWhole(path, kGrepRead, bytes_, error) != WholeFile::kRead) {
     result.opened = false;
     result.open_error = error.message;
     return;
   }
-  file.reset();
   const std::string_view bytes(bytes_);
   read_path_ = path;
   read_ = bytes;
@@ -332,9 +289,9 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     return;
 
   blocks_.clear();
-  if (run_->ReportFile(path) == ScanResult::kOpenFailed) {
+  if (!locator_->Locate(path, *places_)) {
     result.opened = false;
-    result.open_error = run_->OpenError().message;
+    result.open_error = locator_->OpenError().message;
     return;
   }
   if (!places_->Ended()) blocks_.clear();
@@ -440,6 +397,33 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
          settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock;
 }
 
+// Inlined: it runs for every line searched.
+[[gnu::always_inline]] inline bool FileSearcher::Selects(const Line& line, bool every_match,
+                                                         std::string& error, FileSearch& result) {
+  spans_.clear();
+  std::size_t from = 0;
+  for (;;) {
+    MatchSpan span;
+    const MatchResult found = matcher_->Find(line.text, from, span, error);
+    if (found == MatchResult::kFailed) {
+      result.failures.push_back(std::to_string(line.number) + ": " + error);
+      return false;
+    }
+    if (found == MatchResult::kNone) break;
+    spans_.push_back(span);
+    if (!every_match || settings_.invert) break;
+    from = span.end;
+    if (span.end == span.start) {
+      // Past an empty match by one character.
+      ++from;
+      while (from < line.text.size() &&
+             (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
+        ++from;
+    }
+  }
+  return settings_.invert ? spans_.empty() : !spans_.empty();
+}
+
 void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& lines,
                                FileSearch& result) {
   const GrepForm form = settings_.form;
@@ -465,31 +449,7 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
       --after_left;
       continue;
     }
-    spans_.clear();
-    bool failed = false;
-    std::size_t from = 0;
-    for (;;) {
-      MatchSpan span;
-      const MatchResult found = matcher_->Find(line.text, from, span, error);
-      if (found == MatchResult::kFailed) {
-        result.failures.push_back(std::to_string(line.number) + ": " + error);
-        failed = true;
-        break;
-      }
-      if (found == MatchResult::kNone) break;
-      spans_.push_back(span);
-      if (!every_match || settings_.invert) break;
-      from = span.end;
-      if (span.end == span.start) {
-        // Past an empty match by one character.
-        ++from;
-        while (from < line.text.size() &&
-               (static_cast<unsigned char>(line.text[from]) & 0xC0) == 0x80)
-          ++from;
-      }
-    }
-    const bool selected = !failed && (settings_.invert ? spans_.empty() : !spans_.empty());
-    if (!selected) {
+    if (!Selects(line, every_match, error, result)) {
       if (with_context && after_left > 0) {
         WriteLine(result.path, block, line, false, result.output);
         next_unprinted = i + 1;
@@ -519,20 +479,22 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
     after_left = with_context ? settings_.after : 0;
   }
   if (settings_.most_hits > 0 && hits_left_ == 0 && after_left == 0) file_done_ = true;
-  if (form == GrepForm::kCountPerBlock && count > 0) {
-    std::string& out = result.output;
-    Coloured(out, settings_.colour, kFileColour, ShownPath(result.path));
-    if (settings_.null_after_name) {
-      out += '\0';
-    } else {
-      Coloured(out, settings_.colour, kSeparatorColour, ":");
-    }
-    Coloured(out, settings_.colour, kNumberColour, std::to_string(block.line));
+  if (form == GrepForm::kCountPerBlock && count > 0) WriteCount(block, count, result);
+}
+
+void FileSearcher::WriteCount(const Block& block, long count, FileSearch& result) const {
+  std::string& out = result.output;
+  Coloured(out, settings_.colour, kFileColour, ShownPath(result.path));
+  if (settings_.null_after_name) {
+    out += '\0';
+  } else {
     Coloured(out, settings_.colour, kSeparatorColour, ":");
-    out += ' ';
-    WriteNames(block, out);
-    out += ' ' + std::to_string(count) + '\n';
   }
+  Coloured(out, settings_.colour, kNumberColour, std::to_string(block.line));
+  Coloured(out, settings_.colour, kSeparatorColour, ":");
+  out += ' ';
+  WriteNames(block, out);
+  out += ' ' + std::to_string(count) + '\n';
 }
 
 void FileSearcher::WriteNames(const Block& block, std::string& out) const {
@@ -548,41 +510,12 @@ void FileSearcher::WriteNames(const Block& block, std::string& out) const {
 
 void FileSearcher::WriteLine(const std::string& path, const Block& block, const Line& line,
                              bool hit, std::string& out) const {
-  const bool colour = settings_.colour;
-  const std::string_view text = line.text;
   if (settings_.form == GrepForm::kJson) {
-    out += hit ? "{\"type\":\"match\"" : "{\"type\":\"context\"";
-    out += ",\"file\":" + JsonString(IsUtf8(path) ? path : ShownUtf8(path));
-    out += ",\"procedure\":" + JsonString(ShownUtf8(block.procedure));
-    out += ",\"procedure_line\":" + JsonNumberOrNull(block.procedure_line);
-    out += ",\"name\":" + JsonString(ShownUtf8(block.name));
-    out += ",\"name_line\":" + std::to_string(block.name_line);
-    out += ",\"block_line\":" + std::to_string(block.line);
-    out += ",\"state\":\"" + std::string(StateWord(block.state)) + "\"";
-    out += ",\"line\":" + std::to_string(line.number);
-    if (hit) {
-      const std::size_t column =
-          spans_.empty() ? 1 : Characters(text.substr(0, spans_[0].start)) + 1;
-      out += ",\"column\":" + std::to_string(column);
-    }
-    out += ",\"text\":" + JsonString(text);
-    if (hit) {
-      out += ",\"matches\":[";
-      for (std::size_t i = 0; i < spans_.size(); ++i) {
-        const MatchSpan& span = spans_[i];
-        const std::size_t start_char = Characters(text.substr(0, span.start));
-        out += (i == 0 ? "" : ",");
-        out += "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
-               ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
-               std::to_string(start_char +
-                              Characters(text.substr(span.start, span.end - span.start))) +
-               "}";
-      }
-      out += "]";
-    }
-    out += "}\n";
+    WriteJsonLine(path, block, line, hit, out);
     return;
   }
+  const bool colour = settings_.colour;
+  const std::string_view text = line.text;
   const auto location = [&](std::size_t column) {
     Coloured(out, colour, kFileColour, ShownPath(path));
     if (settings_.null_after_name) {
@@ -626,6 +559,40 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     out += text.substr(at);
   }
   out += '\n';
+}
+
+void FileSearcher::WriteJsonLine(const std::string& path, const Block& block, const Line& line,
+                                 bool hit, std::string& out) const {
+  const std::string_view text = line.text;
+  out += hit ? "{\"type\":\"match\"" : "{\"type\":\"context\"";
+  out += ",\"file\":" + JsonString(IsUtf8(path) ? path : ShownUtf8(path));
+  out += ",\"procedure\":" + JsonString(ShownUtf8(block.procedure));
+  out += ",\"procedure_line\":" + JsonNumberOrNull(block.procedure_line);
+  out += ",\"name\":" + JsonString(ShownUtf8(block.name));
+  out += ",\"name_line\":" + std::to_string(block.name_line);
+  out += ",\"block_line\":" + std::to_string(block.line);
+  out += ",\"state\":\"" + std::string(StateWord(block.state)) + "\"";
+  out += ",\"line\":" + std::to_string(line.number);
+  if (hit) {
+    const std::size_t column = spans_.empty() ? 1 : Characters(text.substr(0, spans_[0].start)) + 1;
+    out += ",\"column\":" + std::to_string(column);
+  }
+  out += ",\"text\":" + JsonString(text);
+  if (hit) {
+    out += ",\"matches\":[";
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      const MatchSpan& span = spans_[i];
+      const std::size_t start_char = Characters(text.substr(0, span.start));
+      out += (i == 0 ? "" : ",");
+      out +=
+          "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
+          ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
+          std::to_string(start_char + Characters(text.substr(span.start, span.end - span.start))) +
+          "}";
+    }
+    out += "]";
+  }
+  out += "}\n";
 }
 
 }  // namespace quillet

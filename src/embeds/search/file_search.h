@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "embeds/clarion/scan_events.h"
-#include "embeds/run/embed_report.h"
+#include "embeds/scan/block_locator.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/writers/block_filter.h"
 #include "embeds/writers/block_list.h"
-#include "embeds/writers/silent_writer.h"
-#include "embeds/writers/text_report_writer.h"
 
 namespace quillet {
 
@@ -99,22 +97,24 @@ class FileSearcher {
   // Decodes `lines` and searches them as `block`'s; false when the file needs no more.
   bool SearchDecoded(const Block& block, std::vector<Line>& lines, FileSearch& result);
   void SearchBlock(const Block& block, const std::vector<Line>& lines, FileSearch& result);
+  // Whether `line` is selected, its matches in spans_ (all of them when `every_match`); a line
+  // the engine gives up on is a failure, not selected.
+  bool Selects(const Line& line, bool every_match, std::string& error, FileSearch& result);
+  // -c's line for `block`.
+  void WriteCount(const Block& block, long count, FileSearch& result) const;
   // Adds the hit or context line `line` of `block` to the output.
   void WriteLine(const std::string& path, const Block& block, const Line& line, bool hit,
                  std::string& out) const;
+  // The same as a JSON object.
+  void WriteJsonLine(const std::string& path, const Block& block, const Line& line, bool hit,
+                     std::string& out) const;
   // "PROCEDURE / EMBED" and the separator that follows, as the text forms write them.
   void WriteNames(const Block& block, std::string& out) const;
 
   const GrepSettings& settings_;
   std::unique_ptr<LineMatcher> matcher_;
-  ReportState state_;
-  ReportProgress progress_;
-  // The scan prints its blocks' lines straight on a report that goes nowhere: the quickest of
-  // its ways to be told where blocks stand.
-  NoOutput nowhere_;
-  std::unique_ptr<TextReportWriter> writer_;
+  std::unique_ptr<BlockLocator> locator_;
   std::unique_ptr<Places> places_;
-  std::unique_ptr<EmbedReportRun> run_;
   std::vector<Block> blocks_;  // the file's, in the order of the file
   std::string names_;          // of the blocks and their procedures
   std::string bytes_;          // the file as read

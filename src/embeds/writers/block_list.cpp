@@ -108,8 +108,7 @@ void BlockList::FileEnded(long lines) {
     row.procedure = block.procedure;
     row.procedure_line = block.procedure_line;
     row.name = block.name;
-    // Every line from the EMBED( up to the ENDEMBED, or to the file's end, is printed.
-    row.lines = block.end_line != 0 ? block.end_line - block.line : lines - block.line + 1;
+    row.lines = BlockLineCount(block.line, block.end_line, lines);
     row.state = !block.reported       ? BlockState::kRepeatedName
                 : block.end_line == 0 ? BlockState::kUnterminated
                                       : BlockState::kReported;
@@ -118,6 +117,16 @@ void BlockList::FileEnded(long lines) {
   }
   blocks_.clear();
   first_open_ = 0;
+}
+
+std::string BlockRowJsonFields(const BlockRow& row) {
+  return "\"file\":" + JsonString(IsUtf8(row.file) ? std::string(row.file) : ShownUtf8(row.file)) +
+         ",\"line\":" + std::to_string(row.line) + ",\"end_line\":" + JsonNumber(row.end_line) +
+         ",\"procedure\":" + JsonString(ShownUtf8(row.procedure)) +
+         ",\"procedure_line\":" + JsonNumber(row.procedure_line) +
+         ",\"name\":" + JsonString(ShownUtf8(row.name)) +
+         ",\"lines\":" + std::to_string(row.lines) + ",\"state\":\"" +
+         std::string(StateWord(row.state)) + "\",\"name_line\":" + std::to_string(row.name_line);
 }
 
 std::string_view ListHeader(ListFormat format) {
@@ -137,15 +146,7 @@ std::string FormatBlockRow(const BlockRow& row, ListFormat format) {
              std::to_string(row.lines) + "\t" + std::string(StateWord(row.state)) + "\t" +
              std::to_string(row.name_line) + "\n";
     case ListFormat::kJson:
-      return "{\"file\":" +
-             JsonString(IsUtf8(row.file) ? std::string(row.file) : ShownUtf8(row.file)) +
-             ",\"line\":" + std::to_string(row.line) + ",\"end_line\":" + JsonNumber(row.end_line) +
-             ",\"procedure\":" + JsonString(ShownUtf8(row.procedure)) +
-             ",\"procedure_line\":" + JsonNumber(row.procedure_line) +
-             ",\"name\":" + JsonString(ShownUtf8(row.name)) +
-             ",\"lines\":" + std::to_string(row.lines) + ",\"state\":\"" +
-             std::string(StateWord(row.state)) +
-             "\",\"name_line\":" + std::to_string(row.name_line) + "}\n";
+      return "{" + BlockRowJsonFields(row) + "}\n";
   }
   return {};
 }

@@ -35,6 +35,9 @@ struct BlockRow {
   long name_line = 0;  // the EMBED( line of the file's first block of this name
 };
 
+// The fields of `row`'s JSON object, without its braces: "file" to "name_line".
+std::string BlockRowJsonFields(const BlockRow& row);
+
 // Collects the rows of a file and hands them on, in report order, when the file has been read.
 class BlockList : public ScanEvents {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -12,6 +14,22 @@ std::string Parent(const std::string& absolute) {
   const std::size_t slash = absolute.rfind('/');
   return slash == 0 ? "/" : absolute.substr(0, slash);
 }
+
+// A file that tells another size than it reads.
+class ShownSizeFile final : public ReadableFile {
+ public:
+  ShownSizeFile(std::unique_ptr<ReadableFile> file, long long size)
+      : file_(std::move(file)), size_(size) {}
+  long long Read(char* buffer, std::size_t size, ErrorState& error) override {
+    return file_->Read(buffer, size, error);
+  }
+  bool Rewind(ErrorState& error) override { return file_->Rewind(error); }
+  long long Size() const override { return size_; }
+
+ private:
+  std::unique_ptr<ReadableFile> file_;
+  long long size_;
+};
 
 }  // namespace
 
@@ -65,6 +83,10 @@ void InMemorySystem::AddOther(std::string_view path) {
   nodes_[at] = Node{FileKind::kOther, {}, 0};
 }
 
+void InMemorySystem::SetShownSize(std::string_view path, long long size) {
+  nodes_.at(Absolute(path)).shown_size = size;
+}
+
 void InMemorySystem::FailListing(std::string_view directory, int code) {
   AddDirectory(directory);
   nodes_[Absolute(directory)].list_error = code;
@@ -95,7 +117,8 @@ std::unique_ptr<ReadableFile> InMemorySystem::OpenForReading(std::string_view pa
     error.SetFromErrno(node->kind == FileKind::kDirectory ? EISDIR : EINVAL, std::string(path));
     return nullptr;
   }
-  return ReadableCopy(node->bytes);
+  if (node->shown_size < 0) return ReadableCopy(node->bytes);
+  return std::make_unique<ShownSizeFile>(ReadableCopy(node->bytes), node->shown_size);
 }
 
 bool InMemorySystem::Exists(std::string_view path) {

@@ -21,6 +21,9 @@ class InMemorySystem final : public SystemInterface {
 
   // Creates the file `path` (its directories too) holding `bytes`, or replaces its bytes.
   void AddFile(std::string_view path, std::string bytes);
+  // Makes the file `path` say, when opened, that it holds `size` bytes, as a file that grows
+  // while it is read does, or one larger than a test could hold; it still reads as its bytes.
+  void SetShownSize(std::string_view path, long long size);
   // Creates the directory `path` and the directories above it.
   void AddDirectory(std::string_view path);
   // Creates a name that is neither a file nor a directory, as a FIFO or a device is.
@@ -58,6 +61,7 @@ class InMemorySystem final : public SystemInterface {
     FileKind kind = FileKind::kDirectory;
     std::string bytes;
     int list_error = 0;
+    long long shown_size = -1;  // the size of `bytes` when negative
   };
   class Writer;
   const Node* Find(const std::string& absolute) const;

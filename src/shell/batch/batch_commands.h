@@ -57,5 +57,7 @@ int RunBatchCommand(const BatchCommand& command, const std::vector<std::string>&
 std::span<const BatchCommand> BatchCommands();
 // The options of `quillet` itself, before any command: --help and --version.
 const std::vector<OptionDeclaration>& ProgramOptions();
+// The program's --help text: how each command is called, its summary and the program's options.
+std::string ProgramHelp();
 
 }  // namespace quillet

@@ -7,6 +7,25 @@
 #include "shell/cli/command_options.h"
 
 namespace quillet {
+
+OptionDeclaration OptionDeclaration::Help(std::string_view text) const {
+  OptionDeclaration option = *this;
+  option.help = text;
+  return option;
+}
+
+OptionDeclaration OptionDeclaration::Value(std::string_view name) const {
+  OptionDeclaration option = *this;
+  option.value_name = name;
+  return option;
+}
+
+OptionDeclaration OptionDeclaration::StartsHelpSection() const {
+  OptionDeclaration option = *this;
+  option.starts_help_section = true;
+  return option;
+}
+
 namespace {
 
 // "a", "a or b", "a, b or c".
@@ -44,75 +63,67 @@ std::string FormatValues(const CommandDeclaration& declaration) {
   return words;
 }
 
-// Takes the value of a shared option; the error's text, or empty.
-std::string TakeShared(const CommandDeclaration& declaration, int id, const std::string& value,
-                       BatchOptions& options) {
-  switch (id) {
-    case kOutputOption:
-      options.output = value;
-      return {};
-    case kRecursiveOption:
-      options.recursive = true;
-      return {};
-    case kRepeatsOption:
-      options.repeats = true;
-      return {};
-    case kMaskOption:
-      if (value.empty()) return "the mask is empty";
-      options.mask = value;
-      return {};
-    case kJobsOption: {
-      std::string error;
-      options.jobs = ParseJobs(value, error);
-      return options.jobs == 0 ? error : std::string();
-    }
-    case kFormatOption: {
-      std::string format = LowerAscii(value);
-      if (format == "jsonl") format = "json";
-      const auto& formats = declaration.formats;
-      if (std::find(formats.begin(), formats.end(), format) == formats.end()) {
-        return "unknown format '" + value + "' (" + OneOf(formats) + ")";
-      }
-      options.format = format;
-      return {};
-    }
-    case kEncodingOption: {
-      const std::string encoding = LowerAscii(value);
-      if (encoding == "cp437") {
-        options.encoding = TextEncoding::kCp437;
-      } else if (encoding == "utf-8" || encoding == "utf8") {
-        options.encoding = TextEncoding::kUtf8;
-      } else if (encoding == "auto") {
-        options.encoding = TextEncoding::kAuto;
-      } else {
-        return "unknown encoding '" + value + "' (cp437, utf-8 or auto)";
-      }
-      options.encoding_given = true;
-      return {};
-    }
-    case kColourOption: {
-      const std::string when = LowerAscii(value);
-      if (when == "auto") {
-        options.colour = ColourWhen::kAuto;
-      } else if (when.empty() || when == "always" || when == "yes") {
-        // Alone it means always, as for git and GNU diff.
-        options.colour = ColourWhen::kAlways;
-      } else if (when == "never" || when == "no") {
-        options.colour = ColourWhen::kNever;
-      } else {
-        return "invalid colour '" + value + "' (auto, always or never)";
-      }
-      return {};
-    }
-    case kProcedureOption:
-      options.procedures.push_back(value);
-      return {};
-    case kNameOption:
-      options.names.push_back(value);
-      return {};
-    default:
-      return {};
+std::string TakeFormat(const std::string& value, BatchOptions& options,
+                       const CommandDeclaration& command) {
+  std::string format = LowerAscii(value);
+  if (format == "jsonl") format = "json";
+  const auto& formats = command.formats;
+  const auto found = std::find(formats.begin(), formats.end(), format);
+  if (found == formats.end()) return "unknown format '" + value + "' (" + OneOf(formats) + ")";
+  options.format = {static_cast<std::size_t>(found - formats.begin()), *found};
+  return {};
+}
+
+std::string TakeEncoding(const std::string& value, BatchOptions& options,
+                         const CommandDeclaration&) {
+  const std::string encoding = LowerAscii(value);
+  if (encoding == "cp437") {
+    options.encoding = TextEncoding::kCp437;
+  } else if (encoding == "utf-8" || encoding == "utf8") {
+    options.encoding = TextEncoding::kUtf8;
+  } else if (encoding == "auto") {
+    options.encoding = TextEncoding::kAuto;
+  } else {
+    return "unknown encoding '" + value + "' (cp437, utf-8 or auto)";
   }
+  options.encoding_given = true;
+  return {};
+}
+
+std::string TakeColour(const std::string& value, BatchOptions& options, const CommandDeclaration&) {
+  const std::string when = LowerAscii(value);
+  if (when == "auto") {
+    options.colour = ColourWhen::kAuto;
+  } else if (when.empty() || when == "always" || when == "yes") {
+    // Alone it means always, as for git and GNU diff.
+    options.colour = ColourWhen::kAlways;
+  } else if (when == "never" || when == "no") {
+    options.colour = ColourWhen::kNever;
+  } else {
+    return "invalid colour '" + value + "' (auto, always or never)";
+  }
+  return {};
+}
+
+std::string TakeJobs(const std::string& value, BatchOptions& options, const CommandDeclaration&) {
+  std::string error;
+  options.jobs = ParseJobs(value, error);
+  return options.jobs == 0 ? error : std::string();
+}
+
+std::string TakeMask(const std::string& value, BatchOptions& options, const CommandDeclaration&) {
+  if (value.empty()) return "the mask is empty";
+  options.mask = value;
+  return {};
+}
+
+OptionDeclaration Declared(std::string_view long_name, char short_name, int id,
+                           std::string_view value_name, std::string_view help, TakeOption take) {
+  OptionDeclaration option(long_name, short_name, !value_name.empty(), id);
+  option.value_name = value_name;
+  option.help = help;
+  option.take = std::move(take);
+  return option;
 }
 
 // A word list for a bash table: blanks inside are the separators, so nothing needs quoting
@@ -134,36 +145,95 @@ std::string OptionWords(const std::vector<OptionDeclaration>& options, bool ends
   return words;
 }
 
+// "  -o, --output=FILE" of an option's help line.
+std::string Spelling(const OptionDeclaration& option) {
+  std::string text = option.short_name != 0 ? std::string("  -") + option.short_name : "    ";
+  if (option.long_name.empty()) return text;
+  text += option.short_name != 0 ? ", --" : "  --";
+  text += option.long_name;
+  if (!option.takes_value) return text;
+  const std::string name(option.value_name);
+  return text + (option.optional_value ? "[=" + name + "]" : "=" + name);
+}
+
 }  // namespace
 
 OptionDeclaration Shared(SharedOption id) {
+  const auto keep = [](std::string BatchOptions::*field) -> TakeOption {
+    return [field](const std::string& value, BatchOptions& options, const CommandDeclaration&) {
+      options.*field = value;
+      return std::string();
+    };
+  };
+  const auto set = [](bool BatchOptions::*field) -> TakeOption {
+    return [field](const std::string&, BatchOptions& options, const CommandDeclaration&) {
+      options.*field = true;
+      return std::string();
+    };
+  };
+  const auto add = [](std::vector<std::string> BatchOptions::*field) -> TakeOption {
+    return [field](const std::string& value, BatchOptions& options, const CommandDeclaration&) {
+      (options.*field).push_back(value);
+      return std::string();
+    };
+  };
   switch (id) {
-    case kHelpOption:
-      return {"help", 'h', false, id};
+    case kHelpOption:  // help and version are answered by the parser
+      return Declared("help", 'h', id, "", "show this help and exit", nullptr);
     case kVersionOption:
-      return {"version", 0, false, id};
-    case kOutputOption:
-      return {"output", 'o', true, id, false, "@file"};
+      return Declared("version", 0, id, "", "show the version and exit", nullptr);
+    case kOutputOption: {
+      OptionDeclaration output = Declared(
+          "output", 'o', id, "FILE", "write to FILE, replaced once done; \"-\": standard output",
+          keep(&BatchOptions::output));
+      output.value_words = "@file";
+      return output;
+    }
     case kRecursiveOption:
-      return {"recursive", 'r', false, id};
+      return Declared("recursive", 'r', id, "", "search directories below directory PATHs too",
+                      set(&BatchOptions::recursive));
     case kMaskOption:
-      return {"mask", 0, true, id};
+      return Declared("mask", 0, id, "GLOB",
+                      "names taken from directories (default *.cla, any case)", TakeMask);
     case kJobsOption:
-      return {"jobs", 'j', true, id};
+      return Declared("jobs", 'j', id, "N",
+                      "scan N files at a time (default: the processors, at most\n"
+                      "8); the output is the same for every N",
+                      TakeJobs);
+    // What these mean differs by command, which describes them.
     case kRepeatsOption:
-      return {"repeats", 0, false, id};
-    case kFormatOption:
-      return {"format", 0, true, id};  // its words are the command's formats
-    case kEncodingOption:
-      return {"encoding", 0, true, id, false, "auto cp437 utf-8"};
-    case kColourOption:
-      return {"color", 0, true, id, true, "auto always never"};
+      return Declared("repeats", 0, id, "", "", set(&BatchOptions::repeats));
+    case kFormatOption:  // its words are the command's formats
+      return Declared("format", 0, id, "FORMAT", "", TakeFormat);
+    case kEncodingOption: {
+      OptionDeclaration encoding = Declared("encoding", 0, id, "ENC", "", TakeEncoding);
+      encoding.value_words = "auto cp437 utf-8";
+      return encoding;
+    }
+    case kColourOption: {
+      OptionDeclaration colour = Declared("color", 0, id, "WHEN", "", TakeColour);
+      colour.optional_value = true;
+      colour.value_words = "auto always never";
+      return colour;
+    }
     case kProcedureOption:
-      return {"procedure", 0, true, id};
+      return Declared("procedure", 0, id, "GLOB",
+                      "only the blocks of procedures whose name matches GLOB\n"
+                      "(any case; repeatable)",
+                      add(&BatchOptions::procedures));
     case kNameOption:
-      return {"name", 0, true, id};
+      return Declared("name", 0, id, "GLOB", "only the blocks whose embed name matches GLOB",
+                      add(&BatchOptions::names));
   }
-  return {"help", 'h', false, kHelpOption};
+  return Shared(kHelpOption);
+}
+
+std::vector<OptionDeclaration> WithSourceOptions(std::vector<OptionDeclaration> options) {
+  for (const SharedOption id :
+       {kRecursiveOption, kMaskOption, kJobsOption, kHelpOption, kVersionOption}) {
+    options.push_back(Shared(id));
+  }
+  return options;
 }
 
 int ParseBatchOptions(const CommandDeclaration& declaration, const std::vector<std::string>& args,
@@ -172,20 +242,15 @@ int ParseBatchOptions(const CommandDeclaration& declaration, const std::vector<s
   const ParsedOptions parsed = ParseOptions(args, forms);
   const std::string name(declaration.name);
   if (!parsed.error.empty()) return UsageErrorFor(name, parsed.error);
-  if (!declaration.formats.empty()) options.format = std::string(declaration.formats.front());
+  if (!declaration.formats.empty()) options.format = {0, declaration.formats.front()};
   for (const auto& [id, value] : parsed.options) {
-    if (id == kHelpOption) return PrintHelp(name, declaration.usage);
+    if (id == kHelpOption) return PrintHelp(name, HelpText(declaration));
     if (id == kVersionOption) return PrintVersion(name);
-    if (id >= kOwnOption) {
-      if (declaration.check_own) {
-        if (std::string error = declaration.check_own(id, value); !error.empty()) {
-          return UsageErrorFor(name, error);
-        }
-      }
-      options.own.emplace_back(id, value);
-      continue;
-    }
-    if (std::string error = TakeShared(declaration, id, value, options); !error.empty()) {
+    const auto option =
+        std::find_if(declaration.options.begin(), declaration.options.end(),
+                     [&](const OptionDeclaration& declared) { return declared.id == id; });
+    if (option == declaration.options.end() || !option->take) continue;
+    if (std::string error = option->take(value, options, declaration); !error.empty()) {
       return UsageErrorFor(name, error);
     }
   }
@@ -205,6 +270,43 @@ int ParseBatchOptions(const CommandDeclaration& declaration, const std::vector<s
   if (options.output.empty()) return UsageErrorFor(name, "the output file name is empty");
   options.operands = parsed.operands;
   return -1;
+}
+
+std::string OptionLines(const std::vector<OptionDeclaration>& options, std::size_t column) {
+  std::string lines;
+  for (const OptionDeclaration& option : options) {
+    std::string line = Spelling(option);
+    // One that reaches the column is set off by two spaces, as GNU tools set it off.
+    line.resize(line.size() < column ? column : line.size() + 2, ' ');
+    std::string_view help = option.help;
+    for (;;) {
+      const std::size_t end = help.find('\n');
+      lines += line + std::string(help.substr(0, end)) + "\n";
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+      line.assign(column, ' ');
+    }
+  }
+  return lines;
+}
+
+std::string HelpText(const CommandDeclaration& declaration) {
+  constexpr std::string_view kMarker = "@OPTIONS@\n";
+  const std::vector<OptionDeclaration>& options = declaration.options;
+  std::string text;
+  std::string_view usage = declaration.usage;
+  auto next = options.begin();
+  for (std::size_t at = usage.find(kMarker); at != std::string_view::npos;
+       at = usage.find(kMarker)) {
+    text += usage.substr(0, at);
+    usage.remove_prefix(at + kMarker.size());
+    auto end = next == options.end() ? next : next + 1;
+    end = std::find_if(end, options.end(),
+                       [](const OptionDeclaration& option) { return option.starts_help_section; });
+    text += OptionLines({next, end}, declaration.help_column);
+    next = end;
+  }
+  return text + std::string(usage);
 }
 
 std::string CompletionTables(const std::vector<const CommandDeclaration*>& commands,

@@ -26,9 +26,5 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
 int DefaultJobs();
 // The value of -j, --jobs: a number from 1 to 1024; 0 with `error` set when it is not one.
 int ParseJobs(const std::string& value, std::string& error);
-// The option's lines in the commands' help, a literal to be joined to theirs.
-#define QUILLET_JOBS_HELP                                                             \
-  "  -j, --jobs=N         scan N files at a time (default: the processors, at most\n" \
-  "                       8); the output is the same for every N\n"
 
 }  // namespace quillet

@@ -46,4 +46,47 @@ bool OutputIsAnInput(std::string_view command, const std::string& output,
   return false;
 }
 
+int RunToOutput(CommandOutput& destination, OutputRun& run) {
+  const std::string_view command = destination.Command();
+  const std::string& output = destination.Name();
+  ErrorState error;
+  if (!run.Open(destination.Sink(), error)) {
+    SayFor(command, "cannot create " + ShownOutput(output) + ": " + error.message);
+    return 2;
+  }
+  const int status = run.Run();
+  if (!run.Close(error)) {
+    SayFor(command, "cannot write " + ShownOutput(output) + ": " + error.message);
+    return destination.Finish(2);
+  }
+  run.Done();
+  return destination.Finish(status, run.ReadNothing());
+}
+
+bool HeldOutput::Open(OutputSink& sink, ErrorState& error) {
+  sink_ = &sink;
+  return sink.Open(error);
+}
+
+void HeldOutput::Add(std::string_view bytes) {
+  held_ += bytes;
+  if (held_.size() >= 64 * 1024) Write();
+}
+
+void HeldOutput::Write() {
+  if (written_ && !held_.empty()) written_ = sink_->Write(held_, error_);
+  held_.clear();
+}
+
+bool HeldOutput::Close(ErrorState& error) {
+  Write();
+  ErrorState close_error;
+  if (!sink_->Close(close_error) && written_) {
+    error_ = close_error;
+    written_ = false;
+  }
+  if (!written_) error = error_;
+  return written_;
+}
+
 }  // namespace quillet

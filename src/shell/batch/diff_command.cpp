@@ -37,21 +37,7 @@ constexpr const char* kDiffUsage =
     "procedure. OLD and NEW are two files, or two directories whose files are paired\n"
     "by their path below them, without regard to letter case.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
-    "      --format=FORMAT  text (the default): unified hunks in source line numbers;\n"
-    "                       html: one self-contained HTML page, side by side;\n"
-    "                       json: JSON Lines, one object per block that differs\n"
-    "      --all            json: also a line for each unchanged block\n"
-    "  -U, --unified=N      N lines of context around a change (default 3)\n"
-    "      --color[=WHEN]   colour the text: auto (the default: on a terminal),\n"
-    "                       always or never\n"
-    "      --repeats        compare blocks whose name the file has had before too\n"
-    "                       (as 'report --repeats'; left out by default)\n"
-    "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any "
-    "case)\n" QUILLET_JOBS_HELP
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "A block is known by its file, its procedure's label and its embed name.\n"
     "Exit status: 0 no differences; 1 differences; 2 trouble (a file that cannot be\n"
@@ -61,23 +47,23 @@ void Say(const std::string& text) {
   SayFor("diff", text);
 }
 
+// The diff's formats, in the order of its declaration's.
 enum class Format { kText, kHtml, kJson };
 
-struct Options {
-  Format format = Format::kText;
+struct DiffOptions : BatchOptions {
   bool all = false;
-  bool repeats = false;
-  bool recursive = false;
-  std::string mask;
   std::size_t context = 3;
-  ColourWhen colour = ColourWhen::kAuto;
-  std::string output;
-  int jobs = 0;  // 0: the default
-  std::string old_path;
-  std::string new_path;
 };
 
 enum OwnOption { kAll = kOwnOption, kUnified };
+
+std::string TakeContext(DiffOptions& options, const std::string& value) {
+  const bool number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return "invalid context length '" + value + "'";
+  // Past any block's length more context changes nothing; the cap keeps the sums small.
+  options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
+  return {};
+}
 
 }  // namespace
 
@@ -86,58 +72,35 @@ const CommandDeclaration& DiffDeclaration() {
     CommandDeclaration d;
     d.name = "diff";
     d.usage = kDiffUsage;
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 Shared(kFormatOption),
-                 {"all", 0, false, kAll},
-                 {"unified", 'U', true, kUnified},
-                 Shared(kColourOption),
-                 Shared(kRepeatsOption),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kOutputOption),
-                 Shared(kJobsOption)};
+    d.summary =
+        "  diff     what happened to each block between two versions, OLD and NEW;\n"
+        "           its options: [-o FILE] [--format=text|html|json] [--all] [-U N]\n"
+        "           [--color[=WHEN]] [--repeats] [-r] [--mask=GLOB] [-j N]\n";
+    d.options = WithSourceOptions(
+        {Shared(kOutputOption),
+         Shared(kFormatOption)
+             .Help("text (the default): unified hunks in source line numbers;\n"
+                   "html: one self-contained HTML page, side by side;\n"
+                   "json: JSON Lines, one object per block that differs"),
+         OwnFlag(kAll, "all", "json: also a line for each unchanged block", &DiffOptions::all),
+         Own<DiffOptions>(kUnified, "unified", 'U', "N",
+                          "N lines of context around a change (default 3)", TakeContext),
+         Shared(kColourOption)
+             .Help("colour the text: auto (the default: on a terminal),\n"
+                   "always or never"),
+         Shared(kRepeatsOption)
+             .Help("compare blocks whose name the file has had before too\n"
+                   "(as 'report --repeats'; left out by default)")});
     d.formats = {"text", "html", "json"};
     d.fewest_operands = 2;
     d.most_operands = 2;
     d.too_few_operands = "OLD and NEW are needed";
-    d.check_own = [](int id, const std::string& value) -> std::string {
-      const bool number =
-          !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-      return id == kUnified && !number ? "invalid context length '" + value + "'" : std::string();
-    };
     return d;
   }();
   return declaration;
 }
 
 namespace {
-
-// Parses the arguments; returns -1 to go on, or the exit status.
-int ParseDiffOptions(const std::vector<std::string>& args, Options& options) {
-  BatchOptions parsed;
-  if (const int status = ParseBatchOptions(DiffDeclaration(), args, parsed); status >= 0) {
-    return status;
-  }
-  for (const auto& [id, value] : parsed.own) {
-    if (id == kAll) options.all = true;
-    if (id != kUnified) continue;
-    // Past any block's length more context changes nothing; the cap keeps the sums small.
-    options.context = value.size() > 9 ? 999'999'999 : std::stoul(value);
-  }
-  options.format = parsed.format == "html"   ? Format::kHtml
-                   : parsed.format == "json" ? Format::kJson
-                                             : Format::kText;
-  options.repeats = parsed.repeats;
-  options.recursive = parsed.recursive;
-  options.mask = parsed.mask;
-  options.colour = parsed.colour;
-  options.output = parsed.output;
-  options.jobs = parsed.jobs;
-  options.old_path = parsed.operands[0];
-  options.new_path = parsed.operands[1];
-  return -1;
-}
 
 // A name below `directory` as FindSourceFiles gives it, with the system's separators, so
 // that "tree/" and "tree" give the same names.
@@ -160,7 +123,7 @@ struct PathPair {
 // The files of a directory side, named below it; false when some could not be read. A
 // directory without a matching file is a side without blocks: a commit that adds or deletes
 // every source has such a side.
-bool DirectoryFiles(const Options& options, const std::string& directory,
+bool DirectoryFiles(const DiffOptions& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
   const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
   for (const ErrorState& error : found.unreadable) {
@@ -174,31 +137,33 @@ bool DirectoryFiles(const Options& options, const std::string& directory,
 }
 
 // The pairs OLD and NEW stand for; false when a directory could not be read.
-bool PairPaths(const Options& options, std::vector<PathPair>& pairs) {
-  const bool old_directory = IsDirectory(options.old_path);
-  const bool new_directory = IsDirectory(options.new_path);
+bool PairPaths(const DiffOptions& options, std::vector<PathPair>& pairs) {
+  const std::string& old_path = options.operands[0];
+  const std::string& new_path = options.operands[1];
+  const bool old_directory = IsDirectory(old_path);
+  const bool new_directory = IsDirectory(new_path);
   if (!old_directory && !new_directory) {
     // /dev/null is no file, as git difftool passes it for a file that one revision lacks.
     const auto file = [](const std::string& path) {
       return path == "/dev/null" ? std::string() : UnmixedSeparators(path);
     };
-    pairs.push_back({file(options.old_path), file(options.new_path)});
+    pairs.push_back({file(old_path), file(new_path)});
     return true;
   }
   bool readable = true;
   std::vector<std::string> old_files, old_relative, new_files, new_relative;
   // A file against a directory stands for the directory's file of the same name, as for diff.
   if (old_directory) {
-    readable = DirectoryFiles(options, options.old_path, old_files, old_relative) && readable;
+    readable = DirectoryFiles(options, old_path, old_files, old_relative) && readable;
   } else {
-    old_files.push_back(UnmixedSeparators(options.old_path));
-    old_relative.push_back(BaseName(options.old_path));
+    old_files.push_back(UnmixedSeparators(old_path));
+    old_relative.push_back(BaseName(old_path));
   }
   if (new_directory) {
-    readable = DirectoryFiles(options, options.new_path, new_files, new_relative) && readable;
+    readable = DirectoryFiles(options, new_path, new_files, new_relative) && readable;
   } else {
-    new_files.push_back(UnmixedSeparators(options.new_path));
-    new_relative.push_back(BaseName(options.new_path));
+    new_files.push_back(UnmixedSeparators(new_path));
+    new_relative.push_back(BaseName(new_path));
   }
   for (const FilePair& pair : PairFiles(old_relative, new_relative)) {
     const bool one_file_side = !old_directory || !new_directory;
@@ -226,101 +191,129 @@ void SayRepeatsNotCompared(long repeated) {
       "; --repeats compares them");
 }
 
+// The comparison of the pairs, on several threads, written in their order.
+class DiffRun : public OutputRun {
+ public:
+  DiffRun(const DiffOptions& options, const std::vector<PathPair>& pairs, bool trouble)
+      : options_(options), pairs_(pairs), trouble_(trouble) {
+    settings_.repeats = options.repeats;
+    settings_.context = options.context;
+  }
+
+  bool Open(OutputSink& sink, ErrorState& error) override {
+    switch (options_.format.As<Format>()) {
+      case Format::kText: {
+        TextDiffStyle style;
+        style.colour = options_.colour == ColourWhen::kAlways ||
+                       (options_.colour == ColourWhen::kAuto && options_.output == "-" &&
+                        StandardOutputIsColourTerminal());
+        writer_ = MakeTextDiffWriter(sink, style);
+        break;
+      }
+      case Format::kJson:
+        writer_ = MakeJsonDiffWriter(sink, options_.all);
+        break;
+      case Format::kHtml:
+        writer_ = MakeHtmlDiffWriter(sink, UnmixedSeparators(options_.operands[0]),
+                                     UnmixedSeparators(options_.operands[1]));
+        break;
+    }
+    if (writer_->Open()) return true;
+    error = writer_->Error();
+    return false;
+  }
+
+  int Run() override {
+    ProgressLine progress_line;
+    const int jobs = JobsWithinOpenFileLimit(options_.jobs > 0 ? options_.jobs : DefaultJobs());
+    RunOrderedJobs<PairDiff>(
+        pairs_.size(), LimitsForJobs(jobs),
+        [&] {
+          return [&](std::size_t i) {
+            return DiffFilePair(pairs_[i].old_path, pairs_[i].new_path, settings_);
+          };
+        },
+        [&](std::size_t i, PairDiff&& pair) {
+          if (!Readable(pair, progress_line)) return true;
+          Write(pair);
+          progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs_.size()) +
+                             " file pairs");
+          return true;
+        });
+    progress_line.Clear();
+    const long moved = moves_.Resolve();
+    totals_[ChangeState::kAdded] -= moved;
+    totals_[ChangeState::kRemoved] -= moved;
+    totals_[ChangeState::kMoved] += moved;
+    if (trouble_) return kTrouble;
+    return totals_.Differs() ? kDifferent : kNoDifference;
+  }
+
+  bool Close(ErrorState& error) override {
+    // Nothing compared: no totals to give, only the trouble said.
+    if (compared_ == 0 && trouble_) return true;
+    if (writer_->Finish(totals_, moves_)) return true;
+    error = writer_->Error();
+    return false;
+  }
+
+  void Done() override { SayRepeatsNotCompared(repeated_); }
+
+ private:
+  // Whether both sides were read; says each that was not.
+  bool Readable(const PairDiff& pair, ProgressLine& progress_line) {
+    bool readable = true;
+    for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
+      if (!side->error.Failed()) continue;
+      progress_line.Clear();
+      Say(QuotedName(side->path) + ": " + side->error.message);
+      readable = false;
+    }
+    if (!readable) {
+      trouble_ = true;
+      ++totals_.not_compared;
+    }
+    return readable;
+  }
+
+  void Write(PairDiff& pair) {
+    ++compared_;
+    // A block left out on both sides is one block not compared.
+    repeated_ += std::max(pair.old_file.repeated, pair.new_file.repeated);
+    totals_.Add(pair);
+    moves_.Note(pair);
+    writer_->WritePair(pair);
+  }
+
+  const DiffOptions& options_;
+  const std::vector<PathPair>& pairs_;
+  bool trouble_;
+  DiffSettings settings_;
+  std::unique_ptr<DiffWriter> writer_;
+  DiffTotals totals_;
+  FileMoves moves_;
+  long compared_ = 0;
+  long repeated_ = 0;
+};
+
 }  // namespace
 
 int RunDiffCommand(const std::vector<std::string>& args) {
-  Options options;
-  if (const int status = ParseDiffOptions(args, options); status >= 0) return status;
-
+  DiffOptions options;
+  if (const int status = ParseBatchOptions(DiffDeclaration(), args, options); status >= 0) {
+    return status;
+  }
   std::vector<PathPair> pairs;
-  bool trouble = !PairPaths(options, pairs);
+  const bool trouble = !PairPaths(options, pairs);
   std::vector<std::string> inputs;
   for (const PathPair& pair : pairs) {
     inputs.push_back(pair.old_path);
     inputs.push_back(pair.new_path);
   }
   if (OutputIsAnInput("diff", options.output, inputs)) return kTrouble;
-
-  const bool to_stdout = options.output == "-";
   CommandOutput destination("diff", options.output);
-  OutputSink* const output = &destination.Sink();
-  std::unique_ptr<DiffWriter> writer;
-  switch (options.format) {
-    case Format::kText: {
-      TextDiffStyle style;
-      style.colour =
-          options.colour == ColourWhen::kAlways ||
-          (options.colour == ColourWhen::kAuto && to_stdout && StandardOutputIsColourTerminal());
-      writer = MakeTextDiffWriter(*output, style);
-      break;
-    }
-    case Format::kJson:
-      writer = MakeJsonDiffWriter(*output, options.all);
-      break;
-    case Format::kHtml:
-      writer = MakeHtmlDiffWriter(*output, UnmixedSeparators(options.old_path),
-                                  UnmixedSeparators(options.new_path));
-      break;
-  }
-  if (!writer->Open()) {
-    Say("cannot create " + ShownOutput(options.output) + ": " + writer->Error().message);
-    return kTrouble;
-  }
-
-  DiffSettings settings;
-  settings.repeats = options.repeats;
-  settings.context = options.context;
-  DiffTotals totals;
-  FileMoves moves;
-  long compared = 0;
-  long repeated = 0;
-  ProgressLine progress_line;
-  // Pairs are read and compared on several threads and written in their order.
-  const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
-  RunOrderedJobs<PairDiff>(
-      pairs.size(), LimitsForJobs(jobs),
-      [&] {
-        return [&](std::size_t i) {
-          return DiffFilePair(pairs[i].old_path, pairs[i].new_path, settings);
-        };
-      },
-      [&](std::size_t i, PairDiff&& pair) {
-        bool readable = true;
-        for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
-          if (!side->error.Failed()) continue;
-          progress_line.Clear();
-          Say(QuotedName(side->path) + ": " + side->error.message);
-          readable = false;
-        }
-        if (!readable) {
-          trouble = true;
-          ++totals.not_compared;
-          return true;
-        }
-        ++compared;
-        // A block left out on both sides is one block not compared.
-        repeated += std::max(pair.old_file.repeated, pair.new_file.repeated);
-        totals.Add(pair);
-        moves.Note(pair);
-        writer->WritePair(pair);
-        progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(pairs.size()) +
-                           " file pairs");
-        return true;
-      });
-  progress_line.Clear();
-  const long moved = moves.Resolve();
-  totals[ChangeState::kAdded] -= moved;
-  totals[ChangeState::kRemoved] -= moved;
-  totals[ChangeState::kMoved] += moved;
-  // Nothing compared: no totals to give, only the trouble said above.
-  if (compared == 0 && trouble) return destination.Finish(kTrouble);
-  if (!writer->Finish(totals, moves)) {
-    Say("cannot write " + ShownOutput(options.output) + ": " + writer->Error().message);
-    return destination.Finish(kTrouble);
-  }
-  SayRepeatsNotCompared(repeated);
-  if (trouble) return destination.Finish(kTrouble);
-  return destination.Finish(totals.Differs() ? kDifferent : kNoDifference);
+  DiffRun run(options, pairs, trouble);
+  return RunToOutput(destination, run);
 }
 
 }  // namespace quillet

@@ -38,28 +38,17 @@ constexpr const char* kExtractUsage =
     "Names are made safe for every system (see the manual page); a name that repeats\n"
     "in a procedure gets \" (2)\", \" (3)\".\n"
     "\n"
-    "  -o, --output=DIR     the directory to write: new, empty, or an earlier\n"
-    "                       extraction (with --force); written beside it and\n"
-    "                       swapped in when whole\n"
-    "      --force          replace an earlier extraction in DIR; files it did not\n"
-    "                       write stay\n"
-    "      --dry-run        write nothing; show the files that would be written\n"
-    "      --encoding=ENC   cp437 (the default, also auto): the block's bytes as they\n"
-    "                       stand, line ends included; utf-8: UTF-8 with LF line ends\n"
-    "      --repeats        also extract blocks whose name the file has had before\n"
-    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
-    "                       (any case; repeatable)\n"
-    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
-    "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any "
-    "case)\n" QUILLET_JOBS_HELP
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
     "or a directory held no matching file (named on standard error); 2 a usage\n"
     "error, a DIR refused or a tree that could not be written (DIR is then as it\n"
     "was).\n";
+
+struct ExtractOptions : BatchOptions {
+  bool force = false;
+  bool dry_run = false;
+};
 
 enum OwnOption { kForce = kOwnOption, kDryRun };
 
@@ -123,10 +112,76 @@ std::string ShownDirectoryPath(const std::string& directory, const std::string& 
   return path;
 }
 
-// What a thread scans with: each file's blocks cut from it, as the tree writes them.
+}  // namespace
+
+const CommandDeclaration& ExtractDeclaration() {
+  static const CommandDeclaration declaration = [] {
+    CommandDeclaration d;
+    d.name = "extract";
+    d.usage = kExtractUsage;
+    d.summary =
+        "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
+        "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
+        "           [--repeats] [--procedure=GLOB] [--name=GLOB] [-r] [--mask=GLOB]\n"
+        "           [-j N]\n";
+    OptionDeclaration output = Shared(kOutputOption)
+                                   .Value("DIR")
+                                   .Help(
+                                       "the directory to write: new, empty, or an earlier\n"
+                                       "extraction (with --force); written beside it and\n"
+                                       "swapped in when whole");
+    output.value_words = "@directory";  // completed as a directory, not any file
+    d.options = WithSourceOptions(
+        {output,
+         OwnFlag(kForce, "force",
+                 "replace an earlier extraction in DIR; files it did not\n"
+                 "write stay",
+                 &ExtractOptions::force),
+         OwnFlag(kDryRun, "dry-run", "write nothing; show the files that would be written",
+                 &ExtractOptions::dry_run),
+         Shared(kEncodingOption)
+             .Help("cp437 (the default, also auto): the block's bytes as they\n"
+                   "stand, line ends included; utf-8: UTF-8 with LF line ends"),
+         Shared(kRepeatsOption).Help("also extract blocks whose name the file has had before"),
+         Shared(kProcedureOption), Shared(kNameOption)});
+    d.check = [](const BatchOptions& options) -> std::string {
+      if (options.output == "-") return "no directory given: -o DIR says where to write";
+      return {};
+    };
+    return d;
+  }();
+  return declaration;
+}
+
+namespace {
+
+ExtractSettings SettingsOf(const ExtractOptions& options) {
+  ExtractSettings settings;
+  settings.directory = options.output;
+  settings.utf8 = options.encoding == TextEncoding::kUtf8;
+  settings.repeats = options.repeats;
+  settings.force = options.force;
+  settings.dry_run = options.dry_run;
+  settings.blocks = BlockFilter(options.procedures, options.names);
+  // The filters are part of what the tree holds, so the index names them when given.
+  const auto globs = [](const char* key, const std::vector<std::string>& list) {
+    if (list.empty()) return std::string();
+    std::string json = std::string(", \"") + key + "\": [";
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(list[i]);
+    return json + "]";
+  };
+  settings.options_json =
+      std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
+      ", \"repeats\": " + (settings.repeats ? "true" : "false") +
+      globs("procedures", options.procedures) + globs("names", options.names) + "}";
+  return settings;
+}
+
+// What a thread scans with: each file's blocks located and cut from it, as the tree writes them.
 struct CuttingRun {
   explicit CuttingRun(const ExtractSettings& settings) : cutter(settings) {
     run.ReportRepeats(settings.repeats);
+    run.LocateOnly();
     run.AddEvents(cutter);
     run.Open(nothing);
   }
@@ -145,9 +200,10 @@ struct FileCut {
   SourceCut cut;
 };
 
-// Scans and cuts the sources on the threads of -j and writes them into `tree` in their order.
-void CutSources(ExtractTree& tree, const std::vector<ExtractSource>& sources,
-                const BatchOptions& options, int& status) {
+// Scans and cuts the sources on the threads of -j and writes them into `tree` in their order,
+// naming each that cannot be opened or is left out; `status` becomes 1 then.
+void ScanInto(ExtractTree& tree, const ExtractOptions& options,
+              const std::vector<ExtractSource>& sources, int& status) {
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
   ProgressLine progress_line;
   RunOrderedJobs<FileCut>(
@@ -171,6 +227,11 @@ void CutSources(ExtractTree& tree, const std::vector<ExtractSource>& sources,
           Say(QuotedName(sources[i].path) + ": " + file.open_error);
           status = kSomeUnread;
         }
+        if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
+          progress_line.Clear();
+          Say(QuotedName(left_out.file) + ": " + left_out.message);
+          status = kSomeUnread;
+        }
         progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(sources.size()) +
                            " files");
         return true;
@@ -178,74 +239,8 @@ void CutSources(ExtractTree& tree, const std::vector<ExtractSource>& sources,
   progress_line.Clear();
 }
 
-}  // namespace
-
-const CommandDeclaration& ExtractDeclaration() {
-  static const CommandDeclaration declaration = [] {
-    CommandDeclaration d;
-    d.name = "extract";
-    d.usage = kExtractUsage;
-    OptionDeclaration output = Shared(kOutputOption);
-    output.value_words = "@directory";  // completed as a directory, not any file
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 output,
-                 {"force", 0, false, kForce},
-                 {"dry-run", 0, false, kDryRun},
-                 Shared(kEncodingOption),
-                 Shared(kRepeatsOption),
-                 Shared(kProcedureOption),
-                 Shared(kNameOption),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kJobsOption)};
-    d.check = [](const BatchOptions& options) -> std::string {
-      if (options.output == "-") return "no directory given: -o DIR says where to write";
-      return {};
-    };
-    return d;
-  }();
-  return declaration;
-}
-
-int RunExtractCommand(const std::vector<std::string>& args) {
-  BatchOptions options;
-  if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
-    return status;
-  }
-  ExtractSettings settings;
-  settings.directory = options.output;
-  settings.utf8 = options.encoding == TextEncoding::kUtf8;
-  settings.repeats = options.repeats;
-  for (const auto& own : options.own) {
-    if (own.first == kForce) settings.force = true;
-    if (own.first == kDryRun) settings.dry_run = true;
-  }
-  settings.blocks = BlockFilter(options.procedures, options.names);
-  // The filters are part of what the tree holds, so the index names them when given.
-  const auto globs = [](const char* key, const std::vector<std::string>& list) {
-    if (list.empty()) return std::string();
-    std::string json = std::string(", \"") + key + "\": [";
-    for (std::size_t i = 0; i < list.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(list[i]);
-    return json + "]";
-  };
-  settings.options_json =
-      std::string("{\"encoding\": ") + (settings.utf8 ? "\"utf-8\"" : "\"cp437\"") +
-      ", \"repeats\": " + (settings.repeats ? "true" : "false") +
-      globs("procedures", options.procedures) + globs("names", options.names) + "}";
-
-  int status = kAllRead;
-  std::vector<ExtractSource> sources;
-  if (!CollectSources(options, sources, status)) return status;
-
-  CatchTerminationSignals();
-  ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
-  if (!tree.Begin()) {
-    Say(Described(tree.Error()) + "; nothing written");
-    return kTrouble;
-  }
-  CutSources(tree, sources, options, status);
-
+// Puts the tree in place and shows a dry run's files; the command's status.
+int FinishTree(ExtractTree& tree, const ExtractSettings& settings, int status) {
   if (const int signal = PendingTerminationSignal(); signal != 0) {
     tree.Abandon();  // the signal came before the swap: DIR stays as it was
     EndWithSignal(signal);
@@ -267,6 +262,28 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   // A signal during the swap waited for it; the run still ends as the signal asked.
   if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
   return status;
+}
+
+}  // namespace
+
+int RunExtractCommand(const std::vector<std::string>& args) {
+  ExtractOptions options;
+  if (const int status = ParseBatchOptions(ExtractDeclaration(), args, options); status >= 0) {
+    return status;
+  }
+  const ExtractSettings settings = SettingsOf(options);
+  int status = kAllRead;
+  std::vector<ExtractSource> sources;
+  if (!CollectSources(options, sources, status)) return status;
+
+  CatchTerminationSignals();
+  ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
+  if (!tree.Begin()) {
+    Say(Described(tree.Error()) + "; nothing written");
+    return kTrouble;
+  }
+  ScanInto(tree, options, sources, status);
+  return FinishTree(tree, settings, status);
 }
 
 }  // namespace quillet

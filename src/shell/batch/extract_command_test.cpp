@@ -276,6 +276,23 @@ TEST_F(ExtractCommandTest, ADryRunShowsThePathsAndWritesNothing) {
   EXPECT_NE(missing.err.find("src/none.cla"), std::string::npos);
 }
 
+TEST_F(ExtractCommandTest, AFileTooLargeToReadWholeIsNamedAndTheRestExtracted) {
+  // It says it holds 2 GiB, and reads as a few bytes.
+  system_.AddFile("/src/huge.cla", "P  PROCEDURE\r\n  EMBED(~~~~Big~~~~)\r\n  2\r\n  ENDEMBED\r\n");
+  system_.SetShownSize("/src/huge.cla", 2LL << 30);
+  for (const char* jobs : {"1", "3"}) {  // on the caller's thread, and replayed from workers
+    SCOPED_TRACE(jobs);
+    const Outcome o =
+        RunExtract({"-j", jobs, "--force", "-o", "out", "src/huge.cla", "src/other.cla"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quillet extract: src/huge.cla: too large to extract (more than 1 GiB)\n");
+    const auto tree = Tree();
+    EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  1\r\n");
+    EXPECT_FALSE(tree.contains("huge.cla/"));
+    EXPECT_EQ(tree.at("index.json").find("huge"), std::string::npos);
+  }
+}
+
 TEST_F(ExtractCommandTest, AStopBeforeTheSwapLeavesTheEarlierTree) {
   ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
   const auto before = Tree();

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "embeds/run/embed_report.h"
+#include "embeds/search/file_search.h"
 #include "embeds/search/grep_run.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/text/utf8_text.h"
 #include "platform/files/file_system.h"
+#include "platform/files/whole_file.h"
 #include "platform/os/program_start.h"
 #include "platform/os/system.h"
 #include "platform/output/report_service.h"
@@ -37,49 +39,12 @@ constexpr const char* kGrepUsage =
     "stands for the files in it that match the mask.\n"
     "\n"
     "Patterns:\n"
-    "  -e, --regexp=PATTERN   search for PATTERN; repeatable: a line that matches\n"
-    "                         any of them is a hit\n"
-    "  -f, --file=FILE        the patterns in FILE, one a line\n"
-    "  -F, --fixed-strings    the patterns are plain strings\n"
-    "  -w, --word-regexp      only whole words: letters, digits, _ and : make up a\n"
-    "                         word (as in Loc:Name, which -w Name does not hit)\n"
-    "  -x, --line-regexp      only whole lines\n"
-    "  -i, --ignore-case      ignore the case of letters (the default, as Clarion\n"
-    "                         ignores it)\n"
-    "  -s, --case-sensitive   respect the case of letters (ripgrep's letter; grep's\n"
-    "                         -s means something else)\n"
-    "  -S, --smart-case       ignore it unless a pattern holds a capital letter\n"
-    "  -v, --invert-match     the block lines that do not match\n"
-    "      --procedure=GLOB   only the blocks of procedures whose name matches GLOB\n"
-    "                         (any case; repeatable)\n"
-    "      --name=GLOB        only the blocks whose embed name matches GLOB\n"
+    "@OPTIONS@\n"
     "\n"
     "Output, one hit a line in the order of the files:\n"
     "  FILE:LINE:COLUMN: PROCEDURE / EMBED: text  (the column of the first match,\n"
     "  in characters), for vim -q, Emacs' grep mode and editors' problem matchers.\n"
-    "  -l, --files-with-matches  only the names of files with a hit\n"
-    "  -c, --count            hits per block: FILE:LINE: PROCEDURE / EMBED: N\n"
-    "  -o, --only-matching    only the matched parts, one a line\n"
-    "  -m, --max-count=N      at most N hits in each file\n"
-    "  -A, --after-context=N  N lines after each hit, inside its block\n"
-    "  -B, --before-context=N N lines before each hit, inside its block\n"
-    "  -C, --context=N        N lines before and after\n"
-    "  -q, --quiet            write nothing; stop at the first hit\n"
-    "  -Z, --null             a NUL byte after each file name\n"
-    "  -n, --line-number      taken, as grep takes it; lines are always numbered\n"
-    "      --color[=WHEN]     highlight matches, places and names: auto (the\n"
-    "                         default: at a terminal, unless NO_COLOR is set),\n"
-    "                         always or never\n"
-    "      --format=FORMAT    text (the default), or json: JSON Lines, one object\n"
-    "                         a hit (or context line) and a summary at the end\n"
-    "      --output=FILE      write to FILE, replaced once done\n"
-    "  -r, --recursive        search directories below directory PATHs too\n"
-    "      --mask=GLOB        names taken from directories (default *.cla, any\n"
-    "                         case)\n"
-    "  -j, --jobs=N           search N files at a time (default: the processors);\n"
-    "                         the output is the same for every N\n"
-    "  -h, --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "Exit status: 0 a hit, 1 none, 2 trouble (a bad pattern, a file that could not\n"
     "be read, a line the pattern gave up on), unless -q found a hit.\n";
@@ -110,6 +75,9 @@ void Say(const std::string& text) {
   SayFor("grep", text);
 }
 
+// grep's formats, in the order of its declaration's.
+enum class GrepFormat { kText, kJson };
+
 // A count of lines or hits: a whole number from 0; -1 when it is not one.
 long ParseCount(const std::string& value) {
   if (value.empty() || value.size() > 9) return -1;
@@ -121,26 +89,61 @@ long ParseCount(const std::string& value) {
   return n;
 }
 
+struct GrepOptions : BatchOptions {
+  // -e's patterns and -f's files in the order given; the files are read once the command
+  // line is known to be good.
+  struct Patterns {
+    bool from_file;
+    std::string text;  // the pattern, or the file's name
+  };
+  std::vector<Patterns> given;
+  PatternOptions patterns;
+  GrepSettings settings;
+  bool count = false;
+  bool files_only = false;
+  bool only_matching = false;
+  bool quiet = false;
+  long before = -1;  // -1: as -C says
+  long after = -1;
+  long context = 0;
+};
+
+// An option of grep that takes no value and sets what `set` does.
+template <typename Set>
+OptionDeclaration Flag(int id, std::string_view long_name, char short_name, std::string_view help,
+                       Set set) {
+  return Own<GrepOptions>(id, long_name, short_name, "", help,
+                          [set](GrepOptions& options, const std::string&) {
+                            set(options);
+                            return std::string();
+                          });
+}
+
+// An option of grep that takes a count of lines or hits into `field`.
+OptionDeclaration Count(int id, std::string_view long_name, char short_name, std::string_view help,
+                        long GrepOptions::*field) {
+  return Own<GrepOptions>(id, long_name, short_name, "N", help,
+                          [field](GrepOptions& options, const std::string& value) {
+                            options.*field = ParseCount(value);
+                            return options.*field < 0 ? "invalid number '" + value + "'"
+                                                      : std::string();
+                          });
+}
+
 OptionDeclaration OutputLongOnly() {
-  OptionDeclaration output = Shared(kOutputOption);
+  OptionDeclaration output = Shared(kOutputOption).Help("write to FILE, replaced once done");
   output.short_name = 0;  // -o is grep's --only-matching
   return output;
 }
 
 // Reads the patterns of `path`, one a line; false with a message said.
 bool ReadPatternFile(const std::string& path, std::vector<std::string>& patterns) {
+  // The patterns are held whole, and all of them in the matcher: a file of them past the size
+  // of any sources searched is refused.
+  constexpr WholeFileLimit kPatternFileRead{kLargestSearchedFile, "read"};
   ErrorState error;
-  std::unique_ptr<ReadableFile> file = System().OpenForReading(path, error);
   std::string bytes;
-  if (file) {
-    char buffer[16 * 1024];
-    for (;;) {
-      const long long got = file->Read(buffer, sizeof buffer, error);
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  if (!file || error.Failed()) {
+  if (ReadWhole(path, kPatternFileRead, bytes, error) != WholeFile::kRead) {
     Say(QuotedName(path) + ": " + error.message);
     return false;
   }
@@ -156,6 +159,94 @@ bool ReadPatternFile(const std::string& path, std::vector<std::string>& patterns
   return true;
 }
 
+using O = GrepOptions;
+
+// The options of what is searched for, and in which blocks.
+std::vector<OptionDeclaration> PatternOptionsDeclared() {
+  OptionDeclaration file =
+      Own<O>(kPatternFile, "file", 'f', "FILE", "the patterns in FILE, one a line",
+             [](O& options, const std::string& value) {
+               options.given.push_back({true, value});
+               return std::string();
+             });
+  file.value_words = "@file";
+  return {Own<O>(kRegexp, "regexp", 'e', "PATTERN",
+                 "search for PATTERN; repeatable: a line that matches\n"
+                 "any of them is a hit",
+                 [](O& options, const std::string& value) {
+                   options.given.push_back({false, value});
+                   return std::string();
+                 }),
+          file,
+          Flag(kFixed, "fixed-strings", 'F', "the patterns are plain strings",
+               [](O& options) { options.patterns.fixed = true; }),
+          Flag(kWord, "word-regexp", 'w',
+               "only whole words: letters, digits, _ and : make up a\n"
+               "word (as in Loc:Name, which -w Name does not hit)",
+               [](O& options) { options.patterns.word = true; }),
+          Flag(kWholeLine, "line-regexp", 'x', "only whole lines",
+               [](O& options) { options.patterns.whole_line = true; }),
+          Flag(kIgnoreCase, "ignore-case", 'i',
+               "ignore the case of letters (the default, as Clarion\n"
+               "ignores it)",
+               [](O& options) { options.patterns.case_rule = CaseRule::kIgnore; }),
+          Flag(kCaseSensitive, "case-sensitive", 's',
+               "respect the case of letters (ripgrep's letter; grep's\n"
+               "-s means something else)",
+               [](O& options) { options.patterns.case_rule = CaseRule::kRespect; }),
+          Flag(kSmartCase, "smart-case", 'S', "ignore it unless a pattern holds a capital letter",
+               [](O& options) { options.patterns.case_rule = CaseRule::kSmart; }),
+          Flag(kInvert, "invert-match", 'v', "the block lines that do not match",
+               [](O& options) { options.settings.invert = true; }),
+          Shared(kProcedureOption),
+          Shared(kNameOption)};
+}
+
+// The options of what is written, and where, and of the files searched.
+std::vector<OptionDeclaration> OutputOptionsDeclared() {
+  return {
+      Flag(kFilesWithMatches, "files-with-matches", 'l', "only the names of files with a hit",
+           [](O& options) { options.files_only = true; })
+          .StartsHelpSection(),
+      Flag(kCount, "count", 'c', "hits per block: FILE:LINE: PROCEDURE / EMBED: N",
+           [](O& options) { options.count = true; }),
+      Flag(kOnlyMatching, "only-matching", 'o', "only the matched parts, one a line",
+           [](O& options) { options.only_matching = true; }),
+      Own<O>(kMaxCount, "max-count", 'm', "N", "at most N hits in each file",
+             [](O& options, const std::string& value) {
+               options.settings.most_hits = ParseCount(value);
+               if (options.settings.most_hits < 0) return "invalid number '" + value + "'";
+               // -m 0: nothing is searched
+               if (options.settings.most_hits == 0) options.settings.most_hits = -1;
+               return std::string();
+             }),
+      Count(kAfter, "after-context", 'A', "N lines after each hit, inside its block", &O::after),
+      Count(kBefore, "before-context", 'B', "N lines before each hit, inside its block",
+            &O::before),
+      Count(kContext, "context", 'C', "N lines before and after", &O::context),
+      Flag(kQuiet, "quiet", 'q', "write nothing; stop at the first hit",
+           [](O& options) { options.quiet = true; }),
+      Flag(kNull, "null", 'Z', "a NUL byte after each file name",
+           [](O& options) { options.settings.null_after_name = true; }),
+      OptionDeclaration("line-number", 'n', false, kLineNumber)
+          .Help("taken, as grep takes it; lines are always numbered"),
+      Shared(kColourOption)
+          .Help("highlight matches, places and names: auto (the\n"
+                "default: at a terminal, unless NO_COLOR is set),\n"
+                "always or never"),
+      Shared(kFormatOption)
+          .Help("text (the default), or json: JSON Lines, one object\n"
+                "a hit (or context line) and a summary at the end"),
+      OutputLongOnly(),
+      Shared(kRecursiveOption),
+      Shared(kMaskOption).Help("names taken from directories (default *.cla, any\ncase)"),
+      Shared(kJobsOption)
+          .Help("search N files at a time (default: the processors);\n"
+                "the output is the same for every N"),
+      Shared(kHelpOption),
+      Shared(kVersionOption)};
+}
+
 }  // namespace
 
 const CommandDeclaration& GrepDeclaration() {
@@ -163,231 +254,164 @@ const CommandDeclaration& GrepDeclaration() {
     CommandDeclaration d;
     d.name = "grep";
     d.usage = kGrepUsage;
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 {"regexp", 'e', true, kRegexp},
-                 {"file", 'f', true, kPatternFile, false, "@file"},
-                 {"fixed-strings", 'F', false, kFixed},
-                 {"word-regexp", 'w', false, kWord},
-                 {"line-regexp", 'x', false, kWholeLine},
-                 {"ignore-case", 'i', false, kIgnoreCase},
-                 {"case-sensitive", 's', false, kCaseSensitive},
-                 {"smart-case", 'S', false, kSmartCase},
-                 {"invert-match", 'v', false, kInvert},
-                 Shared(kProcedureOption),
-                 Shared(kNameOption),
-                 {"files-with-matches", 'l', false, kFilesWithMatches},
-                 {"count", 'c', false, kCount},
-                 {"only-matching", 'o', false, kOnlyMatching},
-                 {"max-count", 'm', true, kMaxCount},
-                 {"after-context", 'A', true, kAfter},
-                 {"before-context", 'B', true, kBefore},
-                 {"context", 'C', true, kContext},
-                 {"quiet", 'q', false, kQuiet},
-                 {"null", 'Z', false, kNull},
-                 {"line-number", 'n', false, kLineNumber},
-                 Shared(kColourOption),
-                 Shared(kFormatOption),
-                 OutputLongOnly(),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kJobsOption)};
+    d.summary =
+        "  grep     the lines of embed blocks that match PATTERN (PCRE2), as\n"
+        "           FILE:LINE:COLUMN: PROCEDURE / EMBED: text; its options:\n"
+        "           [-e PATTERN] [-f FILE] [-F] [-w] [-x] [-s|-S] [-v] [-m N]\n"
+        "           [-l|-c|-o|-q] [-A|-B|-C N] [-Z] [--color[=WHEN]]\n"
+        "           [--format=text|json] [--procedure=GLOB] [--name=GLOB]\n"
+        "           [--output=FILE] [-r] [--mask=GLOB] [-j N]\n";
+    d.help_column = 25;
+    d.options = PatternOptionsDeclared();
+    for (OptionDeclaration& option : OutputOptionsDeclared()) d.options.push_back(option);
     d.formats = {"text", "json"};
     d.operand_words = "@sources";
     d.fewest_operands = 0;  // PATTERN or -e, then at least one PATH: checked by the command
-    d.check_own = [](int id, const std::string& value) -> std::string {
-      if (id == kMaxCount || id == kAfter || id == kBefore || id == kContext) {
-        if (ParseCount(value) < 0) return "invalid number '" + value + "'";
-      }
-      return {};
-    };
     return d;
   }();
   return declaration;
 }
 
-int RunGrepCommand(const std::vector<std::string>& args) {
-  BatchOptions parsed;
-  if (const int status = ParseBatchOptions(GrepDeclaration(), args, parsed); status >= 0) {
-    return status;
-  }
-  PatternOptions patterns;
-  bool patterns_given = false;
-  GrepSettings settings;
-  bool count = false, files_only = false, only_matching = false, quiet = false;
-  long before = -1, after = -1, context = 0;
-  for (const auto& [id, value] : parsed.own) {
-    switch (id) {
-      case kRegexp:
-        patterns.patterns.push_back(value);
-        patterns_given = true;
-        break;
-      case kPatternFile:
-        if (!ReadPatternFile(value, patterns.patterns)) return kTrouble;
-        patterns_given = true;
-        break;
-      case kFixed:
-        patterns.fixed = true;
-        break;
-      case kWord:
-        patterns.word = true;
-        break;
-      case kWholeLine:
-        patterns.whole_line = true;
-        break;
-      case kIgnoreCase:
-        patterns.case_rule = CaseRule::kIgnore;
-        break;
-      case kCaseSensitive:
-        patterns.case_rule = CaseRule::kRespect;
-        break;
-      case kSmartCase:
-        patterns.case_rule = CaseRule::kSmart;
-        break;
-      case kInvert:
-        settings.invert = true;
-        break;
-      case kFilesWithMatches:
-        files_only = true;
-        break;
-      case kCount:
-        count = true;
-        break;
-      case kOnlyMatching:
-        only_matching = true;
-        break;
-      case kMaxCount:
-        settings.most_hits = ParseCount(value);
-        if (settings.most_hits == 0) settings.most_hits = -1;  // -m 0: nothing is searched
-        break;
-      case kAfter:
-        after = ParseCount(value);
-        break;
-      case kBefore:
-        before = ParseCount(value);
-        break;
-      case kContext:
-        context = ParseCount(value);
-        break;
-      case kQuiet:
-        quiet = true;
-        break;
-      case kNull:
-        settings.null_after_name = true;
-        break;
-      default:
-        break;
+namespace {
+
+// The patterns and the form of the output, from the options given; the paths are the operands
+// left. Returns -1 to go on, or the exit status.
+int Settle(GrepOptions& options, std::vector<std::string>& paths) {
+  for (const GrepOptions::Patterns& given : options.given) {
+    if (!given.from_file) {
+      options.patterns.patterns.push_back(given.text);
+    } else if (!ReadPatternFile(given.text, options.patterns.patterns)) {
+      return kTrouble;
     }
   }
-  std::vector<std::string> paths = parsed.operands;
-  if (!patterns_given) {
+  paths = options.operands;
+  if (options.given.empty()) {
     if (paths.empty()) return UsageErrorFor("grep", "no PATTERN given");
-    patterns.patterns.push_back(paths.front());
+    options.patterns.patterns.push_back(paths.front());
     paths.erase(paths.begin());
   }
   if (paths.empty()) return UsageErrorFor("grep", "no PATH given");
-  const bool json = parsed.format == "json";
-  if (json && (count || files_only || only_matching)) {
+  const bool json = options.format.As<GrepFormat>() == GrepFormat::kJson;
+  if (json && (options.count || options.files_only || options.only_matching)) {
     return UsageErrorFor("grep", "--format=json writes every hit; -c, -l and -o are text forms");
   }
-  settings.before = before >= 0 ? before : context;
-  settings.after = after >= 0 ? after : context;
-  settings.form = quiet           ? GrepForm::kQuiet
-                  : files_only    ? GrepForm::kFilesWithHits
-                  : count         ? GrepForm::kCountPerBlock
-                  : json          ? GrepForm::kJson
-                  : only_matching ? GrepForm::kOnlyMatching
-                                  : GrepForm::kLines;
-  settings.blocks = BlockFilter(parsed.procedures, parsed.names);
+  GrepSettings& settings = options.settings;
+  settings.before = options.before >= 0 ? options.before : options.context;
+  settings.after = options.after >= 0 ? options.after : options.context;
+  settings.form = options.quiet           ? GrepForm::kQuiet
+                  : options.files_only    ? GrepForm::kFilesWithHits
+                  : options.count         ? GrepForm::kCountPerBlock
+                  : json                  ? GrepForm::kJson
+                  : options.only_matching ? GrepForm::kOnlyMatching
+                                          : GrepForm::kLines;
+  settings.blocks = BlockFilter(options.procedures, options.names);
+  return -1;
+}
 
+// The search of the files, its hits written in the order of the files.
+class GrepRun : public OutputRun {
+ public:
+  GrepRun(const GrepOptions& options, const LineMatcher& matcher,
+          const std::vector<std::string>& files, bool trouble)
+      : options_(options), matcher_(matcher), files_(files), trouble_(trouble) {}
+
+  // -q writes nothing, so opens nothing.
+  bool Open(OutputSink& sink, ErrorState& error) override {
+    return options_.quiet || output_.Open(sink, error);
+  }
+
+  int Run() override {
+    const auto started = System().SteadyNow();
+    const GrepSettings& settings = options_.settings;
+    if (settings.most_hits >= 0) {
+      // Hits are few beside the lines read: every processor can search, where the report's
+      // writer keeps up with no more than eight.
+      const int jobs = options_.jobs > 0 ? options_.jobs : UsableProcessorCount();
+      SearchFiles(files_, JobsWithinOpenFileLimit(jobs), matcher_, settings,
+                  [&](FileSearch& file) { return Searched(file); });
+    }
+    if (settings.form == GrepForm::kJson) {
+      const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
+      output_.Add("{\"type\":\"summary\",\"files\":" + std::to_string(searched_) +
+                  ",\"blocks\":" + std::to_string(blocks_) + ",\"hits\":" + std::to_string(hits_) +
+                  ",\"seconds\":" + seconds + "}\n");
+    }
+    if (options_.quiet && hits_ > 0) return kHit;
+    if (trouble_) return kTrouble;
+    return hits_ > 0 ? kHit : kNoHit;
+  }
+
+  bool Close(ErrorState& error) override { return options_.quiet || output_.Close(error); }
+
+ private:
+  // Takes the search of one file; whether to go on.
+  bool Searched(FileSearch& file) {
+    if (!file.opened) {
+      Say(QuotedName(file.path) + ": " + file.open_error);
+      trouble_ = true;
+      return true;
+    }
+    ++searched_;
+    blocks_ += file.blocks;
+    hits_ += file.hits;
+    for (const std::string& failure : file.failures) {
+      Say(ShownPath(file.path) + ":" + failure);
+      trouble_ = true;
+    }
+    if (options_.quiet) return hits_ == 0;
+    if (!file.output.empty()) {
+      const GrepSettings& settings = options_.settings;
+      const bool grouped =
+          settings.form == GrepForm::kLines && (settings.before > 0 || settings.after > 0);
+      if (grouped && any_output_) output_.Add(GroupSeparator(settings));
+      output_.Add(file.output);
+      any_output_ = true;
+    }
+    return output_.Written();
+  }
+
+  const GrepOptions& options_;
+  const LineMatcher& matcher_;
+  const std::vector<std::string>& files_;
+  bool trouble_;
+  HeldOutput output_;
+  long hits_ = 0;
+  long blocks_ = 0;
+  long searched_ = 0;
+  bool any_output_ = false;
+};
+
+}  // namespace
+
+int RunGrepCommand(const std::vector<std::string>& args) {
+  GrepOptions options;
+  if (const int status = ParseBatchOptions(GrepDeclaration(), args, options); status >= 0) {
+    return status;
+  }
+  std::vector<std::string> paths;
+  if (const int status = Settle(options, paths); status >= 0) return status;
   std::string error;
-  std::unique_ptr<LineMatcher> matcher = LineMatcher::Compile(patterns, error);
+  const std::unique_ptr<LineMatcher> matcher = LineMatcher::Compile(options.patterns, error);
   if (!matcher) {
     Say(error);
     return kTrouble;
   }
-
   bool trouble = false;
   std::vector<std::string> files;
   for (const std::string& path : paths) {
-    if (!ExpandPath("grep", path, parsed.mask, parsed.recursive, files)) trouble = true;
+    if (!ExpandPath("grep", path, options.mask, options.recursive, files)) trouble = true;
   }
-  const bool to_stdout = parsed.output == "-";
-  if (OutputIsAnInput("grep", parsed.output, files)) return kTrouble;
-  settings.colour =
-      !json && (parsed.colour == ColourWhen::kAlways ||
-                (parsed.colour == ColourWhen::kAuto && to_stdout &&
-                 StandardOutputIsColourTerminal() && EnvironmentVariable("NO_COLOR").empty()));
-
-  CommandOutput destination("grep", parsed.output);
-  OutputSink* const output = &destination.Sink();
-  ErrorState output_error;
-  if (!quiet && !output->Open(output_error)) {
-    Say("cannot create " + ShownOutput(parsed.output) + ": " + output_error.message);
-    return kTrouble;
-  }
-  const auto started = System().SteadyNow();
-  std::string held;
-  bool written = true;
-  const auto write_held = [&] {
-    if (written && !held.empty()) written = output->Write(held, output_error);
-    held.clear();
-  };
-  long hits = 0, blocks = 0, searched = 0;
-  const bool grouped =
-      settings.form == GrepForm::kLines && (settings.before > 0 || settings.after > 0);
-  bool any_output = false;
-  if (settings.most_hits >= 0) {
-    // Hits are few beside the lines read: every processor can search, where the report's writer
-    // keeps up with no more than eight.
-    SearchFiles(files,
-                JobsWithinOpenFileLimit(parsed.jobs > 0 ? parsed.jobs : UsableProcessorCount()),
-                *matcher, settings, [&](FileSearch& file) {
-                  if (!file.opened) {
-                    Say(QuotedName(file.path) + ": " + file.open_error);
-                    trouble = true;
-                    return true;
-                  }
-                  ++searched;
-                  blocks += file.blocks;
-                  hits += file.hits;
-                  for (const std::string& failure : file.failures) {
-                    Say(ShownPath(file.path) + ":" + failure);
-                    trouble = true;
-                  }
-                  if (quiet) return hits == 0;
-                  if (!file.output.empty()) {
-                    if (grouped && any_output) held += GroupSeparator(settings);
-                    held += file.output;
-                    any_output = true;
-                    if (held.size() >= 64 * 1024) write_held();
-                  }
-                  return written;
-                });
-  }
-  if (json) {
-    const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
-    held += "{\"type\":\"summary\",\"files\":" + std::to_string(searched) +
-            ",\"blocks\":" + std::to_string(blocks) + ",\"hits\":" + std::to_string(hits) +
-            ",\"seconds\":" + seconds + "}\n";
-  }
-  if (!quiet) {
-    write_held();
-    ErrorState close_error;
-    if (!output->Close(close_error) && written) {
-      output_error = close_error;
-      written = false;
-    }
-    if (!written) {
-      Say("cannot write " + ShownOutput(parsed.output) + ": " + output_error.message);
-      return destination.Finish(kTrouble);
-    }
-  }
-  if (quiet && hits > 0) return destination.Finish(kHit);
-  if (trouble) return destination.Finish(kTrouble);
-  return destination.Finish(hits > 0 ? kHit : kNoHit);
+  if (OutputIsAnInput("grep", options.output, files)) return kTrouble;
+  options.settings.colour =
+      options.format.As<GrepFormat>() != GrepFormat::kJson &&
+      (options.colour == ColourWhen::kAlways ||
+       (options.colour == ColourWhen::kAuto && options.output == "-" &&
+        StandardOutputIsColourTerminal() && EnvironmentVariable("NO_COLOR").empty()));
+  CommandOutput destination("grep", options.output);
+  GrepRun run(options, *matcher, files, trouble);
+  return RunToOutput(destination, run);
 }
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/path_names.h"
+#include "platform/os/in_memory_system.h"
 #include "platform/os/system.h"
 #include "platform/testing/scratch_directory.h"
 #include "shell/batch/batch_commands.h"
@@ -164,6 +165,26 @@ TEST_F(GrepCommandTest, JsonGivesEachHitAndASummary) {
   const Outcome mixed = RunGrep({"--format=json", "-c", "x", kGrep});
   EXPECT_EQ(mixed.status, 2);
   EXPECT_NE(mixed.err.find("-c, -l and -o are text forms"), std::string::npos);
+}
+
+TEST(GrepLargeFileTest, AFileTooLargeToReadWholeIsNamedAndTheRestSearched) {
+  InMemorySystem system;
+  const ScopedSystem use(system);
+  // It says it holds 2 GiB, and reads as a few bytes.
+  system.AddFile("HUGE.CLA",
+                 "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  Cus:Name = 1\r\n  ENDEMBED\r\n");
+  system.SetShownSize("HUGE.CLA", 2LL << 30);
+  system.AddFile("SMALL.CLA",
+                 "P PROCEDURE\r\n  EMBED(~~~~B~~~~)\r\n  Cus:Name = 2\r\n  ENDEMBED\r\n");
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome o = RunGrep({"-j", jobs, "Cus:Name", "HUGE.CLA", "SMALL.CLA", "HUGE.CLA"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "SMALL.CLA:3:3: P / B:   Cus:Name = 2\n");
+    EXPECT_EQ(o.err,
+              "quillet grep: HUGE.CLA: too large to search (more than 1 GiB)\n"
+              "quillet grep: HUGE.CLA: too large to search (more than 1 GiB)\n");
+  }
 }
 
 TEST_F(GrepCommandTest, TroubleGivesStatus2AndTheRestIsSearched) {

@@ -44,22 +44,7 @@ constexpr const char* kReportUsage =
     "Write the embed report of the Clarion source files PATH... to standard output\n"
     "or FILE. A directory stands for the files in it that match the mask, by name.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
-    "      --include-empty  also list procedures that have no embeds\n"
-    "      --repeats        also report blocks whose name the file has had before\n"
-    "                       (left out by default, and named on standard error)\n"
-    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
-    "                       (any case; repeatable)\n"
-    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
-    "      --format=FORMAT  text (the default): 60-line pages, CR LF line ends;\n"
-    "                       html: one self-contained HTML page, in UTF-8\n"
-    "      --encoding=ENC   of the text report: cp437, utf-8 or auto (the default):\n"
-    "                       UTF-8 to a terminal of a UTF-8 locale, else cp437\n"
-    "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any "
-    "case)\n" QUILLET_JOBS_HELP
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
     "or a directory held no matching file (named on standard error); 2 a usage\n"
@@ -71,21 +56,7 @@ constexpr const char* kListUsage =
     "report order: where it stands, its procedure, its name, its lines and what the\n"
     "report makes of it. A directory stands for the files in it that match the mask.\n"
     "\n"
-    "  -o, --output=FILE    write to FILE, replaced once done; \"-\": standard output\n"
-    "      --format=FORMAT  text (the default): FILE:LINE: PROCEDURE: NAME (N lines)\n"
-    "                       as compilers write messages, for vim -q and Emacs;\n"
-    "                       tsv: tab-separated columns under a header row;\n"
-    "                       json: JSON Lines, one object per block\n"
-    "      --repeats        list as 'report --repeats' reports: a block whose\n"
-    "                       name repeats counts as reported\n"
-    "      --procedure=GLOB only the blocks of procedures whose name matches GLOB\n"
-    "                       (any case; repeatable)\n"
-    "      --name=GLOB      only the blocks whose embed name matches GLOB\n"
-    "  -r, --recursive      search directories below directory PATHs too\n"
-    "      --mask=GLOB      names taken from directories (default *.cla, any "
-    "case)\n" QUILLET_JOBS_HELP
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "@OPTIONS@\n"
     "\n"
     "Texts from the sources are written in UTF-8 (read as code page 437).\n"
     "Exit status: as for 'quillet report'.\n";
@@ -100,19 +71,11 @@ void Say(Command command, const std::string& text) {
   SayFor(CommandName(command), text);
 }
 
-enum class Format { kText, kHtml, kTsv, kJson };
+// The report's formats, in the order of its declaration's.
+enum class ReportFormat { kText, kHtml };
 
-struct Options {
+struct ReportOptions : BatchOptions {
   bool include_empty = false;
-  bool repeats = false;
-  bool recursive = false;
-  std::string mask;
-  Format format = Format::kText;
-  TextEncoding encoding = TextEncoding::kAuto;
-  std::string output;
-  int jobs = 0;  // 0: the default
-  BlockFilter blocks;
-  std::vector<std::string> paths;
 };
 
 enum OwnOption { kIncludeEmpty = kOwnOption };
@@ -124,21 +87,28 @@ const CommandDeclaration& ReportDeclaration() {
     CommandDeclaration d;
     d.name = "report";
     d.usage = kReportUsage;
-    d.options = {Shared(kHelpOption),
-                 Shared(kVersionOption),
-                 {"include-empty", 0, false, kIncludeEmpty},
-                 Shared(kRepeatsOption),
-                 Shared(kProcedureOption),
-                 Shared(kNameOption),
-                 Shared(kFormatOption),
-                 Shared(kEncodingOption),
-                 Shared(kOutputOption),
-                 Shared(kRecursiveOption),
-                 Shared(kMaskOption),
-                 Shared(kJobsOption)};
+    d.summary =
+        "  report   write the report without windows; its options:\n"
+        "           [-o FILE] [--include-empty] [--repeats] [--procedure=GLOB]\n"
+        "           [--name=GLOB] [--format=text|html] [--encoding=auto|cp437|utf-8]\n"
+        "           [-r] [--mask=GLOB] [-j N]\n";
+    d.options = WithSourceOptions(
+        {Shared(kOutputOption),
+         OwnFlag(kIncludeEmpty, "include-empty", "also list procedures that have no embeds",
+                 &ReportOptions::include_empty),
+         Shared(kRepeatsOption)
+             .Help("also report blocks whose name the file has had before\n"
+                   "(left out by default, and named on standard error)"),
+         Shared(kProcedureOption), Shared(kNameOption),
+         Shared(kFormatOption)
+             .Help("text (the default): 60-line pages, CR LF line ends;\n"
+                   "html: one self-contained HTML page, in UTF-8"),
+         Shared(kEncodingOption)
+             .Help("of the text report: cp437, utf-8 or auto (the default):\n"
+                   "UTF-8 to a terminal of a UTF-8 locale, else cp437")});
     d.formats = {"text", "html"};
     d.check = [](const BatchOptions& options) -> std::string {
-      if (options.format == "html" && options.encoding_given &&
+      if (options.format.As<ReportFormat>() == ReportFormat::kHtml && options.encoding_given &&
           options.encoding == TextEncoding::kCp437) {
         return "the HTML report is always UTF-8; --encoding=cp437 is for the text report";
       }
@@ -154,10 +124,22 @@ const CommandDeclaration& ListDeclaration() {
     CommandDeclaration d;
     d.name = "list";
     d.usage = kListUsage;
-    d.options = {Shared(kHelpOption),      Shared(kVersionOption),   Shared(kRepeatsOption),
-                 Shared(kProcedureOption), Shared(kNameOption),      Shared(kFormatOption),
-                 Shared(kOutputOption),    Shared(kRecursiveOption), Shared(kMaskOption),
-                 Shared(kJobsOption)};
+    d.summary =
+        "  list     one line per embed block: file, line, procedure, name, lines, state;\n"
+        "           its options: [-o FILE] [--format=text|tsv|json] [--repeats] [-r]\n"
+        "           [--procedure=GLOB] [--name=GLOB] [--mask=GLOB] [-j N]\n";
+    d.options =
+        WithSourceOptions({Shared(kOutputOption),
+                           Shared(kFormatOption)
+                               .Help("text (the default): FILE:LINE: PROCEDURE: NAME (N lines)\n"
+                                     "as compilers write messages, for vim -q and Emacs;\n"
+                                     "tsv: tab-separated columns under a header row;\n"
+                                     "json: JSON Lines, one object per block"),
+                           Shared(kRepeatsOption)
+                               .Help("list as 'report --repeats' reports: a block whose\n"
+                                     "name repeats counts as reported"),
+                           Shared(kProcedureOption), Shared(kNameOption)});
+    // In the order of ListFormat.
     d.formats = {"text", "tsv", "json"};
     return d;
   }();
@@ -165,30 +147,6 @@ const CommandDeclaration& ListDeclaration() {
 }
 
 namespace {
-
-// Parses the arguments; returns -1 to go on, or the exit status.
-int ParseCommandOptions(Command command, const std::vector<std::string>& args, Options& options) {
-  BatchOptions parsed;
-  const int status = ParseBatchOptions(
-      command == Command::kReport ? ReportDeclaration() : ListDeclaration(), args, parsed);
-  if (status >= 0) return status;
-  for (const auto& own : parsed.own) {
-    if (own.first == kIncludeEmpty) options.include_empty = true;
-  }
-  options.repeats = parsed.repeats;
-  options.recursive = parsed.recursive;
-  options.mask = parsed.mask;
-  options.format = parsed.format == "html"   ? Format::kHtml
-                   : parsed.format == "tsv"  ? Format::kTsv
-                   : parsed.format == "json" ? Format::kJson
-                                             : Format::kText;
-  options.encoding = parsed.encoding;
-  options.output = parsed.output;
-  options.jobs = parsed.jobs;
-  options.blocks = BlockFilter(parsed.procedures, parsed.names);
-  options.paths = parsed.operands;
-  return -1;
-}
 
 // The lines shown of the blocks left out of one file; past them, their number.
 constexpr std::size_t kRepeatLinesShown = 5;
@@ -277,9 +235,9 @@ bool RunDate(std::string& date) {
 }
 
 // The files of the paths, in order; false when the command is to end with `status`.
-bool CollectFiles(Command command, const Options& options, std::vector<std::string>& files,
+bool CollectFiles(Command command, const BatchOptions& options, std::vector<std::string>& files,
                   int& status) {
-  for (const std::string& path : options.paths) {
+  for (const std::string& path : options.operands) {
     if (!ExpandPath(CommandName(command), path, options.mask, options.recursive, files)) {
       status = kSomeUnread;
     }
@@ -324,132 +282,173 @@ RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int
   return result;
 }
 
+// The report of the queued files, by its writer: the text pages or the HTML page, through the
+// block filter when blocks are chosen.
+class ReportRun : public OutputRun {
+ public:
+  // `html_date` is the HTML page's date; none for the text report.
+  ReportRun(const ReportOptions& options, ReportState& state,
+            const std::optional<std::string>& html_date, int status)
+      : options_(options),
+        state_(state),
+        blocks_(options.procedures, options.names),
+        status_(status) {
+    TextReportWriter* text_writer = nullptr;
+    if (html_date) {
+      writer_ = std::make_unique<HtmlReportWriter>(*html_date);
+    } else {
+      auto text = std::make_unique<TextReportWriter>(state.Scan);
+      text_writer = text.get();
+      writer_ = std::move(text);
+    }
+    if (!blocks_.TakesAll()) {
+      // The scanner's lines then go through the filter, not straight on the pages.
+      filtered_ = std::make_unique<FilteredReportWriter>(*writer_, blocks_, options.include_empty);
+      text_writer = nullptr;
+    }
+    run_ = std::make_unique<EmbedReportRun>(state.Parts(), progress_,
+                                            filtered_ ? *filtered_ : *writer_);
+    run_->PrintDirectlyOn(text_writer);
+    run_->ReportRepeats(options.repeats);
+    run_->SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
+    run_->AddEvents(notes_);
+  }
+
+  bool Open(OutputSink& sink, ErrorState& error) override {
+    const bool to_stdout = options_.output == "-";
+    const bool text = options_.format.As<ReportFormat>() == ReportFormat::kText;
+    const bool utf8 =
+        options_.encoding == TextEncoding::kUtf8 ||
+        (options_.encoding == TextEncoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
+    if (utf8 && text) sink_ = MakeUtf8Sink(sink);
+    // A terminal is sent no control byte of a source, whatever the encoding.
+    if (!utf8 && text && to_stdout && StandardOutputIsTerminal()) sink_ = MakeCaretSink(sink);
+    if (run_->Open(sink_ ? *sink_ : sink)) return true;
+    error = run_->OutputError();
+    return false;
+  }
+
+  int Run() override {
+    result_ = RunFiles(Command::kReport, *run_, state_, status_, read_);
+    if (result_ == RunStatus::kDone) result_ = run_->EndReport();
+    return status_;
+  }
+
+  bool Close(ErrorState& error) override {
+    if (run_->Close() && result_ != RunStatus::kOutputFailed) return true;
+    error = run_->OutputError();
+    return false;
+  }
+
+  void Done() override { notes_.Say(); }
+  bool ReadNothing() const override { return read_ == 0; }
+
+ private:
+  const ReportOptions& options_;
+  ReportState& state_;
+  BlockFilter blocks_;
+  std::unique_ptr<EmbedReportWriter> writer_;
+  std::unique_ptr<EmbedReportWriter> filtered_;
+  ReportProgress progress_;  // nothing to show or poll without windows
+  RepeatNotes notes_;
+  std::unique_ptr<OutputSink> sink_;  // the output in UTF-8, or with control bytes shown
+  std::unique_ptr<EmbedReportRun> run_;
+  int status_;
+  RunStatus result_ = RunStatus::kDone;
+  long read_ = 0;
+};
+
+// The block list: a row per block taken, gathered into writes of some size.
+class ListRun : public OutputRun {
+ public:
+  ListRun(const BatchOptions& options, ReportState& state, int status)
+      : options_(options),
+        state_(state),
+        format_(options.format.As<ListFormat>()),
+        filter_(options.procedures, options.names),
+        status_(status) {}
+
+  bool Open(OutputSink& sink, ErrorState& error) override { return output_.Open(sink, error); }
+
+  int Run() override {
+    output_.Add(ListHeader(format_));
+    BlockList blocks([&](const BlockRow& row) {
+      if (filter_.Takes(row.procedure, row.name)) output_.Add(FormatBlockRow(row, format_));
+    });
+    SilentReportWriter writer;  // the list hears only the scanner's events
+    NoOutput nothing;
+    ReportProgress progress;
+    EmbedReportRun run(state_.Parts(), progress, writer);
+    run.ReportRepeats(options_.repeats);
+    run.LocateOnly();
+    run.SetJobs(options_.jobs > 0 ? options_.jobs : DefaultJobs());
+    run.AddEvents(blocks);
+    run.Open(nothing);
+    RunFiles(Command::kList, run, state_, status_, read_);
+    run.Close();
+    return status_;
+  }
+
+  bool Close(ErrorState& error) override { return output_.Close(error); }
+  bool ReadNothing() const override { return read_ == 0; }
+
+ private:
+  const BatchOptions& options_;
+  ReportState& state_;
+  ListFormat format_;
+  BlockFilter filter_;
+  HeldOutput output_;
+  int status_;
+  long read_ = 0;
+};
+
+// The options, the files and their queue of a report or a list; false when the command is to
+// end with `status`.
+bool Prepare(Command command, const std::vector<std::string>& args, ReportOptions& options,
+             ReportState& state, int& status) {
+  status = ParseBatchOptions(command == Command::kReport ? ReportDeclaration() : ListDeclaration(),
+                             args, options);
+  if (status >= 0) return false;
+  status = kAllRead;
+  std::vector<std::string> files;
+  if (!CollectFiles(command, options, files, status)) return false;
+  if (!QueueFiles(command, files, state)) {
+    status = kUsageOrOutputError;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunReportCommand(const std::vector<std::string>& args) {
-  Options options;
-  if (const int status = ParseCommandOptions(Command::kReport, args, options); status >= 0)
-    return status;
-
-  int status = kAllRead;
-  std::vector<std::string> files;
-  if (!CollectFiles(Command::kReport, options, files, status)) return status;
-  const bool to_stdout = options.output == "-";
-
+  ReportOptions options;
   auto state = std::make_unique<ReportState>();
+  int status = 0;
+  if (!Prepare(Command::kReport, args, options, *state, status)) return status;
   state->SkipEmpty = options.include_empty ? 0 : 1;
-  if (!QueueFiles(Command::kReport, files, *state)) return kUsageOrOutputError;
-
-  const bool utf8 =
-      options.encoding == TextEncoding::kUtf8 ||
-      (options.encoding == TextEncoding::kAuto && to_stdout && StandardOutputIsUtf8Terminal());
-  CommandOutput destination(CommandName(Command::kReport), options.output);
-  std::unique_ptr<OutputSink> utf8_sink;
-  if (utf8 && options.format == Format::kText) utf8_sink = MakeUtf8Sink(destination.Sink());
-  // A terminal is sent no control byte of a source, whatever the encoding.
-  if (!utf8 && options.format == Format::kText && to_stdout && StandardOutputIsTerminal())
-    utf8_sink = MakeCaretSink(destination.Sink());
-  OutputSink* output = utf8_sink ? utf8_sink.get() : &destination.Sink();
-  std::unique_ptr<EmbedReportWriter> writer;
-  TextReportWriter* text_writer = nullptr;
-  if (options.format == Format::kHtml) {
+  std::optional<std::string> html_date;
+  if (options.format.As<ReportFormat>() == ReportFormat::kHtml) {
     std::string date;
     if (!RunDate(date)) {
       Say(Command::kReport, date);
       return kUsageOrOutputError;
     }
-    writer = std::make_unique<HtmlReportWriter>(date);
-  } else {
-    writer = std::make_unique<TextReportWriter>(state->Scan);
-    text_writer = static_cast<TextReportWriter*>(writer.get());
+    html_date = date;
   }
-  std::unique_ptr<EmbedReportWriter> filtered;
-  if (!options.blocks.TakesAll()) {
-    // The scanner's lines then go through the filter, not straight on the pages.
-    filtered =
-        std::make_unique<FilteredReportWriter>(*writer, options.blocks, options.include_empty);
-    text_writer = nullptr;
-  }
-  ReportProgress progress;  // nothing to show or poll without windows
-  EmbedReportRun run(state->Parts(), progress, filtered ? *filtered : *writer);
-  run.PrintDirectlyOn(text_writer);
-  run.ReportRepeats(options.repeats);
-  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
-  RepeatNotes notes;
-  run.AddEvents(notes);
-  if (!run.Open(*output)) {
-    Say(Command::kReport,
-        "cannot create " + ShownOutput(options.output) + ": " + run.OutputError().message);
-    return kUsageOrOutputError;
-  }
-  long read = 0;
-  RunStatus result = RunFiles(Command::kReport, run, *state, status, read);
-  if (result == RunStatus::kDone) result = run.EndReport();
-  if (!run.Close() || result == RunStatus::kOutputFailed) {
-    Say(Command::kReport,
-        "cannot write " + ShownOutput(options.output) + ": " + run.OutputError().message);
-    return destination.Finish(kUsageOrOutputError);
-  }
-  notes.Say();
-  return destination.Finish(status, read == 0);
+  CommandOutput destination(CommandName(Command::kReport), options.output);
+  ReportRun run(options, *state, html_date, status);
+  return RunToOutput(destination, run);
 }
 
 int RunListCommand(const std::vector<std::string>& args) {
-  Options options;
-  if (const int status = ParseCommandOptions(Command::kList, args, options); status >= 0)
-    return status;
-
-  int status = kAllRead;
-  std::vector<std::string> files;
-  if (!CollectFiles(Command::kList, options, files, status)) return status;
-
+  ReportOptions options;
   auto state = std::make_unique<ReportState>();
-  if (!QueueFiles(Command::kList, files, *state)) return kUsageOrOutputError;
-
-  const ListFormat format = options.format == Format::kTsv    ? ListFormat::kTsv
-                            : options.format == Format::kJson ? ListFormat::kJson
-                                                              : ListFormat::kText;
+  int status = 0;
+  if (!Prepare(Command::kList, args, options, *state, status)) return status;
   CommandOutput destination(CommandName(Command::kList), options.output);
-  OutputSink* const output = &destination.Sink();
-  ErrorState error;
-  if (!output->Open(error)) {
-    Say(Command::kList, "cannot create " + ShownOutput(options.output) + ": " + error.message);
-    return kUsageOrOutputError;
-  }
-  // Rows are gathered into writes of some size: one write per row would cost more than the scan.
-  std::string held(ListHeader(format));
-  bool written = true;
-  const auto write_held = [&] {
-    if (written && !held.empty()) written = output->Write(held, error);
-    held.clear();
-  };
-  BlockList blocks([&](const BlockRow& row) {
-    if (!options.blocks.Takes(row.procedure, row.name)) return;
-    held += FormatBlockRow(row, format);
-    if (held.size() >= 64 * 1024) write_held();
-  });
-  SilentReportWriter writer;  // the list hears only the scanner's events
-  NoOutput nothing;
-  ReportProgress progress;
-  EmbedReportRun run(state->Parts(), progress, writer);
-  run.ReportRepeats(options.repeats);
-  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
-  run.AddEvents(blocks);
-  run.Open(nothing);
-  long read = 0;
-  RunFiles(Command::kList, run, *state, status, read);
-  run.Close();
-  write_held();
-  ErrorState close_error;
-  if (!output->Close(close_error) && written) {
-    error = close_error;
-    written = false;
-  }
-  if (!written) {
-    Say(Command::kList, "cannot write " + ShownOutput(options.output) + ": " + error.message);
-    return destination.Finish(kUsageOrOutputError);
-  }
-  return destination.Finish(status, read == 0);
+  ListRun run(options, *state, status);
+  return RunToOutput(destination, run);
 }
 
 }  // namespace quillet

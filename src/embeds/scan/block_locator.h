@@ -1,0 +1,60 @@
+// Where the procedures and embed blocks of a source file stand, without a report: the
+// scanner's own rules with nothing printed, told as ScanEvents. For the commands that read the
+// blocks' lines themselves (grep, diff); the report's runs hear the same events from the same
+// scanner while they print.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "embeds/clarion/scan_events.h"
+#include "embeds/clarion/scan_state.h"
+#include "embeds/clarion/text_functions.h"
+#include "embeds/scan/scanner.h"
+#include "platform/base/error_state.h"
+#include "platform/files/text_file.h"
+
+namespace quillet {
+
+// Locates file after file with what it keeps between them (its read buffer); one a thread.
+class BlockLocator {
+ public:
+  BlockLocator();
+  ~BlockLocator();
+  BlockLocator(const BlockLocator&) = delete;
+  BlockLocator& operator=(const BlockLocator&) = delete;
+
+  // A block whose name the file has had already is taken as any other block, not refused.
+  void SetReportRepeats(bool on) { scanner_.SetReportRepeats(on); }
+  // The files are opened through `opener` (as TextFile::OpenWith takes it), for bytes read
+  // already.
+  void OpenWith(TextFile::Opener opener) { scan_->SourceFile.OpenWith(std::move(opener)); }
+
+  // Tells `events` where the file `path`'s procedures and blocks stand, read to its end; false
+  // when it does not open (OpenError() says why), and then `events` hears nothing.
+  bool Locate(std::string_view path, ScanEvents& events);
+  const ErrorState& OpenError() const { return scan_->SourceFile.Error(); }
+  // The procedure header's label, while its ProcedureHeader event is heard.
+  std::string_view Label() const { return scanner_.Label(); }
+
+ private:
+  // Hears the report's calls of the scan and prints none.
+  class Unprinted : public ScanHost {
+   public:
+    void ShowStatus(std::string_view) override {}
+    void SpinnerTurned() override {}
+    void StartProcedurePage() override {}
+    void PrintLineDetail(std::string_view) override {}
+    void PrintBlankLine() override {}
+    void PrintEmbedTotal(long) override {}
+    bool EmbedLinePrinted() override { return false; }
+  };
+
+  std::unique_ptr<ScanState> scan_;  // 200-byte lines and a file: kept off the stack
+  SpinnerState spinner_;
+  Unprinted host_;
+  EmbedScanner scanner_;
+};
+
+}  // namespace quillet
