@@ -18,6 +18,12 @@ CommandOutput::CommandOutput(std::string_view command, const std::string& output
   }
 }
 
+std::string CommandOutput::OpenFailure(const ErrorState& error) const {
+  const std::string shown = ShownOutput(output_);
+  return (file_ != nullptr ? file_->OpenFailureLead(shown) : "cannot create " + shown) + ": " +
+         error.message;
+}
+
 int CommandOutput::Finish(int status, bool keep_old) {
   if (file_ == nullptr) return status;
   if (status > 1 || keep_old) {
@@ -51,7 +57,7 @@ int RunToOutput(CommandOutput& destination, OutputRun& run) {
   const std::string& output = destination.Name();
   ErrorState error;
   if (!run.Open(destination.Sink(), error)) {
-    SayFor(command, "cannot create " + ShownOutput(output) + ": " + error.message);
+    SayFor(command, destination.OpenFailure(error));
     return 2;
   }
   const int status = run.Run();

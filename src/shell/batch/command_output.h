@@ -22,6 +22,8 @@ class CommandOutput {
   std::string_view Command() const { return command_; }
   // As given: "-" or the file's name.
   const std::string& Name() const { return output_; }
+  // What to say when the output could not be opened with `error`.
+  std::string OpenFailure(const ErrorState& error) const;
   // Ends the run with `status`: a file is put in place for 0 and 1, unless `keep_old` (nothing
   // was read, which the command has said), and is otherwise left as it was. Returns the command's
   // status: 2 when the file could not be put in place, said on standard error.
