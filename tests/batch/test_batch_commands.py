@@ -277,6 +277,45 @@ class RecursiveTest(unittest.TestCase):
         self.assertIn(b"no *.prg files in the directory or below it\n", done.stderr)
 
 
+    def test_what_matches_but_is_no_file_is_named_as_skipped(self):
+        os.symlink("nowhere.cla", os.path.join(self.top, "gone.CLA"))
+        os.mkfifo(os.path.join(self.top, "pipe.CLA"))
+        os.symlink("lost.cla", os.path.join(self.top, "sub", "lost.cla"))
+        os.symlink("nowhere", os.path.join(self.top, "gone.txt"))  # no match: not named
+        said = ["%s: a broken symbolic link; skipped" % os.path.join(self.top, "gone.CLA"),
+                "%s: a FIFO, not a source file; skipped" % os.path.join(self.top, "pipe.CLA"),
+                "%s: a broken symbolic link; skipped" % os.path.join(self.top, "sub", "lost.cla")]
+        out = os.path.join(self.top, "out")
+        cases = [
+            ("report", ["report", "-r", "-o", os.devnull, self.top], 1, 0),
+            ("list", ["list", "-r", self.top], 1, 0),
+            ("grep", ["grep", "-r", "EMBED", self.top], 1, 1),  # blocks without lines: no hit
+            ("diff", ["diff", "-r", self.top, self.top], 2, 0),
+            ("extract", ["extract", "-r", "-o", out, self.top], 1, 0),
+        ]
+        for command, args, sides, status in cases:
+            with self.subTest(command):
+                done = run(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual([line for line in lines if "skipped" in line],
+                                 ["quillet %s: %s" % (command, text) for text in said] * sides)
+                if command == "extract":
+                    shutil.rmtree(out)
+        done = run("report", "-o", os.devnull, os.path.join(self.top, "gone.CLA"))
+        self.assertEqual(done.returncode, 1)  # named, it is an unreadable source
+
+    def test_an_output_that_is_an_input_is_refused_as_such(self):
+        source = os.path.join(self.top, "a.cla")
+        for command in (["report", "-o", source], ["list", "-o", source],
+                        ["grep", "--output=" + source, "N"]):
+            with self.subTest(command[0]):
+                done = run(*command, self.top)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.decode(), "quillet %s: '%s' is also an input file; "
+                                 "it cannot be the output too\n" % (command[0], source))
+
+
 class CommandLineTest(unittest.TestCase):
     def test_help_and_version_at_the_top(self):
         for flag in ["-h", "--help", "--he"]:

@@ -167,14 +167,17 @@ class HostileInputTest(unittest.TestCase):
 
     def test_what_a_directory_holds(self):
         """Only regular *.cla files of a directory are reported; a directory, a FIFO or a
-        link loop named like one never stops or hangs the run."""
+        link loop named like one never stops or hangs the run, and what is skipped is named."""
         self.write("d/A.CLA", SAMPLE)
         os.mkdir(os.path.join(self.dir, "d", "X.CLA"))
         os.mkfifo(os.path.join(self.dir, "d", "F.CLA"))
         os.symlink("L.CLA", os.path.join(self.dir, "d", "L.CLA"))
         os.symlink(".", os.path.join(self.dir, "d", "SELF.CLA"))
         done = self.run_report("d")
-        lines = self.assertReport(done, 0, contains=[b"     File Name: d/A.CLA", b"Line one"])
+        lines = self.assertReport(done, 0, contains=[b"     File Name: d/A.CLA", b"Line one"],
+                                  stderr=b"quillet report: d/F.CLA: a FIFO, not a source file; "
+                                  b"skipped\nquillet report: d/L.CLA: a broken symbolic link; "
+                                  b"skipped\n")
         names = [line for line in lines if line.startswith(b"     File Name:")]
         self.assertEqual(names, [b"     File Name: d/A.CLA"])
 

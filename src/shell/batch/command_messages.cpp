@@ -31,6 +31,13 @@ std::string ShownOutput(const std::string& output) {
   return output == "-" ? std::string("standard output") : QuotedName(output, true);
 }
 
+void SaySkipped(std::string_view command, const SourceFiles& found) {
+  for (const ErrorState& skipped : found.skipped) {
+    SayFor(command,
+           QuotedName(UnmixedSeparators(skipped.file)) + ": " + skipped.message + "; skipped");
+  }
+}
+
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
                 bool recursive, std::vector<std::string>& files) {
   if (!IsDirectory(path)) {
@@ -38,6 +45,7 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
     return true;
   }
   const SourceFiles found = FindSourceFiles(path, mask, recursive);
+  SaySkipped(command, found);
   for (const ErrorState& error : found.unreadable) {
     SayFor(command, QuotedName(error.file) + ": " + error.message);
   }

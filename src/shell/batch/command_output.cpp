@@ -44,8 +44,11 @@ bool OutputIsAnInput(std::string_view command, const std::string& output,
     if (input.empty()) continue;
     const bool same = output == "-" ? StandardOutputIsFile(input) : SameFile(input, output);
     if (same) {
-      SayFor(command, (output == "-" ? std::string("standard output") : QuotedName(output, true)) +
-                          " is also an input file; it would be emptied before it is read");
+      // Standard output was opened by the shell, emptied perhaps; FILE is not touched.
+      SayFor(command, output == "-" ? "standard output is also an input file; it would be "
+                                      "emptied before it is read"
+                                    : QuotedName(output, true) +
+                                          " is also an input file; it cannot be the output too");
       return true;
     }
   }

@@ -126,6 +126,7 @@ struct PathPair {
 bool DirectoryFiles(const DiffOptions& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
   const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
+  SaySkipped("diff", found);
   for (const ErrorState& error : found.unreadable) {
     Say(QuotedName(UnmixedSeparators(error.file)) + ": " + error.message);
   }
