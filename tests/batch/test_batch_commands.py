@@ -302,8 +302,28 @@ class RecursiveTest(unittest.TestCase):
                                  ["quillet %s: %s" % (command, text) for text in said] * sides)
                 if command == "extract":
                     shutil.rmtree(out)
-        done = run("report", "-o", os.devnull, os.path.join(self.top, "gone.CLA"))
-        self.assertEqual(done.returncode, 1)  # named, it is an unreadable source
+
+    def test_a_fifo_named_as_a_source_is_said_to_be_one_and_skipped(self):
+        fifo = os.path.join(self.top, "pipe.CLA")
+        os.mkfifo(fifo)
+        orders = os.path.join(TOP, "examples", "ORDERS.CLA")
+        cases = [
+            ("report", ["report", "-o", os.devnull, fifo, orders], 1),
+            ("list", ["list", fifo, orders], 1),
+            ("grep", ["grep", "Cus", fifo, orders], 2),
+            ("diff", ["diff", fifo, orders], 2),
+            ("extract", ["extract", "-o", os.path.join(self.top, "out"), fifo, orders], 1),
+        ]
+        for command, args, status in cases:
+            with self.subTest(command):
+                done = run(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn("quillet %s: %s: a FIFO, not a source file; skipped\n"
+                              % (command, fifo), done.stderr.decode())
+        # A broken link named is a source that cannot be read, said as the system says it.
+        done = run("report", "-o", os.devnull, os.path.join(self.top, "nowhere.CLA"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"No such file or directory", done.stderr)
 
     def test_an_output_that_is_an_input_is_refused_as_such(self):
         source = os.path.join(self.top, "a.cla")

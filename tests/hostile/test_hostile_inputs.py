@@ -137,7 +137,7 @@ class HostileInputTest(unittest.TestCase):
         os.mkfifo(os.path.join(self.dir, "X.CLA"))
         os.symlink("LOOP.CLA", os.path.join(self.dir, "LOOP.CLA"))
         cases = [
-            ("X.CLA", b"Error 22: Invalid argument", b"Invalid argument"),
+            ("X.CLA", b"Error 22: Invalid argument", b"a FIFO, not a source file; skipped"),
             ("LOOP.CLA", b"Error 40: Too many levels of symbolic links",
              b"Too many levels of symbolic links"),
             ("gone.cla", b"Error 2: No such file or directory", b"No such file or directory"),

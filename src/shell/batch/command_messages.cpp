@@ -1,6 +1,7 @@
 #include "shell/batch/command_messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/base/path_names.h"
@@ -29,6 +30,14 @@ std::string LowerAscii(std::string text) {
 
 std::string ShownOutput(const std::string& output) {
   return output == "-" ? std::string("standard output") : QuotedName(output, true);
+}
+
+std::string SourceOpenError(const std::string& path, const std::string& message) {
+  // The system refuses a FIFO (it could block for ever) as an invalid argument.
+  if (message == ErrnoMessage(EINVAL) && System().KindOf(path) == FileKind::kFifo) {
+    return "a FIFO, not a source file; skipped";
+  }
+  return message;
 }
 
 void SaySkipped(std::string_view command, const SourceFiles& found) {

@@ -17,6 +17,9 @@ int UsageErrorFor(std::string_view command, const std::string& text);
 std::string LowerAscii(std::string text);
 // "standard output" for "-", else the file name quoted for a sentence.
 std::string ShownOutput(const std::string& output);
+// What to say of source `path` that could not be opened, with `message`: the message, or what
+// the source is when it is no file to read.
+std::string SourceOpenError(const std::string& path, const std::string& message);
 // Says each name of a walk that matched and is skipped (a FIFO, a broken link), as no source.
 void SaySkipped(std::string_view command, const SourceFiles& found);
 // Adds the files a path stands for: itself, or the files of a directory that match `mask`.

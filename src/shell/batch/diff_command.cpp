@@ -267,7 +267,7 @@ class DiffRun : public OutputRun {
     for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
       if (!side->error.Failed()) continue;
       progress_line.Clear();
-      Say(QuotedName(side->path) + ": " + side->error.message);
+      Say(QuotedName(side->path) + ": " + SourceOpenError(side->path, side->error.message));
       readable = false;
     }
     if (!readable) {

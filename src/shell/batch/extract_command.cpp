@@ -214,7 +214,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
           FileCut file;
           file.scanned = cutting->run.ReportFile(sources[i].path);
           if (file.scanned == ScanResult::kOpenFailed) {
-            file.open_error = cutting->run.OpenError().message;
+            file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
           }
           file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
           return file;

@@ -349,7 +349,7 @@ class GrepRun : public OutputRun {
   // Takes the search of one file; whether to go on.
   bool Searched(FileSearch& file) {
     if (!file.opened) {
-      Say(QuotedName(file.path) + ": " + file.open_error);
+      Say(QuotedName(file.path) + ": " + SourceOpenError(file.path, file.open_error));
       trouble_ = true;
       return true;
     }

@@ -271,7 +271,8 @@ RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int
       run.RunQueue(state.TaggedFiles, [&](long position, long count, ScanResult scanned) {
         if (scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
-          Say(command, QuotedName(state.Scan.SourceName) + ": " + run.OpenError().message);
+          Say(command, QuotedName(state.Scan.SourceName) + ": " +
+                           SourceOpenError(state.Scan.SourceName, run.OpenError().message));
           status = kSomeUnread;
         } else {
           ++read;
