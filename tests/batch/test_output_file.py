@@ -381,6 +381,68 @@ class ProtectedFileTest(unittest.TestCase):
                                       if n.startswith(".")], [])
 
 
+def unsanitized_binary():
+    """The program to run under a limit on memory: the sanitizers' shadow memory does not fit
+    under one, so a sanitized build is stood in for by the release build beside it, if any."""
+    with open(BINARY, "rb") as f:
+        if b"__asan_init" not in f.read():
+            return BINARY
+    release = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "release", "quillet")
+    return release if os.path.exists(release) else None
+
+
+class MemoryLimitTest(unittest.TestCase):
+    """Memory that runs out is said, with status 2, and leaves FILE (or DIR) as it was."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quillet-memory-")
+        self.good = os.path.join(self.dir, "good.txt")
+        # 600,000 blocks of names of their own: every command keeps something of each.
+        self.source = os.path.join(self.dir, "names.cla")
+        with open(self.source, "wb") as f:
+            f.write(b"P PROCEDURE\r\n")
+            f.write(b"".join(b"  EMBED(~~~~N%07d~~~~)\r\n  x\r\n  ENDEMBED\r\n" % i
+                             for i in range(600000)))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def test_each_command_under_a_memory_limit(self):
+        binary = unsanitized_binary()
+        if binary is None:
+            self.skipTest("a sanitized build cannot run under a memory limit, and no release "
+                          "build is beside it")
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (32 << 20, 32 << 20))
+
+        tree = os.path.join(self.dir, "tree")
+        orders = os.path.join(EXAMPLES, "ORDERS.CLA")
+        cases = [
+            ("report", ["-o", self.good, self.source], "not enough memory to make the report"),
+            ("list", ["-o", self.good, self.source], "not enough memory to list the blocks"),
+            ("diff", ["-o", self.good, self.source, orders],
+             "not enough memory to compare the files"),
+            ("grep", ["--output=" + self.good, "x", self.source],
+             "%s: not enough memory to search it" % self.source),
+            ("extract", ["-o", tree, self.source],
+             "not enough memory to extract the blocks; '%s' is as it was" % tree),
+        ]
+        for command, args, said in cases:
+            for jobs in ("1", "4"):
+                with self.subTest(command, jobs=jobs):
+                    with open(self.good, "wb") as f:
+                        f.write(GOOD)
+                    done = subprocess.run([binary, command, "-j", jobs, *args],
+                                          capture_output=True, timeout=TIMEOUT,
+                                          preexec_fn=limited, check=False)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(("quillet %s: %s\n" % (command, said)).encode(), done.stderr)
+                    with open(self.good, "rb") as f:
+                        self.assertEqual(f.read(), GOOD)
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["good.txt", "names.cla"])
+
+
 class OpenFileLimitTest(unittest.TestCase):
     """With few descriptors, more jobs than files can be open at a time change nothing."""
 

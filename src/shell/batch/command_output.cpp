@@ -1,5 +1,7 @@
 #include "shell/batch/command_output.h"
 
+#include <new>
+
 #include "platform/files/file_system.h"
 #include "platform/os/program_start.h"
 #include "shell/batch/command_messages.h"
@@ -55,7 +57,9 @@ bool OutputIsAnInput(std::string_view command, const std::string& output,
   return false;
 }
 
-int RunToOutput(CommandOutput& destination, OutputRun& run) {
+namespace {
+
+int OpenRunAndClose(CommandOutput& destination, OutputRun& run) {
   const std::string_view command = destination.Command();
   const std::string& output = destination.Name();
   ErrorState error;
@@ -70,6 +74,18 @@ int RunToOutput(CommandOutput& destination, OutputRun& run) {
   }
   run.Done();
   return destination.Finish(status, run.ReadNothing());
+}
+
+}  // namespace
+
+int RunToOutput(CommandOutput& destination, OutputRun& run) {
+  try {
+    return OpenRunAndClose(destination, run);
+  } catch (const std::bad_alloc&) {
+    // What the run held is freed by now: there is room to say so.
+    SayFor(destination.Command(), "not enough memory to " + std::string(run.Work()));
+  }
+  return destination.Finish(2);
 }
 
 bool HeldOutput::Open(OutputSink& sink, ErrorState& error) {

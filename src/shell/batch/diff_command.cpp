@@ -250,6 +250,7 @@ class DiffRun : public OutputRun {
     return totals_.Differs() ? kDifferent : kNoDifference;
   }
 
+  std::string_view Work() const override { return "compare the files"; }
   bool Close(ErrorState& error) override {
     // Nothing compared: no totals to give, only the trouble said.
     if (compared_ == 0 && trouble_) return true;

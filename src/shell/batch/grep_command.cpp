@@ -344,6 +344,7 @@ class GrepRun : public OutputRun {
   }
 
   bool Close(ErrorState& error) override { return options_.quiet || output_.Close(error); }
+  std::string_view Work() const override { return "search the files"; }
 
  private:
   // Takes the search of one file; whether to go on.

@@ -343,6 +343,7 @@ class ReportRun : public OutputRun {
 
   void Done() override { notes_.Say(); }
   bool ReadNothing() const override { return read_ == 0; }
+  std::string_view Work() const override { return "make the report"; }
 
  private:
   const ReportOptions& options_;
@@ -392,6 +393,7 @@ class ListRun : public OutputRun {
 
   bool Close(ErrorState& error) override { return output_.Close(error); }
   bool ReadNothing() const override { return read_ == 0; }
+  std::string_view Work() const override { return "list the blocks"; }
 
  private:
   const BatchOptions& options_;
