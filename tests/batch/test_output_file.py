@@ -382,13 +382,10 @@ class ProtectedFileTest(unittest.TestCase):
 
 
 def unsanitized_binary():
-    """The program to run under a limit on memory: the sanitizers' shadow memory does not fit
-    under one, so a sanitized build is stood in for by the release build beside it, if any."""
+    """The program to run under a limit on memory, or None for a sanitized build: the
+    sanitizers' shadow memory does not fit under one. The optimised build's run covers it."""
     with open(BINARY, "rb") as f:
-        if b"__asan_init" not in f.read():
-            return BINARY
-    release = os.path.join(os.path.dirname(os.path.dirname(BINARY)), "release", "quillet")
-    return release if os.path.exists(release) else None
+        return None if b"__asan_init" in f.read() else BINARY
 
 
 class MemoryLimitTest(unittest.TestCase):
@@ -410,8 +407,8 @@ class MemoryLimitTest(unittest.TestCase):
     def test_each_command_under_a_memory_limit(self):
         binary = unsanitized_binary()
         if binary is None:
-            self.skipTest("a sanitized build cannot run under a memory limit, and no release "
-                          "build is beside it")
+            self.skipTest("a sanitized build cannot run under a memory limit: the optimised "
+                          "build's batch.MemoryLimit runs this")
 
         def limited():
             resource.setrlimit(resource.RLIMIT_AS, (32 << 20, 32 << 20))
