@@ -43,6 +43,7 @@ WindowTable TagFilesWindow() {
       .column = 1,
       .colour = kWindowColour,
       .stretch_row = kStretchRow,
+      .hot_keys_need_alt = true,
       .items =
           {
               item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),

@@ -23,6 +23,25 @@ WindowItem FilenameEntry() {
   return entry;
 }
 
+// A letter moves to the next device it starts, so that a name typed here presses nothing.
+WindowItem DeviceGroup() {
+  WindowItem group = item::RadioGroup(3, 6,
+                                      {{"LPT1", 3, 6},
+                                       {"LPT2", 3, 16},
+                                       {"LPT3", 3, 26},
+                                       {"LPT4", 3, 36},
+                                       {"COM1", 4, 6},
+                                       {"COM2", 4, 16},
+                                       {"COM3", 4, 26},
+                                       {"COM4", 4, 36},
+                                       {"FILE", 5, 6},
+                                       {"SCREEN", 5, 16}},
+                                      kRadioColours)
+                         .WithId(destination_field::kDevice);
+  group.type_ahead = true;
+  return group;
+}
+
 const WindowTable& DestinationWindowTable() {
   static const WindowTable table{
       .rows = 12,
@@ -30,6 +49,7 @@ const WindowTable& DestinationWindowTable() {
       .row = 13,
       .column = 17,
       .colour = 0x70,
+      .hot_keys_need_alt = true,
       .items =
           {
               item::Text(1, 1, std::string(48, '\xDB'), kFrame),
@@ -38,19 +58,7 @@ const WindowTable& DestinationWindowTable() {
               item::Text(12, 1, "\xDB" + std::string(46, '\xDC') + "\xDB", kFrame),
               item::Box(2, 3, 5, 44, 0x70),
               item::Prompt(2, 5, "Destination:", kPromptColours),
-              item::RadioGroup(3, 6,
-                               {{"LPT1", 3, 6},
-                                {"LPT2", 3, 16},
-                                {"LPT3", 3, 26},
-                                {"LPT4", 3, 36},
-                                {"COM1", 4, 6},
-                                {"COM2", 4, 16},
-                                {"COM3", 4, 26},
-                                {"COM4", 4, 36},
-                                {"FILE", 5, 6},
-                                {"SCREEN", 5, 16}},
-                               kRadioColours)
-                  .WithId(destination_field::kDevice),
+              DeviceGroup(),
               item::Prompt(8, 4, "Filename:", kPromptColours),
               FilenameEntry(),
               item::Button(10, 13, "  &Ok  |", kButtonColours, key::kEnter)

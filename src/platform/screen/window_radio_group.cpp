@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/base/fixed_text.h"
+
 namespace quillet {
 
 namespace {
@@ -36,6 +38,16 @@ void RadioGroupField::DrawRadio(int index, std::string_view value) {
                      palette_.Text(state), palette_.Hot(state));
 }
 
+// The next radio after the focused one whose caption starts with the letter, round to the first.
+int RadioGroupField::RadioByLetter(char letter) const {
+  for (int step = 1; step <= Count(); ++step) {
+    const int k = (focused_radio_ + step) % Count();
+    const std::string caption = CaptionText(item_.radios[static_cast<std::size_t>(k)].text);
+    if (!caption.empty() && UpperAscii(caption.front()) == letter) return k;
+  }
+  return focused_radio_;
+}
+
 Outcome RadioGroupField::Key(KeyCode code) {
   const int n = Count();
   if (n == 0) return Outcome::Ignored();
@@ -47,6 +59,14 @@ Outcome RadioGroupField::Key(KeyCode code) {
   }
   if (code == ' ' || code == key::kEnter) return Press(focused_radio_, code);
   if (code == key::kEsc) return Outcome::Completed(code);
+  if (item_.type_ahead && code > 0 && code < 0x80) {
+    const char letter = UpperAscii(static_cast<char>(code));
+    if (letter >= 'A' && letter <= 'Z') {
+      focused_radio_ = RadioByLetter(letter);
+      Redraw();
+      return Outcome::Handled();  // taken, so that no letter alone reaches a button
+    }
+  }
   return Outcome::Ignored();
 }
 
