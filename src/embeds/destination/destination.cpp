@@ -72,7 +72,7 @@ const WindowTable& DestinationWindowTable() {
 
 }  // namespace
 
-void SelectDestination(Screen& screen, std::string& Destination) {
+void SelectDestination(Screen& screen, std::string& Destination, const DestinationCheck& check) {
   namespace field = destination_field;
   std::string ChosenDevice;
   std::string ChosenFile;
@@ -89,11 +89,19 @@ void SelectDestination(Screen& screen, std::string& Destination) {
   window.Open();
   window.Display();
 
+  // A refused name stays in the entry, with the focus there to correct it.
+  auto done = [&] {
+    if (!check || check(Destination)) return true;
+    if (window.IsEnabled(field::kFilename) && !ChosenFile.empty()) window.Select(field::kFilename);
+    window.Display();
+    return false;
+  };
   for (;;) {
     const AcceptResult result = window.Accept();
     if (result.key == key::kEsc || result.field == field::kCancel) {
       Destination = "CANCEL";
-      break;
+      if (done()) break;
+      continue;
     }
     // Enter also presses Ok, except on FILE, which asks for the name first.
     const bool enter = result.key == key::kEnter;
@@ -104,17 +112,18 @@ void SelectDestination(Screen& screen, std::string& Destination) {
       } else {
         window.Disable(field::kFilename);
         Destination = ChosenDevice;
-        if (enter) break;
+        if (enter && done()) break;
       }
       window.Display();
     } else if (result.field == field::kFilename) {
       Destination = ChosenFile;
       file_typed = false;
-      if (enter) break;
+      if (enter && done()) break;
     } else if (result.field == field::kOk) {
       // A name typed and left by pressing Ok counts as completed: it is what the user sees.
       if (file_typed && window.IsEnabled(field::kFilename)) Destination = ChosenFile;
-      break;
+      file_typed = false;
+      if (done()) break;
     }
   }
   window.Close();
@@ -124,18 +133,24 @@ ResolvedDestination ResolveDestination(Screen& screen, std::string& Destination,
                                        const Queue<std::string>& tagged_files,
                                        MessageState& messages,
                                        const DestinationServices& services) {
-  for (;;) {
-    SelectDestination(screen, Destination);
-    ResolvedDestination resolved = ResolveDestinationRules(Destination, tagged_files, services);
-    Destination = resolved.Destination;
-    if (resolved.HasMessage()) {
-      for (std::size_t i = 0; i < resolved.message.size(); ++i)
-        messages.MessageLines[i] = resolved.message[i];
-      ShowMessage(screen, messages);
-    }
-    // A refused destination is asked for again: ending would lose the tagged files.
-    if (!resolved.choose_again) return resolved;
-  }
+  auto show = [&](const ResolvedDestination& resolved) {
+    if (!resolved.HasMessage()) return;
+    for (std::size_t i = 0; i < resolved.message.size(); ++i)
+      messages.MessageLines[i] = resolved.message[i];
+    ShowMessage(screen, messages);
+  };
+  ResolvedDestination resolved;
+  // A refused destination is told over the dialog, which stays: ending would lose the tagged
+  // files, and a mistyped name is corrected where it was typed.
+  SelectDestination(screen, Destination, [&](const std::string& chosen) {
+    resolved = ResolveDestinationRules(chosen, tagged_files, services);
+    if (!resolved.choose_again) return true;
+    show(resolved);
+    return false;
+  });
+  Destination = resolved.Destination;
+  show(resolved);
+  return resolved;
 }
 
 }  // namespace quillet

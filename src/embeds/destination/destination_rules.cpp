@@ -5,6 +5,7 @@
 #include "platform/base/fixed_text.h"
 #include "platform/files/file_system.h"
 #include "platform/output/temp_report.h"
+#include "platform/screen/shown_text.h"
 
 namespace quillet {
 namespace {
@@ -17,6 +18,10 @@ bool IsWhiteSpace(char c) {
 
 std::string MessageLine(std::string_view text) {
   return std::string(text.substr(0, kMessageWidth));
+}
+
+std::string ErrorLine(const ErrorState& error) {
+  return MessageLine("Error " + std::to_string(error.code) + ": " + error.message);
 }
 
 }  // namespace
@@ -56,6 +61,9 @@ DestinationServices DestinationServices::Platform() {
   services.mapped_to_device_name = [](std::string_view port) {
     return PortMappedToDeviceName(port);
   };
+  services.open_file = [](std::string_view path, OutputDevice& output, ErrorState& error) {
+    return output.Open(path, error);
+  };
   return services;
 }
 
@@ -76,9 +84,7 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     if (!services.make_temp_report(path, resolved.output, error)) {
       // The report has nowhere to go that the viewer could show.
       resolved.end_report = true;
-      resolved.message = {MessageLine(kNoTempReport),
-                          MessageLine("Error " + std::to_string(error.code) + ": " + error.message),
-                          MessageLine(error.file)};
+      resolved.message = {MessageLine(kNoTempReport), ErrorLine(error), MessageLine(error.file)};
       return resolved;
     }
     resolved.ReportDevice = path;
@@ -114,7 +120,18 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     }
     return resolved;
   }
-  if (kind != DestinationKind::kFile) resolved.Destination.clear();
+  if (kind != DestinationKind::kFile) {
+    resolved.Destination.clear();
+  } else if (!written.empty()) {
+    // Opened now and kept: a check that closed it again would empty the file for nothing.
+    ErrorState error;
+    if (!services.open_file(written, resolved.output, error)) {
+      resolved.choose_again = true;
+      resolved.message = {
+          std::string(kCannotOpen) + PathEnd(written, kMessageWidth - kCannotOpen.size()),
+          ErrorLine(error), MessageLine(kCorrectTheName)};
+    }
+  }
   return resolved;
 }
 

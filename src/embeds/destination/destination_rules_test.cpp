@@ -52,6 +52,7 @@ struct FakeServices {
   bool ready = true;
   bool temp_made = true;
   std::string asked_port;
+  std::string opened;  // the file opened for the report
   DestinationServices Services() {
     DestinationServices s;
     s.printer_ready = [this](std::string_view port) {
@@ -67,6 +68,10 @@ struct FakeServices {
       return true;
     };
     s.same_file = [](std::string_view a, std::string_view b) { return a == b; };
+    s.open_file = [this](std::string_view path, OutputDevice&, ErrorState&) {
+      opened = std::string(path);
+      return true;
+    };
     return s;
   }
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/testing/screen_testing.h"
 
@@ -278,6 +279,7 @@ TEST_F(SelectDestinationTest, FilenameLongerThanItsColumnsScrollsAndIsKeptWhole)
 struct FakeServices {
   bool ready = true;
   std::string asked_port;
+  std::vector<std::string> opened;  // files opened for the report, in turn
   DestinationServices Services() {
     DestinationServices s = DestinationServices::Platform();
     s.printer_ready = [this](std::string_view port) {
@@ -287,6 +289,13 @@ struct FakeServices {
     s.make_temp_report = [](std::string& path, OutputDevice&, ErrorState&) {
       path = "/tmp/RPT00007.$$$";
       return true;
+    };
+    // Names under /no/such/ cannot be opened; nothing is created.
+    s.open_file = [this](std::string_view path, OutputDevice&, ErrorState& error) {
+      opened.emplace_back(path);
+      if (!path.starts_with("/no/such/")) return true;
+      error.SetFromErrno(ENOENT, std::string(path));
+      return false;
     };
     return s;
   }
@@ -376,27 +385,94 @@ TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
   }
 }
 
+// Deletes what the Filename entry holds, the cursor at its start.
+void ClearEntry(HeadlessBackend& b, std::string_view shown) {
+  for (std::size_t i = 0; i < shown.size(); ++i) b.Key(key::kDelete);
+}
+
 TEST_F(SelectDestinationTest, TaggedSourceAsTheDestinationIsRefusedAndAskedAgain) {
   const std::string source = std::string(QUILLET_EMBEDS_DIR) + "/testdata/lines.cla";
   globals.TaggedFiles.buffer = source;
   globals.TaggedFiles.Append();
   FakeServices fake;
   // The same file by another name: the refusal compares files, not texts.
-  TypeFileName(h.backend, "testdata/../testdata/lines.cla");  // from the test's directory
+  const std::string refused = "testdata/../testdata/lines.cla";  // from the test's directory
+  TypeFileName(h.backend, refused);
   h.backend.Step(
       [&] { EXPECT_NE(h.backend.Find("The Destination is a Tagged Source File!").first, 0); });
   h.backend.Key(key::kEnter);
-  // Ok on the message asks again, so the tagged files are not lost.
+  // Ok on the message goes back to the dialog, so the tagged files are not lost; it shows
+  // the name it refused, not an empty dialog.
   h.backend.Step([&] {
     EXPECT_NE(h.backend.Find("Destination:").first, 0);
     EXPECT_EQ(h.backend.Find("The Destination is a Tagged Source File!").first, 0);
+    EXPECT_EQ(h.backend.TextAt(Row(5), Col(6), 8), "(\x07) FILE");
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 30), refused);
   });
-  TypeFileName(h.backend, "/tmp/other.txt");
+  ClearEntry(h.backend, refused);
+  h.backend.Keys("/tmp/other.txt");
+  h.backend.Key(key::kEnter);
   const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
   EXPECT_FALSE(r.end_report);
   EXPECT_EQ(r.ReportDevice, "/tmp/other.txt");
   EXPECT_EQ(globals.Destination, "/tmp/other.txt");
+  EXPECT_EQ(fake.opened, std::vector<std::string>{"/tmp/other.txt"});  // the source never
   EXPECT_TRUE(h.backend.ScriptDone());
+}
+
+TEST_F(SelectDestinationTest, AFileThatCannotBeOpenedIsToldAndTheNameKeptForEditing) {
+  FakeServices fake;
+  const std::string typo = "/no/such/x.txt";
+  TypeFileName(h.backend, typo);
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("Cannot Open /no/such/x.txt").first, 0);
+    EXPECT_NE(h.backend.Find("Error 2: No such file or directory").first, 0);
+    EXPECT_NE(h.backend.Find("Please Correct the File Name!").first, 0);
+    // Over the dialog, which is still there: the report is not on its way anywhere.
+    EXPECT_NE(h.backend.Find("Filename:").first, 0);
+  });
+  h.backend.Key(key::kEsc);  // leaves the message only: Esc there is no way to print
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.Find("Cannot Open").first, 0);
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 14), typo);
+    EXPECT_EQ(h.backend.CursorRow(), Row(8));  // the focus on the name, to correct it
+  });
+  ClearEntry(h.backend, "/no/such/");
+  h.backend.Keys("/tmp/");
+  h.backend.Key(key::kEnter);
+  const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
+  EXPECT_FALSE(r.end_report);
+  EXPECT_EQ(globals.Destination, "/tmp/x.txt");
+  EXPECT_EQ(fake.opened, (std::vector<std::string>{typo, "/tmp/x.txt"}));
+  EXPECT_TRUE(h.backend.ScriptDone());
+}
+
+TEST_F(SelectDestinationTest, OnlyANamedFileIsOpenedBeforeTheReport) {
+  struct Case {
+    std::function<void(HeadlessBackend&)> keys;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {[](HeadlessBackend& b) { TypeFileName(b, "embeds.txt"); }, {"embeds.txt"}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "COM.TXT"); }, {"COM.TXT"}},
+      // A blank name keeps the default printer, which the report opens.
+      {[](HeadlessBackend& b) {
+         ClickFile(b);
+         b.Key(key::Alt('o'));
+       },
+       {}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "lpt2"); }, {}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "SCREEN"); }, {}},
+      {[](HeadlessBackend& b) { b.Key(key::kEsc); }, {}},
+  };
+  for (const Case& c : cases) {
+    HeadlessScreen screen;
+    Shared g;
+    FakeServices fake;
+    c.keys(screen.backend);
+    Resolve(screen.screen, g, fake.Services());
+    EXPECT_EQ(fake.opened, c.opened) << g.Destination;
+    EXPECT_TRUE(screen.backend.ScriptDone()) << g.Destination;
+  }
 }
 
 }  // namespace

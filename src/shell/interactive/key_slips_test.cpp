@@ -16,7 +16,7 @@ namespace {
 enum class Dialog { kDestination, kTagFiles };
 
 struct Slip {
-  const char* focus;     // where the focus is when the keys are typed
+  const char* focus;  // where the focus is when the keys are typed
   Dialog dialog;
   std::vector<KeyCode> to_focus;  // keys that put the focus there
   const char* typed;
@@ -35,8 +35,8 @@ std::vector<Slip> Slips() {
     slips.push_back({"the tagged list", Dialog::kTagFiles, {key::kTab}, typed});
     slips.push_back({"Tag, after Enter on a file", Dialog::kTagFiles, {key::kEnter}, typed});
     for (int tabs = 2; tabs <= 7; ++tabs) {  // Tag, Untag, Tag All, Untag All, Ok, Cancel
-      slips.push_back({"a button", Dialog::kTagFiles, std::vector<KeyCode>(tabs, key::kTab),
-                       typed});
+      slips.push_back(
+          {"a button", Dialog::kTagFiles, std::vector<KeyCode>(tabs, key::kTab), typed});
     }
   }
   return slips;
