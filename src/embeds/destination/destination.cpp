@@ -15,6 +15,16 @@ constexpr FieldColours kRadioColours{0x71, 0x7E, 0x78, 0x7E, 0x7F};
 constexpr FieldColours kEntryColours{0x7E, 0x07, 0x78};
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr int kLongestPath = 4095;
+constexpr FieldColours kHintColours{0x70, 0x70, 0x70};
+constexpr int kHintWidth = 44;
+
+// What Ok does with nothing chosen is said, not left to be found out on paper.
+std::string WhereOkPrints(std::string_view Destination) {
+  if (!Clipped(Destination).empty()) return "";
+  const std::size_t width = static_cast<std::size_t>(kHintWidth);
+  const std::string_view text = kOkPrintsOnTheDefaultPrinter;
+  return std::string((width - text.size()) / 2, ' ') + std::string(text);
+}
 
 // 32 columns shown; a whole path can be typed, the entry scrolling with the cursor.
 WindowItem FilenameEntry() {
@@ -39,6 +49,7 @@ WindowItem DeviceGroup() {
                                       kRadioColours)
                          .WithId(destination_field::kDevice);
   group.type_ahead = true;
+  group.marks_focus = true;  // Enter picks it and prints there: shown at once
   return group;
 }
 
@@ -65,6 +76,8 @@ const WindowTable& DestinationWindowTable() {
                   .WithId(destination_field::kOk),
               item::Button(10, 26, "  &Cancel  |", kButtonColours, key::kEsc)
                   .WithId(destination_field::kCancel),
+              item::Display(11, 3, kHintWidth, kHintColours)
+                  .WithId(destination_field::kWhereOkPrints),
           },
   };
   return table;
@@ -86,6 +99,9 @@ void SelectDestination(Screen& screen, std::string& Destination, const Destinati
                                               ChosenFile.assign(text);
                                               file_typed = true;
                                             }});
+  window.Bind(
+      field::kWhereOkPrints,
+      TextBinding{[&Destination] { return WhereOkPrints(Destination); }, [](std::string_view) {}});
   window.Open();
   window.Display();
 
@@ -97,6 +113,7 @@ void SelectDestination(Screen& screen, std::string& Destination, const Destinati
     return false;
   };
   for (;;) {
+    window.Display(field::kWhereOkPrints);
     const AcceptResult result = window.Accept();
     if (result.key == key::kEsc || result.field == field::kCancel) {
       Destination = "CANCEL";

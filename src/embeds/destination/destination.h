@@ -16,12 +16,14 @@
 namespace quillet {
 
 namespace destination_field {
-enum : int { kDevice = 1, kFilename = 2, kOk = 3, kCancel = 4 };
+enum : int { kDevice = 1, kFilename = 2, kOk = 3, kCancel = 4, kWhereOkPrints = 5 };
 }  // namespace destination_field
 
 // Asked when the dialog would return, with `Destination` as it then stands: false keeps the
 // dialog open, its fields as they were, once the check has told the user why.
 using DestinationCheck = std::function<bool(const std::string& Destination)>;
+
+inline constexpr std::string_view kOkPrintsOnTheDefaultPrinter = "Ok prints on the default printer";
 
 // The destination dialog. On return `Destination` holds the choice: "CANCEL" for Cancel or Esc,
 // a picked device name, a typed file name, or what it held before when neither the device group

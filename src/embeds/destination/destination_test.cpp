@@ -118,6 +118,48 @@ TEST_F(SelectDestinationTest, OtherDevicesGreyTheFilenameOutAndFileEnablesIt) {
   EXPECT_EQ(globals.Destination, "CANCEL");
 }
 
+// Enter on the group prints on the radio it points at, and Ok with nothing chosen prints on
+// the default printer: both are on screen before the key is pressed.
+TEST_F(SelectDestinationTest, ShowsWhatEnterAndOkWillDo) {
+  const std::string hint = "Ok prints on the default printer";
+  const auto pointer_at = [&](int column) {
+    const auto& b = h.backend;
+    for (int c : {6, 16, 26, 36}) {
+      EXPECT_EQ(b.CharAt(Row(3), Col(c - 1)), c == column ? 0x10 : ' ') << c;
+    }
+  };
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(Row(3), Col(6), 38), "( ) LPT1  ( ) LPT2  ( ) LPT3  ( ) LPT4");
+    pointer_at(6);  // nothing picked, LPT1 is where Enter sends the report
+    EXPECT_EQ(h.backend.TextAt(Row(11), Col(3), 44), "      " + hint + "      ");
+  });
+  h.backend.Key(key::kRight);
+  h.backend.Step([&] { pointer_at(16); });
+  h.backend.Key(' ');  // LPT2 picked: Ok goes there now
+  h.backend.Step([&] {
+    pointer_at(16);
+    EXPECT_EQ(h.backend.Find(hint).first, 0);
+  });
+  ClickFile(h.backend);  // FILE keeps LPT2
+  h.backend.Step([&] {
+    pointer_at(0);  // the group has lost the focus
+    EXPECT_EQ(h.backend.Find(hint).first, 0);
+  });
+  h.backend.Key(key::kEsc);
+  SelectDestination(h.screen, globals.Destination);
+  EXPECT_TRUE(h.backend.ScriptDone());
+
+  // With nothing chosen, FILE and an empty name: the hint stays while Ok would print.
+  HeadlessScreen other;
+  ClickFile(other.backend);
+  other.backend.Step([&] { EXPECT_NE(other.backend.Find(hint).first, 0); });
+  other.backend.Key(key::Alt('o'));
+  std::string Destination;
+  SelectDestination(other.screen, Destination);
+  EXPECT_EQ(Destination, "");
+  EXPECT_TRUE(other.backend.ScriptDone());
+}
+
 TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
   using Script = std::function<void(HeadlessBackend&)>;
   struct Case {

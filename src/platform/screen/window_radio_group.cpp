@@ -8,6 +8,7 @@ namespace quillet {
 
 namespace {
 constexpr std::uint8_t kRadioMark = 0x07;
+constexpr std::uint8_t kFocusMark = 0x10;  // "\x10" in code page 437: a pointer to the right
 }  // namespace
 
 bool RadioGroupField::Bind(TextBinding text) {
@@ -33,6 +34,10 @@ void RadioGroupField::DrawRadio(int index, std::string_view value) {
   if (!value.empty() && value == CaptionText(radio.text)) shown[1] = static_cast<char>(kRadioMark);
   FieldState state = State();
   if (state == FieldState::kFocused && index != focused_radio_) state = FieldState::kNormal;
+  if (item_.marks_focus) {
+    const bool marked = State() == FieldState::kFocused && index == focused_radio_;
+    canvas_.Put(RowOf(radio), radio.column - 1, marked ? kFocusMark : ' ', palette_.Text(state));
+  }
   const int hot = HotKeyPosition(radio.text);
   canvas_.PutCaption(RowOf(radio), radio.column, shown, hot < 0 ? -1 : hot + kMarkWidth,
                      palette_.Text(state), palette_.Hot(state));

@@ -83,6 +83,8 @@ struct WindowItem {
   int entry_width = 0;          // a list: widest entry, the horizontal scroll range; an
                                 // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
+  bool marks_focus = false;     // a radio group: "\x10" before the focused radio, the one
+                                // Enter picks, while the group has the focus
   bool type_ahead = false;      // a list: a letter or digit moves to the next entry it starts;
                                 // a radio group: a letter to the next radio it starts
   bool focusable = true;        // false for a field that shows but never takes the focus
