@@ -911,6 +911,11 @@ TEST_F(ViewerFindTest, GoesToAPageWithItsFirstLineAtTheTop) {
       {"3", "\x0Cp03 l01", "line 121/300  page 3/5"},
       {"1", "p01 l01", "line 1/300  page 1/5"},
       {"99", "\x0Cp05 l01", "line 241/300  page 5/5"},  // past the last page: the last
+      {"0", "p01 l01", "line 1/300  page 1/5"},
+      // Whatever the digits: more than any integer holds is past the last page too.
+      {"99999999999999999999", "\x0Cp05 l01", "line 241/300  page 5/5"},
+      {"9223372036854775807", "\x0Cp05 l01", "line 241/300  page 5/5"},
+      {"00000000000000000003", "\x0Cp03 l01", "line 121/300  page 3/5"},
       {"4", "\x0Cp04 l01", "line 181/300  page 4/5"},
   };
   for (const auto& c : kCases) {
