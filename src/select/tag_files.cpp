@@ -12,11 +12,13 @@ constexpr std::uint8_t kWindowColour = 0x70;
 constexpr std::uint8_t kFrameColour = 0x71;
 // Where the dialog's own colours say nothing about the focus or the hot keys, it takes the
 // other windows' scheme: a focused button as in the Main window, hot letters bright, and the
-// focused list's highlight bright white on blue against the others' cyan on black.
+// focused list's highlight in the focused button's bright white on red against the others' cyan
+// on black; both in normal video where a terminal without colour reverses the lists, the
+// focused one bold.
 constexpr FieldColours kPromptColours{0x71, 0x71, 0x78, 0x7F, 0x7F};
 constexpr FieldColours kTitleColours{0x1F};
 constexpr FieldColours kFieldColours{0x7E, 0x7E, 0x78};
-constexpr FieldColours kListColours{0x30, 0x03, 0x30, 0x30, 0x03, 0x1F};
+constexpr FieldColours kListColours{0x30, 0x03, 0x30, 0x30, 0x03, 0x4F};
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr int kStretchRow = 9;
 constexpr int kBeepFrequency = 150;

@@ -225,13 +225,13 @@ TEST_F(TagFilesTest, LettersOnAListFindNamesAndOnlyAltPressesButtons) {
   MakeFiles(".", {"a.cla", "cat.cla", "cow.cla", "nut.cla"});
   HeadlessScreen h;
   h.backend.Keys("c");  // not Cancel: the first name with "c"
-  h.backend.Step([&] { EXPECT_EQ(h.backend.AttrAt(9, 20), 0x1F); });
+  h.backend.Step([&] { EXPECT_EQ(h.backend.AttrAt(9, 20), 0x4F); });
   h.backend.Keys("c ");  // the next one, tagged with space
   h.backend.Keys("an");  // neither Tag All nor Untag All
   h.backend.Step([&] {
     EXPECT_EQ(h.backend.TextAt(8, 51, 7), "cow.cla");
     EXPECT_EQ(h.backend.TextAt(9, 20, 7), "cat.cla");
-    EXPECT_EQ(h.backend.AttrAt(10, 20), 0x1F);  // nut.cla, on the focused list
+    EXPECT_EQ(h.backend.AttrAt(10, 20), 0x4F);  // nut.cla, on the focused list
     EXPECT_EQ(h.backend.AttrAt(8, 51), 0x03);   // the tagged list's highlight, not focused
   });
   h.backend.Key(key::Alt('O'));

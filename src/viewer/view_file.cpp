@@ -40,6 +40,7 @@ constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 // Matches of the text last found, on every shown line: black on cyan stands apart from the
 // list's black and blue on light grey, on the highlighted line as well.
 constexpr Attribute kMatchColour{0x30};
+constexpr std::uint8_t kCurrentLineColour = 0x0F;
 constexpr int kStatusWidth = 80;
 // Longer than the terminal's escape delay, too short for a person to notice.
 constexpr std::chrono::milliseconds kEscOnItsWay{40};
@@ -95,7 +96,9 @@ const WindowTable& ViewerTable() {
     s.column = 1;
     s.colour = 0x71;
     s.stretch_row = 10;
-    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
+    // The current line is a bar across the row, so that it shows on a blank line too, and in
+    // normal video where a terminal without colour reverses the window.
+    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78, 0, 0, kCurrentLineColour});
     list.vertical_bar = true;
     list.horizontal_bar = true;
     list.entry_width = kViewerWidth;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,30 @@ TEST_F(ViewFileTest, MissingFileIsReportedInTheStopWindow) {
   EXPECT_EQ(backend().Find("Cause:").first, 0);
 }
 
+// The report starts with a blank line: the current line is a bar of its own background across
+// the row, not a colour of text that a blank line does not have.
+TEST_F(ViewFileTest, TheCurrentLineShowsOnABlankLine) {
+  const std::string path = WriteFile("report.txt", "\r\ntext\r\n\r\n");
+  const auto row_colours = [&](int row) {
+    std::set<int> colours;
+    for (int c = 1; c <= 79; ++c) colours.insert(backend().AttrAt(row, c));
+    return colours;
+  };
+  backend().Step([&] {
+    EXPECT_EQ(row_colours(1), std::set<int>{0x0F});
+    EXPECT_EQ(row_colours(3), std::set<int>{0x70});  // a blank line that is not current
+    EXPECT_NE(Attribute(0x0F).Background(), Attribute(0x70).Background());
+  });
+  backend().Key(key::kDown);
+  backend().Key(key::kDown);
+  backend().Step([&] {
+    EXPECT_EQ(row_colours(1), std::set<int>{0x70});
+    EXPECT_EQ(row_colours(3), std::set<int>{0x0F});
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
 TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
   screen().WriteText(1, 1, 0x07, "beneath the viewer");
   // Only CR LF ends a line; a tab expands to the next multiple of 8; a form feed is shown.
@@ -155,7 +180,7 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
   backend().Step([&] {
     const auto& b = backend();
     EXPECT_EQ(ListRow(1), "first   line");
-    EXPECT_EQ(b.AttrAt(1, 1), 0x79);  // the highlighted line
+    EXPECT_EQ(b.AttrAt(1, 1), 0x0F);  // the highlighted line
     EXPECT_EQ(ListRow(2), "\x0C page two");
     EXPECT_EQ(b.AttrAt(2, 1), 0x70);
     EXPECT_EQ(ListRow(3), "lone\nLF and lone\rCR");
@@ -322,14 +347,14 @@ TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
     if (poll == 31) screen().PressKey(key::kEsc);
   };
   backend().Step([&] {
-    EXPECT_EQ(backend().AttrAt(2, 1), 0x79);  // moved down while loading
+    EXPECT_EQ(backend().AttrAt(2, 1), 0x0F);  // moved down while loading
     EXPECT_EQ(ListRow(21), "line 021");
     EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "line 030");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x0F);
   });
   backend().Key(key::kEsc);
   View(path);
@@ -348,7 +373,7 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
   backend().Key(key::kEnd);
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "L65535");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x0F);
     EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEsc);
@@ -728,7 +753,7 @@ class ViewerFindTest : public ViewFileTest {
   // The highlighted row of the list, 0 when none shows.
   int HighlightedRow() {
     for (int row = 1; row <= 21; ++row) {
-      if (backend().AttrAt(row, 79) == 0x79) return row;  // past the text and its marks
+      if (backend().AttrAt(row, 79) == 0x0F) return row;  // past the text and its marks
     }
     return 0;
   }
@@ -862,8 +887,8 @@ TEST_F(ViewerFindTest, AMatchBeyondTheShownColumnsScrollsIntoViewAndMatchesAreMa
     EXPECT_EQ(row, 2);
     EXPECT_GT(column, 0);
     for (int c = column; c < column + 6; ++c) EXPECT_EQ(backend().AttrAt(2, c), 0x30);
-    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x79);
-    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x79);
+    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x0F);
+    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x0F);
   });
   backend().Key('n');  // line 3, at column 1: the view scrolls back
   backend().Step([&] {

@@ -16,7 +16,7 @@ FILES = ("MAIN.CLA", "Mixed.Cla", "lower.cla")  # in byte order
 CUT = "\u00bb"  # the mark of a name or path cut where it is shown
 DIRECTORIES = ("../", LONG_NAME[:12] + CUT, "dir.cla", "empty", "src")
 # The focused list's highlight, the others'; a focused button.
-FOCUSED_HIGHLIGHT, HIGHLIGHT, FOCUSED_BUTTON = 0x1F, 0x03, 0x47
+FOCUSED_HIGHLIGHT, HIGHLIGHT, FOCUSED_BUTTON = 0x4F, 0x03, 0x47
 
 # Columns of the lists and buttons (1-based); rows from Tag down move with a taller display.
 DIRS_COLUMN, FILES_COLUMN, TAGGED_COLUMN = 4, 20, 51

@@ -148,7 +148,7 @@ class FindTypedByAPersonTest(unittest.TestCase):
         for cell in cells[column:column + len("PrintLabels")]:
             self.assertEqual((cell.fg, cell.bg), pc_colours(0x30))  # the match's own colour
         # The highlighted line around it, bright while the list has the focus.
-        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x79))
+        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x0F))
         tmux.send_keys("S-F3")  # the only match again, backward, past the start
         tmux.wait_for("Passed the start, went on from the bottom", row=23)
         tmux.send_keys("C-g")

@@ -160,6 +160,34 @@ TEST_F(SelectDestinationTest, ShowsWhatEnterAndOkWillDo) {
   EXPECT_TRUE(other.backend.ScriptDone());
 }
 
+// The radio buttons stand in a grid: Up and Down go by rows, Right and Left in reading order.
+TEST_F(SelectDestinationTest, ArrowsMoveThroughTheGridOfRadioButtons) {
+  struct Case {
+    std::vector<KeyCode> keys;  // from LPT1, then Space picks
+    const char* picked;
+  } cases[] = {
+      {{key::kDown}, "COM1"},
+      {{key::kRight, key::kRight, key::kDown}, "COM3"},
+      {{key::kDown, key::kDown, key::kRight}, "SCREEN"},  // FILE, then SCREEN
+      {{key::kRight, key::kRight, key::kRight, key::kDown, key::kDown}, "SCREEN"},  // nearest
+      {{key::kDown, key::kDown, key::kDown, key::kRight}, "SCREEN"},                // FILE stays
+      {{key::kUp}, "LPT1"},                                                         // stays
+      {{key::kDown, key::kDown, key::kRight, key::kUp}, "COM2"},
+      {{key::kLeft}, "SCREEN"},  // Left and Right keep the order, round the ends
+      {{key::kDown, key::kLeft}, "LPT4"},
+  };
+  for (const Case& c : cases) {
+    HeadlessScreen screen;
+    for (KeyCode k : c.keys) screen.backend.Key(k);
+    screen.backend.Key(' ');
+    screen.backend.Key(key::Alt('o'));
+    std::string Destination;
+    SelectDestination(screen.screen, Destination);
+    EXPECT_EQ(Destination, c.picked);
+    EXPECT_TRUE(screen.backend.ScriptDone()) << c.picked;
+  }
+}
+
 TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
   using Script = std::function<void(HeadlessBackend&)>;
   struct Case {

@@ -1,5 +1,6 @@
 #include "platform/screen/window_radio_group.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/base/fixed_text.h"
@@ -43,6 +44,32 @@ void RadioGroupField::DrawRadio(int index, std::string_view value) {
                      palette_.Text(state), palette_.Hot(state));
 }
 
+// Up and Down go by rows where the radios stand on several: the one nearest in column on the
+// row above or below, staying put at the top and bottom. On one row they step as Left and Right.
+int RadioGroupField::RadioByRow(int step) const {
+  const RadioItem& from = item_.radios[static_cast<std::size_t>(focused_radio_)];
+  int best = -1, best_row = 0, best_distance = 0;
+  for (int k = 0; k < Count(); ++k) {
+    const RadioItem& radio = item_.radios[static_cast<std::size_t>(k)];
+    const int row = RowOf(radio), distance = std::abs(radio.column - from.column);
+    if ((row - RowOf(from)) * step <= 0) continue;
+    const bool nearer_row = best < 0 || (row - best_row) * step < 0;
+    if (nearer_row || (row == best_row && distance < best_distance)) {
+      best = k;
+      best_row = row;
+      best_distance = distance;
+    }
+  }
+  return best < 0 ? focused_radio_ : best;
+}
+
+bool RadioGroupField::OnOneRow() const {
+  for (const RadioItem& radio : item_.radios) {
+    if (RowOf(radio) != RowOf(item_.radios.front())) return false;
+  }
+  return true;
+}
+
 // The next radio after the focused one whose caption starts with the letter, round to the first.
 int RadioGroupField::RadioByLetter(char letter) const {
   for (int step = 1; step <= Count(); ++step) {
@@ -56,7 +83,13 @@ int RadioGroupField::RadioByLetter(char letter) const {
 Outcome RadioGroupField::Key(KeyCode code) {
   const int n = Count();
   if (n == 0) return Outcome::Ignored();
-  if (code == key::kLeft || code == key::kUp || code == key::kRight || code == key::kDown) {
+  const bool vertical = code == key::kUp || code == key::kDown;
+  if (vertical && !OnOneRow()) {
+    focused_radio_ = RadioByRow(code == key::kUp ? -1 : 1);
+    Redraw();
+    return Outcome::Handled();
+  }
+  if (vertical || code == key::kLeft || code == key::kRight) {
     const int step = (code == key::kLeft || code == key::kUp) ? -1 : 1;
     focused_radio_ = (focused_radio_ + step + n) % n;
     Redraw();
