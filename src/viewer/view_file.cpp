@@ -272,7 +272,7 @@ class Viewer {
     EntryRows = static_cast<std::uint8_t>(screen_.WindowRows());
     EntryCols = static_cast<std::uint8_t>(screen_.WindowColumns());
     window_.Open();
-    if (!screen_.TextMode()) window_.Disable(kMode);
+    ShowWhetherModeCanSwitch();
     window_.Disable(kPrintDevice);
     return true;
   }
@@ -356,6 +356,7 @@ class Viewer {
 
   // The status line's position follows the highlight, and the list's marks its redraws.
   void ShowWhereYouAre() {
+    ShowWhetherModeCanSwitch();
     if (window_.IsEnabled(kStatusLine) && !transient_) {
       ShowViewing();
       window_.Display(kStatusLine);
@@ -380,6 +381,11 @@ class Viewer {
         screen_.SetLastKey(event.key);
         ViewerKey(event.key);
         continue;
+      }
+      // A pager's way out; in the find prompt it is a letter like any other.
+      if (event.kind == InputEvent::Kind::kKey && event.key == 'q') {
+        screen_.SetLastKey(event.key);
+        return {kExit, event.key, 0};
       }
       if (std::optional<AcceptResult> done = window_.AcceptEvent(event)) return *done;
       ShowWhereYouAre();  // a click on a scroll bar moves the list without completing it
@@ -571,6 +577,20 @@ class Viewer {
     }
   }
 
+  // Mode is drawn disabled where it would change nothing: not in text mode, or on a terminal
+  // with no more rows than the display has already at 25 lines. A resize may change that.
+  void ShowWhetherModeCanSwitch() {
+    const bool can =
+        screen_.TextMode() && screen_.MostDisplayLines() > std::min(screen_.DisplayLines(), 25);
+    if (can == window_.IsEnabled(kMode)) return;
+    if (can) {
+      window_.Enable(kMode);
+    } else {
+      window_.Disable(kMode);
+    }
+    window_.Display(kMode);
+  }
+
   void SwitchLineCount() {
     const bool on_25_lines = screen_.WindowRows() == 25;
     window_.Close();
@@ -585,7 +605,7 @@ class Viewer {
     }
     window_.Open();
     window_.Disable(kPrintDevice);
-    if (!screen_.TextMode()) window_.Disable(kMode);
+    ShowWhetherModeCanSwitch();
     screen_.PlaceMouse(window_.Top() + window_.FieldRow(kMode) - 1,
                        window_.Left() + window_.FieldColumn(kMode) - 1);
     window_.Display();

@@ -191,8 +191,8 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
     EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(b.AttrAt(23, 1), 0x7E);
     EXPECT_EQ(b.TextAt(24, 4, 12), " 25/50 Mode ");
-    EXPECT_EQ(b.AttrAt(24, 8), 0x17);
-    EXPECT_EQ(b.AttrAt(24, 11), 0x1F);  // hot key M
+    EXPECT_EQ(b.AttrAt(24, 8), 0x18);  // disabled: 25 rows are all this terminal has
+    EXPECT_EQ(b.AttrAt(24, 11), 0x18);
     EXPECT_EQ(b.TextAt(24, 37, 7), " Print ");
     EXPECT_EQ(b.TextAt(24, 70, 6), " Exit ");
     EXPECT_EQ(b.AttrAt(24, 72), 0x1F);  // hot key x
@@ -399,7 +399,7 @@ TEST_F(ViewFileTest, LinesScrollSidewaysTo255Characters) {
 TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   struct Case {
     int terminal_rows, entry_lines, switched_lines;
-  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}, {24, 24, 24}};
+  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}};  // 24 and 25 rows: see below
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows, entered at " << c.entry_lines);
     UseTerminalRows(c.terminal_rows);
@@ -431,6 +431,49 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
     View(path);
     EXPECT_EQ(screen().DisplayLines(), c.entry_lines);
   }
+}
+
+// Where the terminal has no more rows than 25 lines need, Mode would do nothing: it is drawn
+// disabled, its key and the focus pass it by.
+TEST_F(ViewFileTest, ModeIsDisabledWhereTheTerminalHasNoMoreRows) {
+  struct Case {
+    int terminal_rows;
+    bool enabled;
+  } cases[] = {{24, false}, {25, false}, {26, true}, {50, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows");
+    UseTerminalRows(c.terminal_rows);
+    const int lines = c.terminal_rows;  // the display takes the terminal's rows
+    const std::string path = WriteFile("report.txt", NumberedLines(100));
+    backend().Step([&] {
+      EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 5), c.enabled ? 0x17 : 0x18);
+      EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 11), c.enabled ? 0x1F : 0x18);  // hot M
+    });
+    if (!c.enabled) {
+      backend().Keys("m");
+      backend().Key(key::kTab);  // from the list past the chooser and Mode, to Print
+      backend().Step([&] {
+        EXPECT_EQ(backend().Shown().Rows(), lines);
+        EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 37), 0x47);
+      });
+    }
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
+// q leaves as Exit does, as in a pager; in the find prompt it is a letter of the text.
+TEST_F(ViewFileTest, QLeavesTheViewerExceptInTheFindPrompt) {
+  const std::string path = WriteFile("report.txt", NumberedLines(30) + "q here\r\n");
+  backend().Keys("/q");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find: q"); });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_NE(backend().Find("Exit").first, 0); });  // found, still here
+  backend().Keys("q");
+  View(path);
+  screen().Present();
+  EXPECT_EQ(backend().Find("Exit").first, 0);
+  EXPECT_TRUE(backend().ScriptDone());
 }
 
 TEST_F(ViewFileTest, ModeIsKeptWhenTheTerminalIsResizedUntilTheViewerIsLeft) {
