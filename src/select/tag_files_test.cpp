@@ -261,6 +261,44 @@ TEST_F(TagFilesTest, NamesShowAsCharactersAndCutNamesAndPathsAreMarked) {
   Run(h);
 }
 
+// Names cut alike in their columns are told apart on the line under the lists, which shows
+// the highlighted entry whole: a tagged file with its directory, by its end when that is longer.
+TEST_F(TagFilesTest, TheHighlightedEntrysWholeNameShowsUnderTheLists) {
+  const std::string deep = "customer-browse-procedures-of-the-orders-application";
+  MakeFiles(deep, {"customerbrowse_v1.cla", "customerbrowse_v2.cla"});
+  MakeFiles("customerbrowse_old", {"x.cla"});
+  MakeFiles("customerbrowse_new", {"x.cla"});
+  MakeFiles(".", {"x.cla"});
+  HeadlessScreen h;
+  const auto name_line = [&] { return std::string(Clipped(h.backend.TextAt(21, 4, 74))); };
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "x.cla"); });
+  h.backend.Key(key::kShiftTab);  // the directory list: "../" first
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(9, 4, 13), "customer-bro\xAF");
+    EXPECT_EQ(name_line(), "customer-browse-procedures-of-the-orders-application");
+  });
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "customerbrowse_new"); });
+  h.backend.Key(key::kUp);
+  h.backend.Key(key::kEnter);  // into the long one
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(8, 20, 13), h.backend.TextAt(9, 20, 13));  // cut alike
+    EXPECT_EQ(name_line(), "customerbrowse_v1.cla");
+  });
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "customerbrowse_v2.cla"); });
+  h.backend.Key(' ');  // tags it; the focus stays on the file list
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] {
+    const std::string path = Root() + deep + "/customerbrowse_v2.cla";
+    ASSERT_GT(path.size(), 74u);
+    EXPECT_EQ(name_line(), "\xAF" + path.substr(path.size() - 73));
+  });
+  h.backend.Key(key::kEsc);
+  Run(h);
+}
+
 TEST_F(TagFilesTest, AnUnreadableLongPathIsNamedByItsEnd) {
   const std::string long_dir = "projects-of-many-years/the-locked-one";
   MakeFiles(".", {"x.cla"});
