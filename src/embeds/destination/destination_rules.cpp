@@ -48,6 +48,13 @@ DestinationServices DestinationServices::Platform() {
     ErrorState ignored;
     return DeviceReady(port, ignored);
   };
+  services.why_not_ready = [](std::string_view port) {
+    ErrorState error;
+    if (DeviceReady(port, error)) return std::string();
+    // The device or file by its end, then the reason whole.
+    if (error.file.empty()) return "Error " + std::to_string(error.code) + ": " + error.message;
+    return PathEnd(error.file + ": " + error.message, kMessageWidth);
+  };
   services.make_temp_report = [](std::string& path, OutputDevice& output, ErrorState& error) {
     TempReportFile file;
     if (!CreateTempReport(file, error)) return false;
@@ -101,7 +108,7 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     for (long i = 1; i <= tagged_files.Count(); ++i) {
       if (services.same_file(written, tagged_files[i])) {
         resolved.choose_again = true;
-        resolved.message = {MessageLine(kDestinationIsSource), "",
+        resolved.message = {MessageLine(kDestinationIsSource), PathEnd(written, kMessageWidth),
                             MessageLine(kChooseAnotherDestination)};
         return resolved;
       }
@@ -111,6 +118,8 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
   if (kind == DestinationKind::kParallelPort && !services.printer_ready(destination)) {
     resolved.end_report = true;
     resolved.message = {MessageLine(kPrinterOffLine), "", MessageLine(kCorrectTheSituation)};
+    // The cause, with the device or file the port names: what there is to correct.
+    if (services.why_not_ready) resolved.message[1] = services.why_not_ready(destination);
     // Not off line: the mapped name is the port itself, so no file of that name can be made.
     const std::string device =
         services.mapped_to_device_name ? services.mapped_to_device_name(destination) : "";

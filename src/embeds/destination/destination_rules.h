@@ -53,6 +53,8 @@ struct ResolvedDestination {
 struct DestinationServices {
   // The readiness check of a parallel port.
   std::function<bool(std::string_view port)> printer_ready;
+  // Why a parallel port is not ready, as a message line; empty when it cannot say.
+  std::function<std::string(std::string_view port)> why_not_ready;
   // Makes the temporary report file (CLATMP).
   std::function<bool(std::string& path, OutputDevice& output, ErrorState& error)> make_temp_report;
   // Whether two names lead to the same file.
