@@ -641,14 +641,26 @@ class Viewer {
     StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
     window_.Display(kStatusLine);
     screen_.Present();  // shown for the whole printout, however soon after a key it starts
-    PrintLines();
+    const std::string device(PrintDevice.Clip());
+    const long printed = PrintLines();
     ShowViewing();
     window_.Display(kStatusLine);
+    // Said until the next key: how many lines went where, and whether that was all of them.
+    if (printed >= 0) Tell(PrintedText(printed, device), false);
     PrintDevice.Clear();
   }
 
-  // Every line through the print layout, Esc stopping between lines.
-  void PrintLines() {
+  std::string PrintedText(long printed, std::string_view device) const {
+    const long count = ViewLines.Count();
+    const std::string lines = std::to_string(printed) + (printed == 1 ? " line" : " lines");
+    if (printed == count) return " Printed " + lines + " on " + std::string(device) + ".";
+    return " Stopped: " + lines + " of " + std::to_string(count) + " printed on " +
+           std::string(device) + ".";
+  }
+
+  // Every line through the print layout, Esc stopping between lines. The lines printed, or -1
+  // when a failure has been told.
+  long PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
     PrintDeviceSink output(device, [this, &device] { return EscWhilePrinterWaits(device); });
     PagedReport ViewPrint(PrintLayout());
@@ -656,15 +668,17 @@ class Viewer {
       PrintFailed(device, ViewPrint.Error(),
                   PrintCommandMissing(ViewPrint.Error()) ? kPrintCommandNotFound
                                                          : "No printer could be reached.");
-      return;
+      return -1;
     }
     bool sent = true;
+    long printed = 0;
     for (long entry = 1; entry <= ViewLines.Count(); ++entry) {
       if (!ViewLines.Fetch(entry, ViewLine)) break;
       if (!ViewPrint.Print(kPrintedLine)) {
         sent = false;
         break;
       }
+      ++printed;
       PrinterTakesDataAgain();
       if (screen_.KeyWaiting()) {
         // Esc stops; other keys act on the list as they do while loading, and a key that
@@ -683,11 +697,13 @@ class Viewer {
     PrinterTakesDataAgain();
     DropEscTypedDuringThePrintout();
     // The user's own stop of a printer that took nothing is no failure to tell of.
-    if (std::exchange(stopped_while_waiting_, false)) return;
+    if (std::exchange(stopped_while_waiting_, false)) return printed;
     // A write error that the buffer held back shows at the close.
     if (!closed || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
+      return -1;
     }
+    return printed;
   }
 
   // A key typed while the printout ran belongs to it: an Esc that came too late to stop it

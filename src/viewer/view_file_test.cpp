@@ -583,7 +583,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     };
     ChooseDevice(backend(), index);
     backend().Step([&] {
-      EXPECT_EQ(Status(23), Viewing(path));
+      EXPECT_EQ(Status(23), " Printed 6 lines on " + std::string(port) + ".");  // until a key
       EXPECT_EQ(ReadWholeFile(printer), printed);
     });
     backend().Keys("p");  // a second Print asks for the device again
@@ -652,7 +652,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting(key::kEsc);
   ChooseDevice(backend(), 0);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), " Stopped: 10 lines of 500 printed on LPT1."); });
   backend().Keys("p");  // Esc forgot the device too
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
@@ -683,7 +683,7 @@ TEST_F(ViewFileTest, AnEscTypedAsThePrintoutEndsIsDroppedAndTheViewerStays) {
     ChooseDevice(backend(), 0);
     backend().Step([&] {
       EXPECT_TRUE(pressed);
-      EXPECT_EQ(Status(23), Viewing(path));
+      EXPECT_EQ(Status(23), " Printed 50 lines on LPT1.");
     });
     backend().Key(key::kEsc);  // the next Esc is the user's: Exit
     View(path);
@@ -737,7 +737,10 @@ TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTakeWithoutAnError) {
     }
   };
   ChooseDevice(backend(), 1);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Step([&] {  // how far it got depends on the pipe's size
+    EXPECT_TRUE(Status(23).starts_with(" Stopped: ")) << Status(23);
+    EXPECT_TRUE(Status(23).ends_with(" lines of 1800 printed on LPT2.")) << Status(23);
+  });
   backend().Key(key::kEsc);
   View(path);
   EXPECT_TRUE(pressed);
