@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     for (const quillet::BatchCommand& command : quillet::BatchCommands()) {
       if (args.front() != command.name) continue;
       args.erase(args.begin());
-      return command.run(args);
+      return quillet::RunBatchCommand(command, args);
     }
   }
   const quillet::ParsedOptions parsed =

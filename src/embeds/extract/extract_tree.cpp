@@ -246,11 +246,7 @@ ExtractTree::ExtractTree(ExtractSettings settings, std::vector<ExtractSource> so
       sources_(std::move(sources)),
       places_(PlaceSources(sources_)),
       stop_(std::move(stop)),
-      list_([this](const BlockRow& row) {
-        if (!settings_.blocks.Takes(row.procedure, row.name)) return;
-        rows_.push_back(
-            {std::string(row.file), std::string(row.procedure), std::string(row.name), row});
-      }) {
+      cutter_(settings_) {
   std::string& directory = settings_.directory;
   while (directory.size() > 1 && IsPathSeparator(directory.back()) && !IsRootPath(directory)) {
     directory.pop_back();
@@ -353,29 +349,86 @@ void ExtractTree::FileOpened(std::string_view source_name) {
       break;
     }
   }
-  rows_.clear();
-  list_.FileOpened(source_name);
+  cutter_.FileOpened(source_name);
 }
 
 void ExtractTree::ProcedureHeader(long line, std::string_view title) {
-  list_.ProcedureHeader(line, title);
+  cutter_.ProcedureHeader(line, title);
 }
 
 void ExtractTree::BlockStarted(const BlockStart& block) {
-  list_.BlockStarted(block);
+  cutter_.BlockStarted(block);
 }
 
 void ExtractTree::BlockEnded(long line) {
-  list_.BlockEnded(line);
+  cutter_.BlockEnded(line);
 }
 
 void ExtractTree::FileEnded(long lines) {
-  list_.FileEnded(lines);
+  cutter_.FileEnded(lines);
   if (source_ == nullptr || failed_ || stopped_) return;
+  Write(cutter_.Cut(*source_, places_[source_index_]));
+}
+
+void ExtractTree::Write(const SourceCut& cut) {
+  if (!cut.whole || failed_ || stopped_) return;
   if (stop_ && stop_()) {
     stopped_ = true;
     return;
   }
+  if (cut.left_out.Failed()) {
+    left_out_ = cut.left_out;
+    return;
+  }
+  for (const SourceCut::Block& block : cut.blocks) {
+    if (settings_.dry_run) {
+      paths_.push_back(block.path);
+      continue;
+    }
+    if (!WriteNewFile(block.path, block.bytes)) return;
+    index_ += indexed_++ > 0 ? ",\n" : "\n";
+    index_ += "{\"path\":" + block.index_entry;
+    if (!WriteIndex(false)) return;
+  }
+  if (cut.failed) Fail(cut.error);
+}
+
+SourceCutter::SourceCutter(const ExtractSettings& settings)
+    : settings_(settings), list_([this](const BlockRow& row) {
+        if (!settings_.blocks.Takes(row.procedure, row.name)) return;
+        rows_.push_back(
+            {std::string(row.file), std::string(row.procedure), std::string(row.name), row});
+      }) {}
+
+void SourceCutter::FileOpened(std::string_view source_name) {
+  rows_.clear();
+  opened_ = true;
+  ended_ = false;
+  list_.FileOpened(source_name);
+}
+
+void SourceCutter::ProcedureHeader(long line, std::string_view title) {
+  list_.ProcedureHeader(line, title);
+}
+
+void SourceCutter::BlockStarted(const BlockStart& block) {
+  list_.BlockStarted(block);
+}
+
+void SourceCutter::BlockEnded(long line) {
+  list_.BlockEnded(line);
+}
+
+void SourceCutter::FileEnded(long lines) {
+  list_.FileEnded(lines);
+  ended_ = opened_;
+}
+
+SourceCut SourceCutter::Cut(const ExtractSource& source, std::string_view place) {
+  SourceCut cut;
+  cut.whole = ended_;
+  opened_ = ended_ = false;
+  if (!cut.whole) return cut;
   std::vector<BlockRow> rows;
   rows.reserve(rows_.size());
   for (const OwnedRow& owned : rows_) {
@@ -385,8 +438,58 @@ void ExtractTree::FileEnded(long lines) {
     row.name = owned.name;
     rows.push_back(row);
   }
-  WriteSource(*source_, places_[source_index_], rows);
-  rows_.clear();
+  std::string bytes;
+  if (!settings_.dry_run) {
+    const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, cut.error);
+    if (read == WholeFile::kTooLarge || read == WholeFile::kNoMemory) {
+      cut.left_out = std::exchange(cut.error, {});  // named by the run, which goes on
+      return cut;
+    }
+    if (read != WholeFile::kRead) {
+      cut.failed = true;
+      return cut;
+    }
+  }
+  CutBlocks(rows, place, bytes, cut);
+  if (cut.failed) cut.error.Set(EIO, Quoted(source.path) + " changed while it was read");
+  return cut;
+}
+
+void SourceCutter::CutBlocks(const std::vector<BlockRow>& rows, std::string_view place,
+                             std::string_view bytes, SourceCut& cut) const {
+  const std::vector<std::string> paths = PlaceBlocks(place, rows);
+  const LineStarts lines(bytes);
+  std::string converted;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (paths[i].empty()) continue;
+    const BlockRow& row = rows[i];
+    if (settings_.dry_run) {
+      cut.blocks.push_back({paths[i], {}, {}});
+      continue;
+    }
+    const auto first = static_cast<std::size_t>(row.line);
+    const auto last = static_cast<std::size_t>(row.end_line);
+    if (first > lines.Lines() || last > lines.Lines()) {
+      cut.failed = true;
+      return;
+    }
+    const std::size_t from = lines.Start(first + 1);
+    const std::size_t to = last != 0 ? lines.Start(last) : lines.end;
+    std::string_view block = bytes.substr(from, to - from);
+    if (settings_.utf8) {
+      std::string lf;
+      lf.reserve(block.size());
+      for (std::size_t at = 0; at < block.size(); ++at) {
+        if (block[at] == '\r' && at + 1 < block.size() && block[at + 1] == '\n') continue;
+        lf += block[at];
+      }
+      converted.clear();
+      AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
+      block = converted;
+    }
+    cut.blocks.push_back(
+        {paths[i], std::string(block), JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}"});
+  }
 }
 
 bool ExtractTree::MakeDirectories(const std::string& relative) {
@@ -405,57 +508,6 @@ bool ExtractTree::WriteNewFile(const std::string& relative, std::string_view byt
   if (!file) return Fail(error);
   paths_.push_back(relative);  // from here on it is ours to remove
   if (!file->Write(bytes.data(), bytes.size(), error) || !file->Close(error)) return Fail(error);
-  return true;
-}
-
-bool ExtractTree::WriteSource(const ExtractSource& source, std::string_view place,
-                              const std::vector<BlockRow>& rows) {
-  const std::vector<std::string> paths = PlaceBlocks(place, rows);
-  std::string bytes;
-  if (!settings_.dry_run) {
-    ErrorState error;
-    const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, error);
-    if (read == WholeFile::kTooLarge || read == WholeFile::kNoMemory) {
-      left_out_ = error;  // named by the run, which goes on
-      return true;
-    }
-    if (read != WholeFile::kRead) return Fail(error);
-  }
-  const LineStarts lines(bytes);
-  std::string converted;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (paths[i].empty()) continue;
-    const BlockRow& row = rows[i];
-    if (settings_.dry_run) {
-      paths_.push_back(paths[i]);
-      continue;
-    }
-    const auto first = static_cast<std::size_t>(row.line);
-    const auto last = static_cast<std::size_t>(row.end_line);
-    if (first > lines.Lines() || last > lines.Lines()) {
-      ErrorState error;
-      error.Set(EIO, Quoted(source.path) + " changed while it was read");
-      return Fail(error);
-    }
-    const std::size_t from = lines.Start(first + 1);
-    const std::size_t to = last != 0 ? lines.Start(last) : lines.end;
-    std::string_view block = std::string_view(bytes).substr(from, to - from);
-    if (settings_.utf8) {
-      std::string lf;
-      lf.reserve(block.size());
-      for (std::size_t at = 0; at < block.size(); ++at) {
-        if (block[at] == '\r' && at + 1 < block.size() && block[at + 1] == '\n') continue;
-        lf += block[at];
-      }
-      converted.clear();
-      AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
-      block = converted;
-    }
-    if (!WriteNewFile(paths[i], block)) return false;
-    index_ += indexed_++ > 0 ? ",\n" : "\n";
-    index_ += "{\"path\":" + JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}";
-    if (!WriteIndex(false)) return false;
-  }
   return true;
 }
 

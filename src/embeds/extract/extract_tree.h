@@ -46,8 +46,54 @@ std::vector<std::string> PlaceBlocks(std::string_view source_place,
 // The places below DIR of `sources`' files, "/" between names, index.json kept free.
 std::vector<std::string> PlaceSources(const std::vector<ExtractSource>& sources);
 
+// A source file's blocks as cut from it, on any thread, to be written in the file's turn.
+struct SourceCut {
+  struct Block {
+    std::string path;         // below DIR
+    std::string bytes;        // what its file holds (nothing in a dry run)
+    std::string index_entry;  // its entry in the index, after the path
+  };
+  bool whole = false;  // the file was opened and scanned to its end
+  std::vector<Block> blocks;
+  bool failed = false;  // the blocks stop short, for `error`
+  ErrorState error;
+  ErrorState left_out;  // why no block of the file is written, the run going on
+};
+
+// Hears the events of a file's scan and cuts the file's blocks from its bytes: one for each
+// thread.
+class SourceCutter : public ScanEvents {
+ public:
+  explicit SourceCutter(const ExtractSettings& settings);
+
+  void FileOpened(std::string_view source_name) override;
+  void ProcedureHeader(long line, std::string_view title) override;
+  void BlockStarted(const BlockStart& block) override;
+  void BlockEnded(long line) override;
+  void FileEnded(long lines) override;
+
+  // The blocks of the file scanned since the last FileOpened, read again from `source`, whose
+  // place below DIR is `place`.
+  SourceCut Cut(const ExtractSource& source, std::string_view place);
+
+ private:
+  struct OwnedRow {
+    std::string file, procedure, name;
+    BlockRow row;
+  };
+  void CutBlocks(const std::vector<BlockRow>& rows, std::string_view place, std::string_view bytes,
+                 SourceCut& cut) const;
+
+  const ExtractSettings& settings_;
+  BlockList list_;
+  std::vector<OwnedRow> rows_;
+  bool opened_ = false;
+  bool ended_ = false;
+};
+
 // Hears the run's events (add it to the run), writes each file's blocks when the file has been
-// read, and swaps the tree in at Finish.
+// read, and swaps the tree in at Finish. A run on threads cuts each file with a SourceCutter of
+// its own and writes the cuts here in the files' order instead.
 class ExtractTree : public ScanEvents {
  public:
   // `stop` is asked before each file is written: true gives up (a signal came).
@@ -76,6 +122,11 @@ class ExtractTree : public ScanEvents {
   // The paths written (or, in a dry run, to be written) below DIR, in report order.
   const std::vector<std::string>& Paths() const { return paths_; }
   bool Stopped() const { return stopped_; }
+  const ExtractSettings& Settings() const { return settings_; }
+  // The place below DIR of source `index`, "/" between names.
+  std::string_view Place(std::size_t index) const { return places_[index]; }
+  // Writes the blocks of a source, cut from it, unless the tree failed or stops.
+  void Write(const SourceCut& cut);
 
   void FileOpened(std::string_view source_name) override;
   void ProcedureHeader(long line, std::string_view title) override;
@@ -84,12 +135,6 @@ class ExtractTree : public ScanEvents {
   void FileEnded(long lines) override;
 
  private:
-  struct OwnedRow {
-    std::string file, procedure, name;
-    BlockRow row;
-  };
-  bool WriteSource(const ExtractSource& source, std::string_view place,
-                   const std::vector<BlockRow>& rows);
   bool WriteNewFile(const std::string& relative, std::string_view bytes);
   bool MakeDirectories(const std::string& relative);
   bool ReadEarlierIndex(std::set<std::string>& listed);
@@ -106,8 +151,7 @@ class ExtractTree : public ScanEvents {
   std::vector<ExtractSource> sources_;
   std::vector<std::string> places_;
   std::function<bool()> stop_;
-  BlockList list_;
-  std::vector<OwnedRow> rows_;
+  SourceCutter cutter_;
   std::size_t next_source_ = 0;
   const ExtractSource* source_ = nullptr;
   std::size_t source_index_ = 0;

@@ -1,15 +1,12 @@
 #include "embeds/run/embed_report.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "embeds/run/recorded_calls.h"
+#include "platform/base/ordered_jobs.h"
 #include "platform/os/open_files.h"
 
 namespace quillet {
@@ -137,90 +134,26 @@ bool EmbedReportRun::PrintEmbedLine(std::string_view line_text) {
 
 namespace {
 
-// What the threads of a parallel run share: the files in queue order and, for each, what its
-// scan has recorded and not yet been written.
-struct ParallelFiles {
-  // The memory that the recorded bytes of the files after the one being written may hold in
-  // all (counted by their buffers' room): this bounds the memory of a run, and a scan that
-  // would pass it waits for its file's turn and is then written as it is read. A file's share
-  // of the report is a few hundred KiB as a rule, so the look-ahead's files seldom wait.
-  static constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
-  // What the file being written may hold, so that a scan faster than the output waits too.
-  static constexpr std::size_t kStreamedHeld = 4 * 1024 * 1024;
-  // A file waiting for its turn hands its bytes over in pieces of up to this size (most
-  // files' whole share), so that a piece costs one lock and one wake-up; the file being written
-  // hands over every RecordingWriter::kHandOverSize bytes, so that it streams.
-  static constexpr std::size_t kPieceSize = 512 * 1024;
-  // Buffers that the writer has played, kept for the scans' next pieces: reusing them spares
-  // the page faults of fresh memory.
-  static constexpr std::size_t kSpareInAll = 4 * 1024 * 1024;
+// The memory that the recorded bytes of the files after the one being written may hold in all
+// (counted by their buffers' room): this bounds the memory of a run, and a scan that would pass
+// it waits for its file's turn and is then written as it is read. A file's share of the report
+// is a few hundred KiB as a rule, so the look-ahead's files seldom wait.
+constexpr std::size_t kHeldInAll = 16 * 1024 * 1024;
+// What the file being written may hold, so that a scan faster than the output waits too.
+constexpr std::size_t kStreamedHeld = 4 * 1024 * 1024;
+// A file waiting for its turn hands its bytes over in pieces of up to this size (most files'
+// whole share), so that a piece costs one lock and one wake-up; the file being written hands
+// over every RecordingWriter::kHandOverSize bytes, so that it streams.
+constexpr std::size_t kPieceSize = 512 * 1024;
+// Buffers that the writer has played, kept for the scans' next pieces: reusing them spares the
+// page faults of fresh memory.
+constexpr std::size_t kSpareInAll = 4 * 1024 * 1024;
 
-  struct File {
-    long position = 0;
-    std::string path;
-    std::deque<std::string> recorded;
-    std::size_t held = 0;
-    bool done = false;
-    ScanResult result = ScanResult::kFileDone;
-  };
-
-  std::mutex mutex;
-  // The writer waits on `recorded` for the file being written, the workers on `room` for a
-  // file to scan or memory to hand over into: a hand-over wakes no other worker.
-  std::condition_variable recorded;
-  std::condition_variable room;
-  bool writer_waiting = false;
-  int workers_waiting = 0;
-  std::vector<File> files;
-  std::size_t next_to_scan = 0;
-  // The file being written; those before it are written. Changed under the mutex.
-  std::atomic<std::size_t> writing{0};
-  std::size_t look_ahead = 0;
-  // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
-  std::size_t piece_size = kPieceSize;
-  std::size_t piece_room = kPieceSize;
-  std::size_t held = 0;  // room of the recorded buffers of all files, not yet taken
-  std::vector<std::string> spare;
-  std::size_t spare_held = 0;
-  std::atomic<bool> cancelled{false};
-
-  // Waits on `room` until `ready`; the mutex is held.
-  template <typename Ready>
-  void WaitForRoom(std::unique_lock<std::mutex>& lock, Ready ready) {
-    if (ready()) return;
-    ++workers_waiting;
-    room.wait(lock, ready);
-    --workers_waiting;
-  }
-  // Wakes the workers if any waits; the mutex is held.
-  void RoomChanged() {
-    if (workers_waiting > 0) room.notify_all();
-  }
-  // Keeps `buffers` for later pieces, as far as kSpareInAll allows; the mutex is held.
-  void KeepSpare(std::vector<std::string>& buffers) {
-    for (std::string& buffer : buffers) {
-      if (spare_held + buffer.capacity() > kSpareInAll) break;
-      spare_held += buffer.capacity();
-      buffer.clear();
-      spare.push_back(std::move(buffer));
-    }
-  }
-
-  void Cancel() {
-    const std::lock_guard lock(mutex);
-    cancelled = true;
-    room.notify_all();
-  }
-};
-
-// A worker's progress: nothing shown, and a stop once the run is cancelled.
+// A worker's progress: nothing shown, and a stop once the run has ended.
 class WorkerProgress : public ReportProgress {
  public:
-  explicit WorkerProgress(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
-  bool StopRequested() override { return cancelled_.load(std::memory_order_relaxed); }
-
- private:
-  const std::atomic<bool>& cancelled_;
+  bool StopRequested() override { return sink != nullptr && sink->Ended(); }
+  PieceSink<std::string>* sink = nullptr;
 };
 
 // Where a worker's text writer writes a file's part: into the file's record.
@@ -246,149 +179,137 @@ class PartOutput : public OutputSink {
   std::size_t written_ = 0;
 };
 
-// Scans files of `shared` in turn, each into its record, until none is left or the run is
-// cancelled. With `print`, each file's pages are printed here as a part of the text report.
-void ScanFiles(ParallelFiles& shared, std::uint8_t skip_empty, bool repeats, bool print) {
-  std::size_t index = 0;
-  RecordingWriter recorder([&](std::string& bytes, bool file_end) {
-    if (!file_end && bytes.size() < shared.piece_size &&
-        index != shared.writing.load(std::memory_order_relaxed)) {
+// What a worker scans with: each file into its record, handed over in pieces. With `print`,
+// each file's pages are printed here as a part of the text report.
+struct FileScanner {
+  struct Settings {
+    std::uint8_t skip_empty = 0;
+    bool repeats = false;
+    bool print = false;
+    bool locate_only = false;
+    std::size_t piece_size = kPieceSize;
+    std::size_t piece_room = kPieceSize;
+  };
+
+  explicit FileScanner(const Settings& how)
+      : settings(how),
+        recorder([this](std::string& bytes, bool file_end) { HandOver(bytes, file_end); }),
+        run(ReportParts{scan, spinner, how.skip_empty}, progress, recorder),
+        printer(scan),
+        part(recorder, printer) {
+    recorder.Reserve(settings.piece_room);
+    run.ReportRepeats(settings.repeats);
+    if (settings.locate_only) run.LocateOnly();
+    if (settings.print) {
+      recorder.SetPrinter(&printer);
+      run.PrintDirectlyOn(&printer);
+    }
+  }
+
+  void HandOver(std::string& bytes, bool file_end) {
+    if (!file_end && bytes.size() < settings.piece_size && !progress.sink->Taken()) {
       return;  // not the file being written: gather a larger piece
     }
-    std::string next;
-    {
-      std::unique_lock lock(shared.mutex);
-      ParallelFiles::File& file = shared.files[index];
-      shared.WaitForRoom(lock, [&] {
-        return shared.cancelled ||
-               (index == shared.writing ? file.held < ParallelFiles::kStreamedHeld
-                                        : shared.held < ParallelFiles::kHeldInAll);
-      });
-      if (shared.cancelled) {
-        bytes.clear();
-        return;
-      }
-      file.held += bytes.capacity();
-      shared.held += bytes.capacity();
-      file.recorded.push_back(std::move(bytes));
-      if (!shared.spare.empty()) {
-        next = std::move(shared.spare.back());
-        shared.spare.pop_back();
-        shared.spare_held -= next.capacity();
-      }
-      if (index == shared.writing && shared.writer_waiting) shared.recorded.notify_one();
+    if (!progress.sink->Hand(bytes, bytes.capacity())) {
+      bytes.clear();
+      return;
     }
-    next.reserve(shared.piece_room);
-    bytes = std::move(next);
-  });
-  recorder.Reserve(shared.piece_room);
-  WorkerProgress progress(shared.cancelled);
-  auto scan = std::make_unique<ScanState>();
-  SpinnerState spinner;
-  EmbedReportRun run(ReportParts{*scan, spinner, skip_empty}, progress, recorder);
-  run.ReportRepeats(repeats);
-  TextReportWriter printer(*scan);
-  PartOutput part(recorder, printer);
-  if (print) {
-    recorder.SetPrinter(&printer);
-    run.PrintDirectlyOn(&printer);
+    bytes.reserve(settings.piece_room);
   }
-  for (;;) {
-    {
-      std::unique_lock lock(shared.mutex);
-      shared.WaitForRoom(lock, [&] {
-        return shared.cancelled || shared.next_to_scan >= shared.files.size() ||
-               shared.next_to_scan < shared.writing + shared.look_ahead;
-      });
-      if (shared.cancelled || shared.next_to_scan >= shared.files.size()) return;
-      index = shared.next_to_scan++;
-    }
-    if (print) printer.OpenPart(part);
-    const ScanResult result = run.ReportFile(shared.files[index].path);
-    if (print) recorder.PartEnded(printer.EndPart());
+
+  ScanResult Scan(const std::string& path, PieceSink<std::string>& sink) {
+    progress.sink = &sink;
+    if (settings.print) printer.OpenPart(part);
+    const ScanResult result = run.ReportFile(path);
+    if (settings.print) recorder.PartEnded(printer.EndPart());
     recorder.HandOver();
-    const std::lock_guard lock(shared.mutex);
-    shared.files[index].result = result;
-    shared.files[index].done = true;
-    if (index == shared.writing && shared.writer_waiting) shared.recorded.notify_one();
+    return result;
   }
-}
+
+  const Settings settings;
+  WorkerProgress progress;
+  ScanState scan;
+  SpinnerState spinner;
+  RecordingWriter recorder;
+  EmbedReportRun run;
+  TextReportWriter printer;
+  PartOutput part;
+};
 
 }  // namespace
 
 RunStatus EmbedReportRun::RunQueueInParallel(
     Queue<std::string>& queue, const std::function<void(long, long, ScanResult)>& file_done) {
-  ParallelFiles shared;
+  std::vector<std::string> paths;
+  std::vector<long> positions;
   const long size = queue.Count();
   for (long position = 1; position <= size; ++position) {
     if (!queue.Fetch(position)) continue;
-    ParallelFiles::File file;
-    file.position = position;
-    file.path = queue.buffer;
-    shared.files.push_back(std::move(file));
+    paths.push_back(queue.buffer);
+    positions.push_back(position);
   }
-  const std::size_t jobs =
-      std::min(static_cast<std::size_t>(JobsWithinOpenFileLimit(jobs_)), shared.files.size());
-  shared.look_ahead = 2 * jobs + 2;
-  shared.piece_size = std::clamp(ParallelFiles::kHeldInAll / (2 * shared.look_ahead),
-                                 RecordingWriter::kHandOverSize, ParallelFiles::kPieceSize);
+  OrderedJobsLimits limits;
+  limits.threads = std::min(static_cast<std::size_t>(JobsWithinOpenFileLimit(jobs_)), paths.size());
+  limits.ahead = 2 * limits.threads + 2;
+  limits.held_ahead = kHeldInAll;
+  limits.held_taken = kStreamedHeld;
+  limits.spare = kSpareInAll;
+  FileScanner::Settings how;
+  how.skip_empty = skip_empty_;
+  how.repeats = scanner_.ReportsRepeats();
+  how.locate_only = locate_only_;
+  // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
+  how.piece_size =
+      std::clamp(kHeldInAll / (2 * limits.ahead), RecordingWriter::kHandOverSize, kPieceSize);
   // Room for the printer's last block of bytes past the piece's size.
-  shared.piece_room = shared.piece_size + 2 * RecordingWriter::kHandOverSize;
+  how.piece_room = how.piece_size + 2 * RecordingWriter::kHandOverSize;
   // The text report's pages are printed by the workers too: the writer only copies them out.
   auto* const printed = dynamic_cast<TextReportWriter*>(&writer_);
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < jobs; ++i) {
-    workers.emplace_back(ScanFiles, std::ref(shared), skip_empty_, scanner_.ReportsRepeats(),
-                         printed != nullptr);
-  }
+  how.print = printed != nullptr;
+  std::vector<ScanResult> results(paths.size(), ScanResult::kFileDone);
   RunStatus status = RunStatus::kDone;
-  std::deque<std::string> recorded;
-  std::vector<std::string> played;
-  for (std::size_t index = 0; index < shared.files.size() && status == RunStatus::kDone; ++index) {
-    ParallelFiles::File& file = shared.files[index];
-    for (;;) {
-      bool done = false;
-      {
-        std::unique_lock lock(shared.mutex);
-        shared.KeepSpare(played);
-        played.clear();
-        if (!file.done && file.recorded.empty()) {
-          shared.writer_waiting = true;
-          shared.recorded.wait(lock, [&] { return file.done || !file.recorded.empty(); });
-          shared.writer_waiting = false;
-        }
-        recorded.swap(file.recorded);
-        shared.held -= file.held;
-        file.held = 0;
-        done = file.done;
-        shared.RoomChanged();
-      }
-      for (std::string& bytes : recorded) {
+  const auto ended = [&](RunStatus why) {
+    status = why;
+    return false;
+  };
+  RunOrderedPieces<std::string>(
+      paths.size(), limits,
+      [&] {
+        return [scanner = std::make_unique<FileScanner>(how), &paths, &results](
+                   std::size_t i, PieceSink<std::string>& sink) {
+          results[i] = scanner->Scan(paths[i], sink);
+        };
+      },
+      [&](std::size_t, std::string& bytes) {
         const bool go_on = Replay(bytes, printed);
-        played.push_back(std::move(bytes));
-        if (!go_on) {
-          status = RunStatus::kStopped;
-          break;
-        }
-        if (writer_.Error().Failed()) {
-          status = RunStatus::kOutputFailed;
-          break;
-        }
-      }
-      recorded.clear();
-      if (done || status != RunStatus::kDone) break;
-    }
-    if (status != RunStatus::kDone) break;
-    if (file_done) file_done(file.position, size, file.result);
-    if (writer_.Error().Failed()) status = RunStatus::kOutputFailed;
-    const std::lock_guard lock(shared.mutex);
-    shared.writing = index + 1;
-    shared.RoomChanged();
-  }
-  shared.Cancel();
-  for (std::thread& worker : workers) worker.join();
+        bytes.clear();
+        if (!go_on) return ended(RunStatus::kStopped);
+        return !writer_.Error().Failed() || ended(RunStatus::kOutputFailed);
+      },
+      [&](std::size_t i) {
+        if (file_done) file_done(positions[i], size, results[i]);
+        return !writer_.Error().Failed() || ended(RunStatus::kOutputFailed);
+      });
   return status;
 }
+
+namespace {
+
+void AppendRecordedPart(RecordedCallReader& calls, TextReportWriter& printed,
+                        std::vector<PageNumberHole>& holes) {
+  const auto offset = static_cast<std::size_t>(calls.Number());
+  const std::string_view bytes = calls.Text();
+  holes.resize(static_cast<std::size_t>(calls.Number()));
+  for (PageNumberHole& hole : holes) {
+    hole.offset = static_cast<std::size_t>(calls.Number());
+    hole.length = static_cast<std::size_t>(calls.Number());
+    hole.width = static_cast<std::size_t>(calls.Number());
+    hole.page = calls.Number();
+  }
+  printed.AppendPart(bytes, offset, holes);
+}
+
+}  // namespace
 
 bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed) {
   RecordedCallReader calls(recorded);
@@ -414,19 +335,9 @@ bool EmbedReportRun::Replay(std::string_view recorded, TextReportWriter* printed
         if (printed == nullptr) writer_.FileFailed(line, open_error_);
         break;
       }
-      case RecordedCall::kReportBytes: {
-        const auto offset = static_cast<std::size_t>(calls.Number());
-        const std::string_view bytes = calls.Text();
-        holes_.resize(static_cast<std::size_t>(calls.Number()));
-        for (PageNumberHole& hole : holes_) {
-          hole.offset = static_cast<std::size_t>(calls.Number());
-          hole.length = static_cast<std::size_t>(calls.Number());
-          hole.width = static_cast<std::size_t>(calls.Number());
-          hole.page = calls.Number();
-        }
-        printed->AppendPart(bytes, offset, holes_);
+      case RecordedCall::kReportBytes:
+        AppendRecordedPart(calls, *printed, holes_);
         break;
-      }
       case RecordedCall::kPartEnd: {
         PartEnd end;
         end.pages = calls.Number();

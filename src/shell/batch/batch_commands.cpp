@@ -1,8 +1,25 @@
 #include "shell/batch/batch_commands.h"
 
+#include <exception>
+#include <new>
+
+#include "platform/os/signals.h"
 #include "shell/batch/batch_options.h"
+#include "shell/batch/command_messages.h"
 
 namespace quillet {
+
+int RunBatchCommand(const BatchCommand& command, const std::vector<std::string>& args) {
+  FailWritesPastTheFileSizeLimit();
+  try {
+    return command.run(args);
+  } catch (const std::bad_alloc&) {
+    SayFor(command.name, "out of memory");
+  } catch (const std::exception& e) {
+    SayFor(command.name, e.what());
+  }
+  return 2;
+}
 
 std::span<const BatchCommand> BatchCommands() {
   static constexpr BatchCommand kCommands[] = {

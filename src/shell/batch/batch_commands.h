@@ -50,6 +50,9 @@ struct BatchCommand {
   const CommandDeclaration& (*declaration)();
   int (*run)(const std::vector<std::string>& args);
 };
+// Runs `command` with `args`. A failure that ends it by a throw (memory that ran out on one of
+// its threads, say) is said as the command's error, with status 2.
+int RunBatchCommand(const BatchCommand& command, const std::vector<std::string>& args);
 // Every batch command, in the order the program's help lists them.
 std::span<const BatchCommand> BatchCommands();
 // The options of `quillet` itself, before any command: --help and --version.

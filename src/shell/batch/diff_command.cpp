@@ -126,6 +126,7 @@ struct PathPair {
 bool DirectoryFiles(const DiffOptions& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
   const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
+  SaySkipped("diff", found);
   for (const ErrorState& error : found.unreadable) {
     Say(QuotedName(UnmixedSeparators(error.file)) + ": " + error.message);
   }
@@ -227,9 +228,11 @@ class DiffRun : public OutputRun {
     ProgressLine progress_line;
     const int jobs = JobsWithinOpenFileLimit(options_.jobs > 0 ? options_.jobs : DefaultJobs());
     RunOrderedJobs<PairDiff>(
-        pairs_.size(), static_cast<std::size_t>(jobs),
-        [&](std::size_t i) {
-          return DiffFilePair(pairs_[i].old_path, pairs_[i].new_path, settings_);
+        pairs_.size(), LimitsForJobs(jobs),
+        [&] {
+          return [&](std::size_t i) {
+            return DiffFilePair(pairs_[i].old_path, pairs_[i].new_path, settings_);
+          };
         },
         [&](std::size_t i, PairDiff&& pair) {
           if (!Readable(pair, progress_line)) return true;
@@ -247,6 +250,7 @@ class DiffRun : public OutputRun {
     return totals_.Differs() ? kDifferent : kNoDifference;
   }
 
+  std::string_view Work() const override { return "compare the files"; }
   bool Close(ErrorState& error) override {
     // Nothing compared: no totals to give, only the trouble said.
     if (compared_ == 0 && trouble_) return true;
@@ -264,7 +268,7 @@ class DiffRun : public OutputRun {
     for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
       if (!side->error.Failed()) continue;
       progress_line.Clear();
-      Say(QuotedName(side->path) + ": " + side->error.message);
+      Say(QuotedName(side->path) + ": " + SourceOpenError(side->path, side->error.message));
       readable = false;
     }
     if (!readable) {

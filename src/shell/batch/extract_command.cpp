@@ -2,6 +2,7 @@
 // the program.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "embeds/run/embed_report.h"
 #include "embeds/text/json_text.h"
 #include "embeds/writers/silent_writer.h"
+#include "platform/base/ordered_jobs.h"
 #include "platform/base/path_names.h"
 #include "platform/base/tagged_files.h"
 #include "platform/files/text_file.h"
@@ -176,41 +178,66 @@ ExtractSettings SettingsOf(const ExtractOptions& options) {
   return settings;
 }
 
-// Scans the sources into `tree`, naming each that cannot be opened; `status` becomes 1 then.
-void ScanInto(ExtractTree& tree, const ExtractOptions& options,
-              const std::vector<ExtractSource>& sources, int& status) {
-  auto state = std::make_unique<ReportState>();
-  for (const ExtractSource& source : sources) {
-    state->TaggedFiles.buffer = source.path;
-    state->TaggedFiles.Append();
+// What a thread scans with: each file's blocks located and cut from it, as the tree writes them.
+struct CuttingRun {
+  explicit CuttingRun(const ExtractSettings& settings) : cutter(settings) {
+    run.ReportRepeats(settings.repeats);
+    run.LocateOnly();
+    run.AddEvents(cutter);
+    run.Open(nothing);
   }
-  SilentReportWriter writer;  // the tree hears only the scanner's events
+
+  ReportState state;
+  SilentReportWriter writer;  // the cutter hears only the scanner's events
   NoOutput nothing;
   ReportProgress progress;
-  EmbedReportRun run(state->Parts(), progress, writer);
-  run.ReportRepeats(options.repeats);
-  run.LocateOnly();
-  run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobs());
-  run.AddEvents(tree);
-  run.Open(nothing);
-  {
-    ProgressLine progress_line;
-    run.RunQueue(state->TaggedFiles, [&](long position, long count, ScanResult scanned) {
-      if (scanned == ScanResult::kOpenFailed) {
-        progress_line.Clear();
-        Say(QuotedName(state->Scan.SourceName) + ": " + run.OpenError().message);
-        status = kSomeUnread;
-      }
-      if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
-        progress_line.Clear();
-        Say(QuotedName(left_out.file) + ": " + left_out.message);
-        status = kSomeUnread;
-      }
-      progress_line.Show(std::to_string(position) + " of " + std::to_string(count) + " files");
-    });
-    progress_line.Clear();
-  }
-  run.Close();
+  SourceCutter cutter;
+  EmbedReportRun run{state.Parts(), progress, writer};
+};
+
+struct FileCut {
+  ScanResult scanned = ScanResult::kFileDone;
+  std::string open_error;
+  SourceCut cut;
+};
+
+// Scans and cuts the sources on the threads of -j and writes them into `tree` in their order,
+// naming each that cannot be opened or is left out; `status` becomes 1 then.
+void ScanInto(ExtractTree& tree, const ExtractOptions& options,
+              const std::vector<ExtractSource>& sources, int& status) {
+  const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
+  ProgressLine progress_line;
+  RunOrderedJobs<FileCut>(
+      sources.size(), LimitsForJobs(jobs),
+      [&] {
+        return [cutting = std::make_unique<CuttingRun>(tree.Settings()), &tree,
+                &sources](std::size_t i) {
+          FileCut file;
+          file.scanned = cutting->run.ReportFile(sources[i].path);
+          if (file.scanned == ScanResult::kOpenFailed) {
+            file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
+          }
+          file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
+          return file;
+        };
+      },
+      [&](std::size_t i, FileCut&& file) {
+        tree.Write(file.cut);
+        if (file.scanned == ScanResult::kOpenFailed) {
+          progress_line.Clear();
+          Say(QuotedName(sources[i].path) + ": " + file.open_error);
+          status = kSomeUnread;
+        }
+        if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
+          progress_line.Clear();
+          Say(QuotedName(left_out.file) + ": " + left_out.message);
+          status = kSomeUnread;
+        }
+        progress_line.Show(std::to_string(i + 1) + " of " + std::to_string(sources.size()) +
+                           " files");
+        return true;
+      });
+  progress_line.Clear();
 }
 
 // Puts the tree in place and shows a dry run's files; the command's status.
@@ -256,7 +283,14 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
-  ScanInto(tree, options, sources, status);
+  try {
+    ScanInto(tree, options, sources, status);
+  } catch (const std::bad_alloc&) {
+    tree.Abandon();
+    Say("not enough memory to extract the blocks; " + QuotedName(settings.directory, true) +
+        " is as it was");
+    return kTrouble;
+  }
   return FinishTree(tree, settings, status);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,45 @@ TEST_F(ParallelReportTest, EveryNumberOfJobsGivesTheBytesOfOne) {
       EXPECT_TRUE(many.bytes == one.bytes)
           << "-j " << jobs << " " << (c.options.empty() ? "" : c.options[0]) << ": "
           << many.bytes.size() << " bytes, not " << one.bytes.size();
+    }
+  }
+}
+
+// Every file below `directory`, by its path there, with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), directory).string()] = ReadWholeFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+TEST_F(ParallelReportTest, EveryNumberOfJobsExtractsTheTreeOfOne) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"--repeats", "--encoding=utf-8"}};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::map<std::string, std::string> one;
+    JobsOutcome first;
+    for (const int jobs : {1, 2, 3, 8}) {
+      const fs::path out = dir_ / ("tree" + std::to_string(c) + "-" + std::to_string(jobs));
+      std::vector<std::string> args = cases[c];
+      args.insert(args.end(), {"-j", std::to_string(jobs), "--"});
+      args.insert(args.end(), files_.begin(), files_.end());
+      const JobsOutcome o = RunCommand(RunExtractCommand, args, out.string());
+      const std::map<std::string, std::string> tree = FilesBelow(out);
+      if (jobs == 1) {
+        first = o;
+        one = tree;
+        EXPECT_EQ(o.status, 1);  // the files that cannot be opened
+        ASSERT_GT(one.size(), 20u) << o.err;
+        ASSERT_TRUE(one.contains("index.json"));
+        continue;
+      }
+      EXPECT_EQ(o.status, first.status) << jobs;
+      EXPECT_EQ(o.err, first.err) << jobs;
+      EXPECT_TRUE(tree == one) << "-j " << jobs << ": " << tree.size() << " files, not "
+                               << one.size();
     }
   }
 }
