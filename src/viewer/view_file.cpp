@@ -292,9 +292,11 @@ class Viewer {
       if (ViewedFile.Position() % kProgressEvery == 0) ProgressStepShown();
       if (!ViewLines.Append(ViewedFile.Line())) {
         const ErrorState& error = ViewLines.Error();
+        // What is shown and what is left out, here and in the status line while viewing.
+        cut_ = true;
         Message("Error: " + std::to_string(error.code) + " " + error.message,
                 "This file is too large to be read into memory.",
-                "The entire file will not be displayed.");
+                "Only the first " + std::to_string(ViewLines.Count()) + " lines are shown.");
         break;
       }
       if (FirstPagePending == 1 && ViewLines.Count() == window_.Rows()) {
@@ -327,9 +329,11 @@ class Viewer {
   }
 
   void ShowViewing() {
-    StatusLine = StatusText(
-        "Viewing: ", Clipped(Destination),
-        PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()), kStatusWidth);
+    StatusLine =
+        StatusText("Viewing: ", Clipped(Destination),
+                   PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()) +
+                       (cut_ ? " (file cut)" : ""),
+                   kStatusWidth);
   }
 
   void EventLoop() {
@@ -826,6 +830,7 @@ class Viewer {
   std::string last_find_;             // the text last asked for, recalled with Up
   std::optional<TextSearch> search_;  // its matches are marked
   bool transient_ = false;            // a message holds the status line's place
+  bool cut_ = false;                  // the file has more lines than were loaded
   Window backdrop_;
   Window window_;
 };

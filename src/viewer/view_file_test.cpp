@@ -367,7 +367,8 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
     EXPECT_NE(backend().Find("Error: 8 Queue is full").first, 0);
     // 46 characters: the message line holds 45.
     EXPECT_NE(backend().Find(" This file is too large to be read into memory ").first, 0);
-    EXPECT_NE(backend().Find("The entire file will not be displayed.").first, 0);
+    // What is shown, and so what is not.
+    EXPECT_NE(backend().Find("Only the first 65535 lines are shown.").first, 0);
   });
   backend().Key(key::kEnter);
   backend().Key(key::kEnd);
@@ -375,6 +376,7 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
     EXPECT_EQ(ListRow(21), "L65535");
     EXPECT_EQ(backend().AttrAt(21, 1), 0x0F);
     EXPECT_EQ(Status(23), Viewing(path));
+    EXPECT_TRUE(backend().Line(23).ends_with("line 65535/65535 (file cut)"));  // while viewing
   });
   backend().Key(key::kEsc);
   View(path);
