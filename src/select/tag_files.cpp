@@ -1,5 +1,6 @@
 #include "select/tag_files.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/screen/shown_text.h"
@@ -12,13 +13,18 @@ constexpr std::uint8_t kWindowColour = 0x70;
 constexpr std::uint8_t kFrameColour = 0x71;
 // Where the dialog's own colours say nothing about the focus or the hot keys, it takes the
 // other windows' scheme: a focused button as in the Main window, hot letters bright, and the
-// focused list's highlight bright white on blue against the others' cyan on black.
+// focused list's highlight in the focused button's bright white on red against the others' cyan
+// on black; both in normal video where a terminal without colour reverses the lists, the
+// focused one bold.
 constexpr FieldColours kPromptColours{0x71, 0x71, 0x78, 0x7F, 0x7F};
 constexpr FieldColours kTitleColours{0x1F};
 constexpr FieldColours kFieldColours{0x7E, 0x7E, 0x78};
-constexpr FieldColours kListColours{0x30, 0x03, 0x30, 0x30, 0x03, 0x1F};
+constexpr FieldColours kListColours{0x30, 0x03, 0x30, 0x30, 0x03, 0x4F};
 constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 constexpr int kStretchRow = 9;
+// Names cut to their column are told apart here, whole, or by their end.
+constexpr int kHighlightedNameWidth = 74;
+constexpr FieldColours kHighlightedNameColours{0x70, 0x70, 0x70};
 constexpr int kBeepFrequency = 150;
 constexpr int kBeepDuration = 16;
 constexpr std::size_t kMessageWidth = 45;  // a message window's line
@@ -43,6 +49,7 @@ WindowTable TagFilesWindow() {
       .column = 1,
       .colour = kWindowColour,
       .stretch_row = kStretchRow,
+      .hot_keys_need_alt = true,
       .items =
           {
               item::Text(1, 1, std::string(8, '\xDB'), kFrameColour),
@@ -73,6 +80,8 @@ WindowTable TagFilesWindow() {
               item::Button(22, 32, "   &Ok   ", kButtonColours).WithId(tag_field::kOk),
               item::Button(22, 45, " &Cancel ", kButtonColours, key::kEsc)
                   .WithId(tag_field::kCancel),
+              item::Display(21, 4, kHighlightedNameWidth, kHighlightedNameColours)
+                  .WithId(tag_field::kHighlightedName),
           },
   };
 }
@@ -137,6 +146,44 @@ void ReportResult(const ShowMessageFunction& show_message, const TagLists& lists
   }
 }
 
+// The entry highlighted in the list that had the focus last, whole: a tagged file with its
+// directory; blank for the list's own texts.
+std::string HighlightedName(const Window& window, const TagLists& lists, int list) {
+  const long choice = window.Choice(list);
+  if (choice <= 0) return "";
+  std::string name;
+  if (list == tag_field::kTaggedList) {
+    if (choice > lists.TaggedList.Count()) return "";
+    const TaggedEntry& entry = lists.TaggedList[choice];
+    name = entry.TagDir + entry.TagName;
+  } else {
+    const Queue<std::string>& queue = list == tag_field::kDirList ? lists.DirList : lists.FileList;
+    if (choice > queue.Count()) return "";
+    name = queue[choice];
+    if (name == kNoMatchText || name == kSearchingText) return "";
+  }
+  return PathEnd(name, kHighlightedNameWidth);
+}
+
+void ShowHighlightedName(Window& window, int& last_list) {
+  const int focus = window.Focus();
+  if (focus == tag_field::kDirList || focus == tag_field::kFileList ||
+      focus == tag_field::kTaggedList)
+    last_list = focus;
+  window.Display(tag_field::kHighlightedName);
+}
+
+// The next completed field; after every key and click the whole name of the highlighted entry
+// is brought up to date, since moving a highlight completes nothing.
+AcceptResult NextCompleted(Screen& screen, Window& window, int& last_list) {
+  for (;;) {
+    const std::optional<AcceptResult> done = window.AcceptEvent(screen.WaitInput());
+    if (!window.IsOpen()) return {};
+    ShowHighlightedName(window, last_list);
+    if (done) return *done;
+  }
+}
+
 }  // namespace
 
 void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
@@ -167,6 +214,10 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
   window.Bind(tag_field::kDirList, directories);
   window.Bind(tag_field::kFileList, files);
   window.Bind(tag_field::kTaggedList, tagged);
+  int last_list = tag_field::kFileList;
+  window.Bind(tag_field::kHighlightedName,
+              TextBinding{[&] { return HighlightedName(window, lists, last_list); },
+                          [](std::string_view) {}});
 
   window.Open();
   mask = kTagFileMask;
@@ -174,9 +225,10 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
 
   ActionResult result = lists.Open();
   ApplyResult(screen, window, lists, result);
+  if (!result.ended) ShowHighlightedName(window, last_list);
   ReportResult(show_message, lists, result);
   while (!result.ended) {
-    const AcceptResult accepted = window.Accept();
+    const AcceptResult accepted = NextCompleted(screen, window, last_list);
     if (accepted.field == 0) {
       if (!window.IsOpen()) break;
       continue;
@@ -187,6 +239,7 @@ void TagFiles(Screen& screen, TaggedFileQueue& tagged_files,
     const bool on_directories = window.Focus() == tag_field::kDirList;
     result = lists.ActOnField(accepted.field, accepted.key, on_directories);
     ApplyResult(screen, window, lists, result);
+    if (!result.ended) ShowHighlightedName(window, last_list);
     if (!result.ended) ReportResult(show_message, lists, result);
   }
   window.Close();

@@ -225,13 +225,13 @@ TEST_F(TagFilesTest, LettersOnAListFindNamesAndOnlyAltPressesButtons) {
   MakeFiles(".", {"a.cla", "cat.cla", "cow.cla", "nut.cla"});
   HeadlessScreen h;
   h.backend.Keys("c");  // not Cancel: the first name with "c"
-  h.backend.Step([&] { EXPECT_EQ(h.backend.AttrAt(9, 20), 0x1F); });
+  h.backend.Step([&] { EXPECT_EQ(h.backend.AttrAt(9, 20), 0x4F); });
   h.backend.Keys("c ");  // the next one, tagged with space
   h.backend.Keys("an");  // neither Tag All nor Untag All
   h.backend.Step([&] {
     EXPECT_EQ(h.backend.TextAt(8, 51, 7), "cow.cla");
     EXPECT_EQ(h.backend.TextAt(9, 20, 7), "cat.cla");
-    EXPECT_EQ(h.backend.AttrAt(10, 20), 0x1F);  // nut.cla, on the focused list
+    EXPECT_EQ(h.backend.AttrAt(10, 20), 0x4F);  // nut.cla, on the focused list
     EXPECT_EQ(h.backend.AttrAt(8, 51), 0x03);   // the tagged list's highlight, not focused
   });
   h.backend.Key(key::Alt('O'));
@@ -256,6 +256,44 @@ TEST_F(TagFilesTest, NamesShowAsCharactersAndCutNamesAndPathsAreMarked) {
     EXPECT_EQ(h.backend.TextAt(8, 20, 13), "caf\x82.cla     ");
     EXPECT_EQ(h.backend.TextAt(9, 20, 13), "verylongfile\xAF");
     EXPECT_EQ(h.backend.TextAt(10, 20, 13), "verylongfile\xAF");
+  });
+  h.backend.Key(key::kEsc);
+  Run(h);
+}
+
+// Names cut alike in their columns are told apart on the line under the lists, which shows
+// the highlighted entry whole: a tagged file with its directory, by its end when that is longer.
+TEST_F(TagFilesTest, TheHighlightedEntrysWholeNameShowsUnderTheLists) {
+  const std::string deep = "customer-browse-procedures-of-the-orders-application";
+  MakeFiles(deep, {"customerbrowse_v1.cla", "customerbrowse_v2.cla"});
+  MakeFiles("customerbrowse_old", {"x.cla"});
+  MakeFiles("customerbrowse_new", {"x.cla"});
+  MakeFiles(".", {"x.cla"});
+  HeadlessScreen h;
+  const auto name_line = [&] { return std::string(Clipped(h.backend.TextAt(21, 4, 74))); };
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "x.cla"); });
+  h.backend.Key(key::kShiftTab);  // the directory list: "../" first
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(9, 4, 13), "customer-bro\xAF");
+    EXPECT_EQ(name_line(), "customer-browse-procedures-of-the-orders-application");
+  });
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "customerbrowse_new"); });
+  h.backend.Key(key::kUp);
+  h.backend.Key(key::kEnter);  // into the long one
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(8, 20, 13), h.backend.TextAt(9, 20, 13));  // cut alike
+    EXPECT_EQ(name_line(), "customerbrowse_v1.cla");
+  });
+  h.backend.Key(key::kDown);
+  h.backend.Step([&] { EXPECT_EQ(name_line(), "customerbrowse_v2.cla"); });
+  h.backend.Key(' ');  // tags it; the focus stays on the file list
+  h.backend.Key(key::kTab);
+  h.backend.Step([&] {
+    const std::string path = Root() + deep + "/customerbrowse_v2.cla";
+    ASSERT_GT(path.size(), 74u);
+    EXPECT_EQ(name_line(), "\xAF" + path.substr(path.size() - 73));
   });
   h.backend.Key(key::kEsc);
   Run(h);

@@ -42,6 +42,7 @@ enum : int {
   kUntagAll = 10,
   kOk = 11,
   kCancel = 12,
+  kHighlightedName = 13,  // the whole name of the entry highlighted last
 };
 }  // namespace tag_field
 

@@ -40,6 +40,7 @@ constexpr FieldColours kButtonColours{0x17, 0x47, 0x18, 0x1F, 0x4F};
 // Matches of the text last found, on every shown line: black on cyan stands apart from the
 // list's black and blue on light grey, on the highlighted line as well.
 constexpr Attribute kMatchColour{0x30};
+constexpr std::uint8_t kCurrentLineColour = 0x0F;
 constexpr int kStatusWidth = 80;
 // Longer than the terminal's escape delay, too short for a person to notice.
 constexpr std::chrono::milliseconds kEscOnItsWay{40};
@@ -95,7 +96,9 @@ const WindowTable& ViewerTable() {
     s.column = 1;
     s.colour = 0x71;
     s.stretch_row = 10;
-    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78});
+    // The current line is a bar across the row, so that it shows on a blank line too, and in
+    // normal video where a terminal without colour reverses the window.
+    WindowItem list = item::List(1, 1, 22, 80, {0x70, 0x71, 0x78, 0, 0, kCurrentLineColour});
     list.vertical_bar = true;
     list.horizontal_bar = true;
     list.entry_width = kViewerWidth;
@@ -269,7 +272,7 @@ class Viewer {
     EntryRows = static_cast<std::uint8_t>(screen_.WindowRows());
     EntryCols = static_cast<std::uint8_t>(screen_.WindowColumns());
     window_.Open();
-    if (!screen_.TextMode()) window_.Disable(kMode);
+    ShowWhetherModeCanSwitch();
     window_.Disable(kPrintDevice);
     return true;
   }
@@ -289,9 +292,11 @@ class Viewer {
       if (ViewedFile.Position() % kProgressEvery == 0) ProgressStepShown();
       if (!ViewLines.Append(ViewedFile.Line())) {
         const ErrorState& error = ViewLines.Error();
+        // What is shown and what is left out, here and in the status line while viewing.
+        cut_ = true;
         Message("Error: " + std::to_string(error.code) + " " + error.message,
                 "This file is too large to be read into memory.",
-                "The entire file will not be displayed.");
+                "Only the first " + std::to_string(ViewLines.Count()) + " lines are shown.");
         break;
       }
       if (FirstPagePending == 1 && ViewLines.Count() == window_.Rows()) {
@@ -324,9 +329,11 @@ class Viewer {
   }
 
   void ShowViewing() {
-    StatusLine = StatusText(
-        "Viewing: ", Clipped(Destination),
-        PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()), kStatusWidth);
+    StatusLine =
+        StatusText("Viewing: ", Clipped(Destination),
+                   PositionText(window_.Choice(kList), ViewLines.Count(), ViewLines.Pages()) +
+                       (cut_ ? " (file cut)" : ""),
+                   kStatusWidth);
   }
 
   void EventLoop() {
@@ -353,6 +360,7 @@ class Viewer {
 
   // The status line's position follows the highlight, and the list's marks its redraws.
   void ShowWhereYouAre() {
+    ShowWhetherModeCanSwitch();
     if (window_.IsEnabled(kStatusLine) && !transient_) {
       ShowViewing();
       window_.Display(kStatusLine);
@@ -377,6 +385,11 @@ class Viewer {
         screen_.SetLastKey(event.key);
         ViewerKey(event.key);
         continue;
+      }
+      // A pager's way out; in the find prompt it is a letter like any other.
+      if (event.kind == InputEvent::Kind::kKey && event.key == 'q') {
+        screen_.SetLastKey(event.key);
+        return {kExit, event.key, 0};
       }
       if (std::optional<AcceptResult> done = window_.AcceptEvent(event)) return *done;
       ShowWhereYouAre();  // a click on a scroll bar moves the list without completing it
@@ -568,6 +581,20 @@ class Viewer {
     }
   }
 
+  // Mode is drawn disabled where it would change nothing: not in text mode, or on a terminal
+  // with no more rows than the display has already at 25 lines. A resize may change that.
+  void ShowWhetherModeCanSwitch() {
+    const bool can =
+        screen_.TextMode() && screen_.MostDisplayLines() > std::min(screen_.DisplayLines(), 25);
+    if (can == window_.IsEnabled(kMode)) return;
+    if (can) {
+      window_.Enable(kMode);
+    } else {
+      window_.Disable(kMode);
+    }
+    window_.Display(kMode);
+  }
+
   void SwitchLineCount() {
     const bool on_25_lines = screen_.WindowRows() == 25;
     window_.Close();
@@ -582,7 +609,7 @@ class Viewer {
     }
     window_.Open();
     window_.Disable(kPrintDevice);
-    if (!screen_.TextMode()) window_.Disable(kMode);
+    ShowWhetherModeCanSwitch();
     screen_.PlaceMouse(window_.Top() + window_.FieldRow(kMode) - 1,
                        window_.Left() + window_.FieldColumn(kMode) - 1);
     window_.Display();
@@ -618,14 +645,26 @@ class Viewer {
     StatusLine = StatusText("Printing: ", Clipped(Destination), {}, kStatusWidth);
     window_.Display(kStatusLine);
     screen_.Present();  // shown for the whole printout, however soon after a key it starts
-    PrintLines();
+    const std::string device(PrintDevice.Clip());
+    const long printed = PrintLines();
     ShowViewing();
     window_.Display(kStatusLine);
+    // Said until the next key: how many lines went where, and whether that was all of them.
+    if (printed >= 0) Tell(PrintedText(printed, device), false);
     PrintDevice.Clear();
   }
 
-  // Every line through the print layout, Esc stopping between lines.
-  void PrintLines() {
+  std::string PrintedText(long printed, std::string_view device) const {
+    const long count = ViewLines.Count();
+    const std::string lines = std::to_string(printed) + (printed == 1 ? " line" : " lines");
+    if (printed == count) return " Printed " + lines + " on " + std::string(device) + ".";
+    return " Stopped: " + lines + " of " + std::to_string(count) + " printed on " +
+           std::string(device) + ".";
+  }
+
+  // Every line through the print layout, Esc stopping between lines. The lines printed, or -1
+  // when a failure has been told.
+  long PrintLines() {
     const std::string device(PrintDevice.Clip());  // Esc blanks PrintDevice on the way
     PrintDeviceSink output(device, [this, &device] { return EscWhilePrinterWaits(device); });
     PagedReport ViewPrint(PrintLayout());
@@ -633,15 +672,17 @@ class Viewer {
       PrintFailed(device, ViewPrint.Error(),
                   PrintCommandMissing(ViewPrint.Error()) ? kPrintCommandNotFound
                                                          : "No printer could be reached.");
-      return;
+      return -1;
     }
     bool sent = true;
+    long printed = 0;
     for (long entry = 1; entry <= ViewLines.Count(); ++entry) {
       if (!ViewLines.Fetch(entry, ViewLine)) break;
       if (!ViewPrint.Print(kPrintedLine)) {
         sent = false;
         break;
       }
+      ++printed;
       PrinterTakesDataAgain();
       if (screen_.KeyWaiting()) {
         // Esc stops; other keys act on the list as they do while loading, and a key that
@@ -660,11 +701,13 @@ class Viewer {
     PrinterTakesDataAgain();
     DropEscTypedDuringThePrintout();
     // The user's own stop of a printer that took nothing is no failure to tell of.
-    if (std::exchange(stopped_while_waiting_, false)) return;
+    if (std::exchange(stopped_while_waiting_, false)) return printed;
     // A write error that the buffer held back shows at the close.
     if (!closed || !sent) {
       PrintFailed(device, ViewPrint.Error(), "Not every line was printed.");
+      return -1;
     }
+    return printed;
   }
 
   // A key typed while the printout ran belongs to it: an Esc that came too late to stop it
@@ -787,6 +830,7 @@ class Viewer {
   std::string last_find_;             // the text last asked for, recalled with Up
   std::optional<TextSearch> search_;  // its matches are marked
   bool transient_ = false;            // a message holds the status line's place
+  bool cut_ = false;                  // the file has more lines than were loaded
   Window backdrop_;
   Window window_;
 };

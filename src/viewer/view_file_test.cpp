@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,30 @@ TEST_F(ViewFileTest, MissingFileIsReportedInTheStopWindow) {
   EXPECT_EQ(backend().Find("Cause:").first, 0);
 }
 
+// The report starts with a blank line: the current line is a bar of its own background across
+// the row, not a colour of text that a blank line does not have.
+TEST_F(ViewFileTest, TheCurrentLineShowsOnABlankLine) {
+  const std::string path = WriteFile("report.txt", "\r\ntext\r\n\r\n");
+  const auto row_colours = [&](int row) {
+    std::set<int> colours;
+    for (int c = 1; c <= 79; ++c) colours.insert(backend().AttrAt(row, c));
+    return colours;
+  };
+  backend().Step([&] {
+    EXPECT_EQ(row_colours(1), std::set<int>{0x0F});
+    EXPECT_EQ(row_colours(3), std::set<int>{0x70});  // a blank line that is not current
+    EXPECT_NE(Attribute(0x0F).Background(), Attribute(0x70).Background());
+  });
+  backend().Key(key::kDown);
+  backend().Key(key::kDown);
+  backend().Step([&] {
+    EXPECT_EQ(row_colours(1), std::set<int>{0x70});
+    EXPECT_EQ(row_colours(3), std::set<int>{0x0F});
+  });
+  backend().Key(key::kEsc);
+  View(path);
+}
+
 TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
   screen().WriteText(1, 1, 0x07, "beneath the viewer");
   // Only CR LF ends a line; a tab expands to the next multiple of 8; a form feed is shown.
@@ -155,7 +180,7 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
   backend().Step([&] {
     const auto& b = backend();
     EXPECT_EQ(ListRow(1), "first   line");
-    EXPECT_EQ(b.AttrAt(1, 1), 0x79);  // the highlighted line
+    EXPECT_EQ(b.AttrAt(1, 1), 0x0F);  // the highlighted line
     EXPECT_EQ(ListRow(2), "\x0C page two");
     EXPECT_EQ(b.AttrAt(2, 1), 0x70);
     EXPECT_EQ(ListRow(3), "lone\nLF and lone\rCR");
@@ -166,8 +191,8 @@ TEST_F(ViewFileTest, ShowsTheLinesAsReadWithTheWindowItems) {
     EXPECT_EQ(Status(23), Viewing(path));
     EXPECT_EQ(b.AttrAt(23, 1), 0x7E);
     EXPECT_EQ(b.TextAt(24, 4, 12), " 25/50 Mode ");
-    EXPECT_EQ(b.AttrAt(24, 8), 0x17);
-    EXPECT_EQ(b.AttrAt(24, 11), 0x1F);  // hot key M
+    EXPECT_EQ(b.AttrAt(24, 8), 0x18);  // disabled: 25 rows are all this terminal has
+    EXPECT_EQ(b.AttrAt(24, 11), 0x18);
     EXPECT_EQ(b.TextAt(24, 37, 7), " Print ");
     EXPECT_EQ(b.TextAt(24, 70, 6), " Exit ");
     EXPECT_EQ(b.AttrAt(24, 72), 0x1F);  // hot key x
@@ -322,14 +347,14 @@ TEST_F(ViewFileTest, KeysWhileLoadingScrollAndEscStops) {
     if (poll == 31) screen().PressKey(key::kEsc);
   };
   backend().Step([&] {
-    EXPECT_EQ(backend().AttrAt(2, 1), 0x79);  // moved down while loading
+    EXPECT_EQ(backend().AttrAt(2, 1), 0x0F);  // moved down while loading
     EXPECT_EQ(ListRow(21), "line 021");
     EXPECT_EQ(Status(23), Viewing(path));
   });
   backend().Key(key::kEnd);  // the list has the focus, and only the 30 lines read
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "line 030");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x0F);
   });
   backend().Key(key::kEsc);
   View(path);
@@ -342,14 +367,16 @@ TEST_F(ViewFileTest, Line65536IsRefusedAndTheFirst65535Stay) {
     EXPECT_NE(backend().Find("Error: 8 Queue is full").first, 0);
     // 46 characters: the message line holds 45.
     EXPECT_NE(backend().Find(" This file is too large to be read into memory ").first, 0);
-    EXPECT_NE(backend().Find("The entire file will not be displayed.").first, 0);
+    // What is shown, and so what is not.
+    EXPECT_NE(backend().Find("Only the first 65535 lines are shown.").first, 0);
   });
   backend().Key(key::kEnter);
   backend().Key(key::kEnd);
   backend().Step([&] {
     EXPECT_EQ(ListRow(21), "L65535");
-    EXPECT_EQ(backend().AttrAt(21, 1), 0x79);
+    EXPECT_EQ(backend().AttrAt(21, 1), 0x0F);
     EXPECT_EQ(Status(23), Viewing(path));
+    EXPECT_TRUE(backend().Line(23).ends_with("line 65535/65535 (file cut)"));  // while viewing
   });
   backend().Key(key::kEsc);
   View(path);
@@ -374,7 +401,7 @@ TEST_F(ViewFileTest, LinesScrollSidewaysTo255Characters) {
 TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
   struct Case {
     int terminal_rows, entry_lines, switched_lines;
-  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}, {25, 25, 25}, {24, 24, 24}};
+  } cases[] = {{50, 25, 50}, {40, 25, 40}, {50, 50, 25}};  // 24 and 25 rows: see below
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows, entered at " << c.entry_lines);
     UseTerminalRows(c.terminal_rows);
@@ -406,6 +433,49 @@ TEST_F(ViewFileTest, ModeSwitchesTheLineCountAndLeavingRestoresIt) {
     View(path);
     EXPECT_EQ(screen().DisplayLines(), c.entry_lines);
   }
+}
+
+// Where the terminal has no more rows than 25 lines need, Mode would do nothing: it is drawn
+// disabled, its key and the focus pass it by.
+TEST_F(ViewFileTest, ModeIsDisabledWhereTheTerminalHasNoMoreRows) {
+  struct Case {
+    int terminal_rows;
+    bool enabled;
+  } cases[] = {{24, false}, {25, false}, {26, true}, {50, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminal_rows << " rows");
+    UseTerminalRows(c.terminal_rows);
+    const int lines = c.terminal_rows;  // the display takes the terminal's rows
+    const std::string path = WriteFile("report.txt", NumberedLines(100));
+    backend().Step([&] {
+      EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 5), c.enabled ? 0x17 : 0x18);
+      EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 11), c.enabled ? 0x1F : 0x18);  // hot M
+    });
+    if (!c.enabled) {
+      backend().Keys("m");
+      backend().Key(key::kTab);  // from the list past the chooser and Mode, to Print
+      backend().Step([&] {
+        EXPECT_EQ(backend().Shown().Rows(), lines);
+        EXPECT_EQ(backend().AttrAt(ButtonRow(lines), 37), 0x47);
+      });
+    }
+    backend().Key(key::kEsc);
+    View(path);
+  }
+}
+
+// q leaves as Exit does, as in a pager; in the find prompt it is a letter of the text.
+TEST_F(ViewFileTest, QLeavesTheViewerExceptInTheFindPrompt) {
+  const std::string path = WriteFile("report.txt", NumberedLines(30) + "q here\r\n");
+  backend().Keys("/q");
+  backend().Step([&] { EXPECT_EQ(backend().Line(23), "Find: q"); });
+  backend().Key(key::kEnter);
+  backend().Step([&] { EXPECT_NE(backend().Find("Exit").first, 0); });  // found, still here
+  backend().Keys("q");
+  View(path);
+  screen().Present();
+  EXPECT_EQ(backend().Find("Exit").first, 0);
+  EXPECT_TRUE(backend().ScriptDone());
 }
 
 TEST_F(ViewFileTest, ModeIsKeptWhenTheTerminalIsResizedUntilTheViewerIsLeft) {
@@ -515,7 +585,7 @@ TEST_F(ViewFileTest, PrintsEveryLineToTheChosenPortAndAsksAgainNextTime) {
     };
     ChooseDevice(backend(), index);
     backend().Step([&] {
-      EXPECT_EQ(Status(23), Viewing(path));
+      EXPECT_EQ(Status(23), " Printed 6 lines on " + std::string(port) + ".");  // until a key
       EXPECT_EQ(ReadWholeFile(printer), printed);
     });
     backend().Keys("p");  // a second Print asks for the device again
@@ -584,7 +654,7 @@ TEST_F(ViewFileTest, EscWhilePrintingKeepsTheLinesSent) {
   const std::string path = WriteFile("report.txt", NumberedLines(500));
   PressWhilePrinting(key::kEsc);
   ChooseDevice(backend(), 0);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Step([&] { EXPECT_EQ(Status(23), " Stopped: 10 lines of 500 printed on LPT1."); });
   backend().Keys("p");  // Esc forgot the device too
   backend().Step([&] { EXPECT_NE(backend().Find("Print to:").first, 0); });
   backend().Key(key::kEsc);
@@ -615,7 +685,7 @@ TEST_F(ViewFileTest, AnEscTypedAsThePrintoutEndsIsDroppedAndTheViewerStays) {
     ChooseDevice(backend(), 0);
     backend().Step([&] {
       EXPECT_TRUE(pressed);
-      EXPECT_EQ(Status(23), Viewing(path));
+      EXPECT_EQ(Status(23), " Printed 50 lines on LPT1.");
     });
     backend().Key(key::kEsc);  // the next Esc is the user's: Exit
     View(path);
@@ -669,7 +739,10 @@ TEST_F(ViewFileTest, EscStopsAPrintoutThatThePrinterDoesNotTakeWithoutAnError) {
     }
   };
   ChooseDevice(backend(), 1);
-  backend().Step([&] { EXPECT_EQ(Status(23), Viewing(path)); });
+  backend().Step([&] {  // how far it got depends on the pipe's size
+    EXPECT_TRUE(Status(23).starts_with(" Stopped: ")) << Status(23);
+    EXPECT_TRUE(Status(23).ends_with(" lines of 1800 printed on LPT2.")) << Status(23);
+  });
   backend().Key(key::kEsc);
   View(path);
   EXPECT_TRUE(pressed);
@@ -728,7 +801,7 @@ class ViewerFindTest : public ViewFileTest {
   // The highlighted row of the list, 0 when none shows.
   int HighlightedRow() {
     for (int row = 1; row <= 21; ++row) {
-      if (backend().AttrAt(row, 79) == 0x79) return row;  // past the text and its marks
+      if (backend().AttrAt(row, 79) == 0x0F) return row;  // past the text and its marks
     }
     return 0;
   }
@@ -862,8 +935,8 @@ TEST_F(ViewerFindTest, AMatchBeyondTheShownColumnsScrollsIntoViewAndMatchesAreMa
     EXPECT_EQ(row, 2);
     EXPECT_GT(column, 0);
     for (int c = column; c < column + 6; ++c) EXPECT_EQ(backend().AttrAt(2, c), 0x30);
-    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x79);
-    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x79);
+    EXPECT_EQ(backend().AttrAt(2, column - 1), 0x0F);
+    EXPECT_EQ(backend().AttrAt(2, column + 6), 0x0F);
   });
   backend().Key('n');  // line 3, at column 1: the view scrolls back
   backend().Step([&] {
@@ -911,6 +984,11 @@ TEST_F(ViewerFindTest, GoesToAPageWithItsFirstLineAtTheTop) {
       {"3", "\x0Cp03 l01", "line 121/300  page 3/5"},
       {"1", "p01 l01", "line 1/300  page 1/5"},
       {"99", "\x0Cp05 l01", "line 241/300  page 5/5"},  // past the last page: the last
+      {"0", "p01 l01", "line 1/300  page 1/5"},
+      // Whatever the digits: more than any integer holds is past the last page too.
+      {"99999999999999999999", "\x0Cp05 l01", "line 241/300  page 5/5"},
+      {"9223372036854775807", "\x0Cp05 l01", "line 241/300  page 5/5"},
+      {"00000000000000000003", "\x0Cp03 l01", "line 121/300  page 3/5"},
       {"4", "\x0Cp04 l01", "line 181/300  page 4/5"},
   };
   for (const auto& c : kCases) {

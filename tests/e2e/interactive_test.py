@@ -223,6 +223,39 @@ class CancelTest(ProgramTest):
         self.assertEqual(self.outputs(), [])
 
 
+class SlipTest(ProgramTest):
+    def printer_env(self):
+        """Every way to print lands in out/, so that a slip that printed shows there."""
+        return {"QUILLET_PRINTER": os.path.join(self.out, "printer.out"),
+                "QUILLET_LPT1": os.path.join(self.out, "lpt1.out")}
+
+    def test_keys_typed_as_the_program_ends_do_not_reach_the_shell(self):
+        # What is left in the terminal's input after the program is read without waiting.
+        after = ('stty -icanon min 0 time 0; echo "[left: $(dd bs=1 count=64 2>/dev/null)]"; '
+                 'echo "[exit 0]"; stty sane; stty -a')
+        tmux = TmuxSession(shell_wrapped([QUILLET], after=after), rows=25, cwd=self.src)
+        with tmux:
+            tmux.wait_for("Quillet version 1.0", row=1)
+            tmux.send_text("cxyz")  # Cancel's letter in Main, and keys typed on
+            tmux.wait_until(tmux.is_dead, timeout=60, what="the shell to end")
+            self.assertIn("[left: ]", tmux.transcript())
+
+    def test_a_name_typed_over_the_file_radio_prints_nothing(self):
+        tmux = self.start(env=self.printer_env())
+        with tmux:
+            self.to_tag_files(tmux)
+            self.tag_one(tmux)
+            tmux.send_keys(*["Right"] * 8)  # FILE highlighted, not picked
+            tmux.send_text("report.txt")
+            tmux.send_keys("Space")  # picks the highlighted radio: still FILE, the dialog open
+            tmux.wait_for("(•) FILE")
+            self.assertIn("Destination:", tmux.screen())
+            tmux.send_keys("Escape")
+            self.finish(tmux)
+            self.assertNotIn("t.txt", tmux.transcript())  # nothing reached the shell
+        self.assertEqual(self.outputs(), [])
+
+
 class FileReportTest(ProgramTest):
     def test_printer_port_mapped_to_a_file_gets_the_report_and_no_viewer(self):
         printer = os.path.join(self.out, "lpt2.out")

@@ -16,7 +16,7 @@ FILES = ("MAIN.CLA", "Mixed.Cla", "lower.cla")  # in byte order
 CUT = "\u00bb"  # the mark of a name or path cut where it is shown
 DIRECTORIES = ("../", LONG_NAME[:12] + CUT, "dir.cla", "empty", "src")
 # The focused list's highlight, the others'; a focused button.
-FOCUSED_HIGHLIGHT, HIGHLIGHT, FOCUSED_BUTTON = 0x1F, 0x03, 0x47
+FOCUSED_HIGHLIGHT, HIGHLIGHT, FOCUSED_BUTTON = 0x4F, 0x03, 0x47
 
 # Columns of the lists and buttons (1-based); rows from Tag down move with a taller display.
 DIRS_COLUMN, FILES_COLUMN, TAGGED_COLUMN = 4, 20, 51
@@ -304,10 +304,10 @@ class BrowseAndTagTest(TagFilesTest):
             ("Esc", lambda tmux: tmux.send_keys("Escape"), 0),
             ("Ctrl+C", lambda tmux: tmux.send_keys("C-c"), 0),
             ("Cancel's Alt key", lambda tmux: tmux.send_keys("M-c"), 0),
-            ("Cancel's letter on a button",
+            ("Cancel's Alt key on a button",
              lambda tmux: (tmux.send_keys("Tab", "Tab"),
                            wait_for_attribute(tmux, buttons["Tag"], 40, FOCUSED_BUTTON),
-                           tmux.send_keys("c")), 0),
+                           tmux.send_keys("M-c")), 0),
             ("a click on Cancel", lambda tmux: tmux.click(buttons["Cancel"], 48), 0),
             ("Ok with a tag",
              lambda tmux: (tmux.send_keys("M-t", "M-o"), self.cancel_destination(tmux)), 0),

@@ -18,6 +18,7 @@ from tmux_harness import TmuxSession, assert_terminal_restored, shell_wrapped
 QUILLET = interactive.QUILLET
 NAME = interactive.NAME
 TITLE = "Quillet version 1.0"
+COM4_RADIO = (16, 52)  # the destination dialog's COM4, by screen row and column
 TEMP_NAME = "RPT00001.$$$"
 TERMINATION_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 TOO_SMALL = "This terminal is 70x20."
@@ -288,22 +289,29 @@ class TempDirAndDestinationTest(FaultTest):
                 self.assertEqual(os.listdir(locked), [])
                 self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
 
-    def test_file_in_a_missing_directory_goes_to_the_default_printer_once_told(self):
+    def test_file_in_a_missing_directory_is_told_and_the_name_kept_to_correct(self):
         printer = os.path.join(self.out, "printer.out")
         typed = os.path.join(self.work, "none", "r.txt")
+        corrected = os.path.join(self.out, "r.txt")
         with self.start(env={"QUILLET_PRINTER": printer}) as tmux:
             self.to_destination(tmux)
             self.choose_file(tmux, typed)
             self.wait_for_message(tmux, "Cannot Open " + typed,
                                   "Error 2: No such file or directory",
-                                  "The Report Goes to the Default Printer.")
-            self.assertFalse(os.path.exists(printer) and os.path.getsize(printer) > 0,
-                             "told before the report goes there")
+                                  "Please Correct the File Name!")
+            tmux.send_keys("Escape")  # the message's Ok: back to the name, nothing printed
+            tmux.wait_gone("Cannot Open " + typed)
+            tmux.wait_for("Filename: " + typed[:32])
+            self.assertFalse(os.path.exists(printer))
+            tmux.send_keys(*["DC"] * len(typed))  # the cursor stands at the name's start
+            tmux.send_text(corrected)
+            tmux.wait_for(corrected[-31:])
             tmux.send_keys("Enter")
-            transcript = self.finish(tmux)
-            self.assertNotIn("Viewing:", transcript)
+            self.leave_viewer(tmux, corrected)
+            self.finish(tmux)
+        self.assertFalse(os.path.exists(printer))
         files = [os.path.join(self.src, "ORDCUST.CLA")]
-        with open(printer, "rb") as f:
+        with open(corrected, "rb") as f:
             self.assertEqual(f.read(),
                              interactive.batch_report(files, os.path.join(self.work, "b.txt")))
 
@@ -313,7 +321,7 @@ class TempDirAndDestinationTest(FaultTest):
         os.mkdir(bare_path)
         os.symlink(shutil.which("stty"), os.path.join(bare_path, "stty"))
         unreachable = os.path.join(self.work, "none", "lp")
-        typed = os.path.join(self.work, "none", "r.txt")
+        missing_port = os.path.join(self.work, "none", "ttyS3")
         shown = unreachable if len(unreachable) <= 45 else "\u00bb" + unreachable[-44:]
         cases = (
             ("printer unreachable", {"QUILLET_PRINTER": unreachable}, None, (),
@@ -323,15 +331,17 @@ class TempDirAndDestinationTest(FaultTest):
         )
         for name, env, path, unset, (printer_first, printer_last) in cases:
             with self.subTest(name):
+                env = dict(env, QUILLET_COM4=missing_port)
                 with self.start(env=env, path=path, unset=unset) as tmux:
                     self.to_destination(tmux)
-                    self.choose_file(tmux, typed)
-                    # Both are told: what was typed, then why the printer cannot take it.
-                    self.wait_for_message(tmux, "Cannot Open " + typed,
+                    self.pick(tmux, COM4_RADIO, "COM4")
+                    tmux.send_keys("M-o")
+                    # Both are told: the port chosen, then why the printer cannot take it.
+                    self.wait_for_message(tmux, "Cannot Open COM4",
                                           "Error 2: No such file or directory",
                                           "The default printer cannot be reached either.")
                     tmux.send_keys("Enter")
-                    tmux.wait_gone("Cannot Open " + typed)
+                    tmux.wait_gone("Cannot Open COM4")
                     self.wait_for_message(tmux, printer_first,
                                           "Error 2: No such file or directory", printer_last)
                     tmux.send_keys("Enter")

@@ -139,6 +139,41 @@ class MonochromeTest(interactive.ProgramTest):
             self.assertTrue(stty_is_sane(transcript), transcript)
             self.assertEqual(tmux.terminal_modes()["mouse"], False)
 
+    def test_the_current_line_and_the_focused_bar_stand_out_under_vt100(self):
+        self.sums = interactive.checksums(self.src)
+        with TmuxSession(shell_wrapped([QUILLET]), rows=25, cwd=self.src,
+                         env={"TERM": "vt100", "CLATMP": self.out}) as tmux:
+            tmux.wait_for(TITLE, row=1)
+            self.to_tag_files(tmux)
+            dirs, files = 3, 19  # 0-based columns of the two lists' first characters
+
+            def bar(row, column):
+                cell = tmux.cells(row)[column]
+                return (cell.reverse, cell.bold)
+
+            # In the reversed lists the focused list's bar is normal video and bold, the
+            # unfocused one's normal video only: the focused one stands out more.
+            tmux.wait_until(lambda: bar(8, files) == (False, True), what="the focused bar")
+            self.assertEqual(bar(8, dirs), (False, False))
+            self.assertEqual(bar(9, files)[0], True)
+            self.tag_one(tmux)
+            tmux.send_keys("Down", "Down", "Right", "Space")  # SCREEN, by the keys alone
+            tmux.wait_for("(•) SCREEN")
+            tmux.send_keys("M-o")
+            tmux.wait_for("Viewing: ", row=23, timeout=30)
+            # The report opens on a blank line: the bar spans it, in normal video in the
+            # reversed window, where the lines below are reversed.
+            self.assertEqual(tmux.line(1)[:79].strip(), "")
+            row1 = tmux.cells(1)[:79]
+            self.assertEqual({c.reverse for c in row1}, {False})
+            blank_below = next(r for r in range(2, 22) if tmux.line(r)[:79].strip() == "")
+            self.assertEqual({c.reverse for c in tmux.cells(blank_below)[:79]}, {True})
+            dump = tmux.screen(escapes=True).split("\n")[0]
+            self.assertNotIn("\x1b[7m", dump.split("\u25b2")[0])  # no reverse before the bar
+            tmux.send_keys("Escape")
+            tmux.wait_until(tmux.is_dead, timeout=60, what="the shell to end")
+            self.assertIn("[exit 0]", tmux.transcript())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -72,9 +72,12 @@ class ViewAndPrintTest(unittest.TestCase):
         tmux.wait_for("Print to:", row=48)
         self.assertNotIn("Viewing:", tmux.line(48))
         tmux.send_keys("Enter")  # LPT1, the first radio
-        self.assert_laid_out(tmux, 50)
+        lines = read_bytes(self.report).count(b"\r\n")
+        tmux.wait_for("Printed %d lines on LPT1." % lines, row=48)  # said until the next key
         expected = read_bytes(self.report)
         tmux.wait_until(lambda: read_bytes(self.printer) == expected, what="the printout")
+        tmux.send_keys("Down")
+        self.assert_laid_out(tmux, 50)
 
         tmux.send_keys("Escape")
         tmux.wait_for("Viewer left on 50 lines", row=1)
@@ -148,7 +151,7 @@ class FindTypedByAPersonTest(unittest.TestCase):
         for cell in cells[column:column + len("PrintLabels")]:
             self.assertEqual((cell.fg, cell.bg), pc_colours(0x30))  # the match's own colour
         # The highlighted line around it, bright while the list has the focus.
-        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x79))
+        self.assertEqual((cells[column - 1].fg, cells[column - 1].bg), pc_colours(0x0F))
         tmux.send_keys("S-F3")  # the only match again, backward, past the start
         tmux.wait_for("Passed the start, went on from the bottom", row=23)
         tmux.send_keys("C-g")

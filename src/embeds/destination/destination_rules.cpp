@@ -5,6 +5,7 @@
 #include "platform/base/fixed_text.h"
 #include "platform/files/file_system.h"
 #include "platform/output/temp_report.h"
+#include "platform/screen/shown_text.h"
 
 namespace quillet {
 namespace {
@@ -17,6 +18,10 @@ bool IsWhiteSpace(char c) {
 
 std::string MessageLine(std::string_view text) {
   return std::string(text.substr(0, kMessageWidth));
+}
+
+std::string ErrorLine(const ErrorState& error) {
+  return MessageLine("Error " + std::to_string(error.code) + ": " + error.message);
 }
 
 }  // namespace
@@ -43,6 +48,13 @@ DestinationServices DestinationServices::Platform() {
     ErrorState ignored;
     return DeviceReady(port, ignored);
   };
+  services.why_not_ready = [](std::string_view port) {
+    ErrorState error;
+    if (DeviceReady(port, error)) return std::string();
+    // The device or file by its end, then the reason whole.
+    if (error.file.empty()) return "Error " + std::to_string(error.code) + ": " + error.message;
+    return PathEnd(error.file + ": " + error.message, kMessageWidth);
+  };
   services.make_temp_report = [](std::string& path, OutputDevice& output, ErrorState& error) {
     TempReportFile file;
     if (!CreateTempReport(file, error)) return false;
@@ -55,6 +67,9 @@ DestinationServices DestinationServices::Platform() {
   };
   services.mapped_to_device_name = [](std::string_view port) {
     return PortMappedToDeviceName(port);
+  };
+  services.open_file = [](std::string_view path, OutputDevice& output, ErrorState& error) {
+    return output.Open(path, error);
   };
   return services;
 }
@@ -76,9 +91,7 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     if (!services.make_temp_report(path, resolved.output, error)) {
       // The report has nowhere to go that the viewer could show.
       resolved.end_report = true;
-      resolved.message = {MessageLine(kNoTempReport),
-                          MessageLine("Error " + std::to_string(error.code) + ": " + error.message),
-                          MessageLine(error.file)};
+      resolved.message = {MessageLine(kNoTempReport), ErrorLine(error), MessageLine(error.file)};
       return resolved;
     }
     resolved.ReportDevice = path;
@@ -95,7 +108,7 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     for (long i = 1; i <= tagged_files.Count(); ++i) {
       if (services.same_file(written, tagged_files[i])) {
         resolved.choose_again = true;
-        resolved.message = {MessageLine(kDestinationIsSource), "",
+        resolved.message = {MessageLine(kDestinationIsSource), PathEnd(written, kMessageWidth),
                             MessageLine(kChooseAnotherDestination)};
         return resolved;
       }
@@ -105,6 +118,8 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
   if (kind == DestinationKind::kParallelPort && !services.printer_ready(destination)) {
     resolved.end_report = true;
     resolved.message = {MessageLine(kPrinterOffLine), "", MessageLine(kCorrectTheSituation)};
+    // The cause, with the device or file the port names: what there is to correct.
+    if (services.why_not_ready) resolved.message[1] = services.why_not_ready(destination);
     // Not off line: the mapped name is the port itself, so no file of that name can be made.
     const std::string device =
         services.mapped_to_device_name ? services.mapped_to_device_name(destination) : "";
@@ -114,7 +129,18 @@ ResolvedDestination ResolveDestinationRules(std::string_view destination,
     }
     return resolved;
   }
-  if (kind != DestinationKind::kFile) resolved.Destination.clear();
+  if (kind != DestinationKind::kFile) {
+    resolved.Destination.clear();
+  } else if (!written.empty()) {
+    // Opened now and kept: a check that closed it again would empty the file for nothing.
+    ErrorState error;
+    if (!services.open_file(written, resolved.output, error)) {
+      resolved.choose_again = true;
+      resolved.message = {
+          std::string(kCannotOpen) + PathEnd(written, kMessageWidth - kCannotOpen.size()),
+          ErrorLine(error), MessageLine(kCorrectTheName)};
+    }
+  }
   return resolved;
 }
 

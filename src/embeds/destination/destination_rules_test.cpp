@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen/shown_text.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 
@@ -52,6 +53,7 @@ struct FakeServices {
   bool ready = true;
   bool temp_made = true;
   std::string asked_port;
+  std::string opened;  // the file opened for the report
   DestinationServices Services() {
     DestinationServices s;
     s.printer_ready = [this](std::string_view port) {
@@ -67,6 +69,10 @@ struct FakeServices {
       return true;
     };
     s.same_file = [](std::string_view a, std::string_view b) { return a == b; };
+    s.open_file = [this](std::string_view path, OutputDevice&, ErrorState&) {
+      opened = std::string(path);
+      return true;
+    };
     return s;
   }
 };
@@ -218,6 +224,29 @@ TEST_F(DestinationOnDiskTest, RefusesTaggedSourcesAndPrintersThatCannotBeOpened)
   }
   EXPECT_EQ(fs::file_size(dir_ / "MAIN.CLA"), 16u) << "a refused source is left as it was";
   EXPECT_FALSE(fs::exists(dir_ / "absent.out"));
+}
+
+// The messages name what is to be corrected: the refused source, and the device or file a
+// port off line stands for with the reason, each by its end where it is longer than the line.
+TEST_F(DestinationOnDiskTest, RefusalsAndPrintersOffLineNameTheFileAndTheCause) {
+  const std::string absent = (dir_ / "absent.out").string();
+  const ScopedEnv lpt2("QUILLET_LPT2", absent);
+  struct Case {
+    std::string chosen;
+    std::string second_line;
+  } cases[] = {
+      {(dir_ / "MAIN.CLA").string(), PathEnd((dir_ / "MAIN.CLA").string(), 45)},
+      {"LPT2", PathEnd(absent + ": No such file or directory", 45)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const ResolvedDestination r = ResolveDestinationRules(c.chosen, sources_);
+    ASSERT_TRUE(r.HasMessage());
+    EXPECT_EQ(r.message[1], c.second_line);
+    EXPECT_LE(r.message[1].size(), 45u);
+  }
+  EXPECT_TRUE(std::string(PathEnd(absent + ": No such file or directory", 45))
+                  .ends_with("absent.out: No such file or directory"));
 }
 
 TEST_F(DestinationOnDiskTest, ScreenCreatesTheTemporaryReportInClatmp) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/testing/screen_testing.h"
 
@@ -115,6 +116,76 @@ TEST_F(SelectDestinationTest, OtherDevicesGreyTheFilenameOutAndFileEnablesIt) {
   h.backend.Key(key::kEsc);
   SelectDestination(h.screen, globals.Destination);
   EXPECT_EQ(globals.Destination, "CANCEL");
+}
+
+// Enter on the group prints on the radio it points at, and Ok with nothing chosen prints on
+// the default printer: both are on screen before the key is pressed.
+TEST_F(SelectDestinationTest, ShowsWhatEnterAndOkWillDo) {
+  const std::string hint = "Ok prints on the default printer";
+  const auto pointer_at = [&](int column) {
+    const auto& b = h.backend;
+    for (int c : {6, 16, 26, 36}) {
+      EXPECT_EQ(b.CharAt(Row(3), Col(c - 1)), c == column ? 0x10 : ' ') << c;
+    }
+  };
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.TextAt(Row(3), Col(6), 38), "( ) LPT1  ( ) LPT2  ( ) LPT3  ( ) LPT4");
+    pointer_at(6);  // nothing picked, LPT1 is where Enter sends the report
+    EXPECT_EQ(h.backend.TextAt(Row(11), Col(3), 44), "      " + hint + "      ");
+  });
+  h.backend.Key(key::kRight);
+  h.backend.Step([&] { pointer_at(16); });
+  h.backend.Key(' ');  // LPT2 picked: Ok goes there now
+  h.backend.Step([&] {
+    pointer_at(16);
+    EXPECT_EQ(h.backend.Find(hint).first, 0);
+  });
+  ClickFile(h.backend);  // FILE keeps LPT2
+  h.backend.Step([&] {
+    pointer_at(0);  // the group has lost the focus
+    EXPECT_EQ(h.backend.Find(hint).first, 0);
+  });
+  h.backend.Key(key::kEsc);
+  SelectDestination(h.screen, globals.Destination);
+  EXPECT_TRUE(h.backend.ScriptDone());
+
+  // With nothing chosen, FILE and an empty name: the hint stays while Ok would print.
+  HeadlessScreen other;
+  ClickFile(other.backend);
+  other.backend.Step([&] { EXPECT_NE(other.backend.Find(hint).first, 0); });
+  other.backend.Key(key::Alt('o'));
+  std::string Destination;
+  SelectDestination(other.screen, Destination);
+  EXPECT_EQ(Destination, "");
+  EXPECT_TRUE(other.backend.ScriptDone());
+}
+
+// The radio buttons stand in a grid: Up and Down go by rows, Right and Left in reading order.
+TEST_F(SelectDestinationTest, ArrowsMoveThroughTheGridOfRadioButtons) {
+  struct Case {
+    std::vector<KeyCode> keys;  // from LPT1, then Space picks
+    const char* picked;
+  } cases[] = {
+      {{key::kDown}, "COM1"},
+      {{key::kRight, key::kRight, key::kDown}, "COM3"},
+      {{key::kDown, key::kDown, key::kRight}, "SCREEN"},  // FILE, then SCREEN
+      {{key::kRight, key::kRight, key::kRight, key::kDown, key::kDown}, "SCREEN"},  // nearest
+      {{key::kDown, key::kDown, key::kDown, key::kRight}, "SCREEN"},                // FILE stays
+      {{key::kUp}, "LPT1"},                                                         // stays
+      {{key::kDown, key::kDown, key::kRight, key::kUp}, "COM2"},
+      {{key::kLeft}, "SCREEN"},  // Left and Right keep the order, round the ends
+      {{key::kDown, key::kLeft}, "LPT4"},
+  };
+  for (const Case& c : cases) {
+    HeadlessScreen screen;
+    for (KeyCode k : c.keys) screen.backend.Key(k);
+    screen.backend.Key(' ');
+    screen.backend.Key(key::Alt('o'));
+    std::string Destination;
+    SelectDestination(screen.screen, Destination);
+    EXPECT_EQ(Destination, c.picked);
+    EXPECT_TRUE(screen.backend.ScriptDone()) << c.picked;
+  }
 }
 
 TEST_F(SelectDestinationTest, WhatEachWayOfLeavingStores) {
@@ -278,6 +349,7 @@ TEST_F(SelectDestinationTest, FilenameLongerThanItsColumnsScrollsAndIsKeptWhole)
 struct FakeServices {
   bool ready = true;
   std::string asked_port;
+  std::vector<std::string> opened;  // files opened for the report, in turn
   DestinationServices Services() {
     DestinationServices s = DestinationServices::Platform();
     s.printer_ready = [this](std::string_view port) {
@@ -287,6 +359,13 @@ struct FakeServices {
     s.make_temp_report = [](std::string& path, OutputDevice&, ErrorState&) {
       path = "/tmp/RPT00007.$$$";
       return true;
+    };
+    // Names under /no/such/ cannot be opened; nothing is created.
+    s.open_file = [this](std::string_view path, OutputDevice&, ErrorState& error) {
+      opened.emplace_back(path);
+      if (!path.starts_with("/no/such/")) return true;
+      error.SetFromErrno(ENOENT, std::string(path));
+      return false;
     };
     return s;
   }
@@ -376,27 +455,94 @@ TEST_F(SelectDestinationTest, CancelEndsTheReportWithoutAMessage) {
   }
 }
 
+// Deletes what the Filename entry holds, the cursor at its start.
+void ClearEntry(HeadlessBackend& b, std::string_view shown) {
+  for (std::size_t i = 0; i < shown.size(); ++i) b.Key(key::kDelete);
+}
+
 TEST_F(SelectDestinationTest, TaggedSourceAsTheDestinationIsRefusedAndAskedAgain) {
   const std::string source = std::string(QUILLET_EMBEDS_DIR) + "/testdata/lines.cla";
   globals.TaggedFiles.buffer = source;
   globals.TaggedFiles.Append();
   FakeServices fake;
   // The same file by another name: the refusal compares files, not texts.
-  TypeFileName(h.backend, "testdata/../testdata/lines.cla");  // from the test's directory
+  const std::string refused = "testdata/../testdata/lines.cla";  // from the test's directory
+  TypeFileName(h.backend, refused);
   h.backend.Step(
       [&] { EXPECT_NE(h.backend.Find("The Destination is a Tagged Source File!").first, 0); });
   h.backend.Key(key::kEnter);
-  // Ok on the message asks again, so the tagged files are not lost.
+  // Ok on the message goes back to the dialog, so the tagged files are not lost; it shows
+  // the name it refused, not an empty dialog.
   h.backend.Step([&] {
     EXPECT_NE(h.backend.Find("Destination:").first, 0);
     EXPECT_EQ(h.backend.Find("The Destination is a Tagged Source File!").first, 0);
+    EXPECT_EQ(h.backend.TextAt(Row(5), Col(6), 8), "(\x07) FILE");
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 30), refused);
   });
-  TypeFileName(h.backend, "/tmp/other.txt");
+  ClearEntry(h.backend, refused);
+  h.backend.Keys("/tmp/other.txt");
+  h.backend.Key(key::kEnter);
   const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
   EXPECT_FALSE(r.end_report);
   EXPECT_EQ(r.ReportDevice, "/tmp/other.txt");
   EXPECT_EQ(globals.Destination, "/tmp/other.txt");
+  EXPECT_EQ(fake.opened, std::vector<std::string>{"/tmp/other.txt"});  // the source never
   EXPECT_TRUE(h.backend.ScriptDone());
+}
+
+TEST_F(SelectDestinationTest, AFileThatCannotBeOpenedIsToldAndTheNameKeptForEditing) {
+  FakeServices fake;
+  const std::string typo = "/no/such/x.txt";
+  TypeFileName(h.backend, typo);
+  h.backend.Step([&] {
+    EXPECT_NE(h.backend.Find("Cannot Open /no/such/x.txt").first, 0);
+    EXPECT_NE(h.backend.Find("Error 2: No such file or directory").first, 0);
+    EXPECT_NE(h.backend.Find("Please Correct the File Name!").first, 0);
+    // Over the dialog, which is still there: the report is not on its way anywhere.
+    EXPECT_NE(h.backend.Find("Filename:").first, 0);
+  });
+  h.backend.Key(key::kEsc);  // leaves the message only: Esc there is no way to print
+  h.backend.Step([&] {
+    EXPECT_EQ(h.backend.Find("Cannot Open").first, 0);
+    EXPECT_EQ(h.backend.TextAt(Row(8), Col(14), 14), typo);
+    EXPECT_EQ(h.backend.CursorRow(), Row(8));  // the focus on the name, to correct it
+  });
+  ClearEntry(h.backend, "/no/such/");
+  h.backend.Keys("/tmp/");
+  h.backend.Key(key::kEnter);
+  const ResolvedDestination r = Resolve(h.screen, globals, fake.Services());
+  EXPECT_FALSE(r.end_report);
+  EXPECT_EQ(globals.Destination, "/tmp/x.txt");
+  EXPECT_EQ(fake.opened, (std::vector<std::string>{typo, "/tmp/x.txt"}));
+  EXPECT_TRUE(h.backend.ScriptDone());
+}
+
+TEST_F(SelectDestinationTest, OnlyANamedFileIsOpenedBeforeTheReport) {
+  struct Case {
+    std::function<void(HeadlessBackend&)> keys;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {[](HeadlessBackend& b) { TypeFileName(b, "embeds.txt"); }, {"embeds.txt"}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "COM.TXT"); }, {"COM.TXT"}},
+      // A blank name keeps the default printer, which the report opens.
+      {[](HeadlessBackend& b) {
+         ClickFile(b);
+         b.Key(key::Alt('o'));
+       },
+       {}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "lpt2"); }, {}},
+      {[](HeadlessBackend& b) { TypeFileName(b, "SCREEN"); }, {}},
+      {[](HeadlessBackend& b) { b.Key(key::kEsc); }, {}},
+  };
+  for (const Case& c : cases) {
+    HeadlessScreen screen;
+    Shared g;
+    FakeServices fake;
+    c.keys(screen.backend);
+    Resolve(screen.screen, g, fake.Services());
+    EXPECT_EQ(fake.opened, c.opened) << g.Destination;
+    EXPECT_TRUE(screen.backend.ScriptDone()) << g.Destination;
+  }
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ namespace quillet {
 inline constexpr std::string_view kCouldNotDeleteTemp = "Could not delete temporary file";
 inline constexpr std::string_view kReportCannotBeOpened = "The Report Output Cannot Be Opened!";
 inline constexpr std::string_view kReportNotWritten = "The Report Could Not Be Written!";
-inline constexpr std::string_view kCannotOpen = "Cannot Open ";
 inline constexpr std::string_view kGoesToDefaultPrinter = "The Report Goes to the Default Printer.";
 inline constexpr std::string_view kNorTheDefaultPrinter =
     "The default printer cannot be reached either.";

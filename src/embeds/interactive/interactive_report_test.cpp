@@ -378,7 +378,9 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
 
 TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
   Tag({Fixture("lines.cla")});
-  ChooseFile(h.backend, "/no/such/dir/r.txt");
+  const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());  // not there
+  ClickRadio(h.backend, 4, 36);
+  h.backend.Key(key::Alt('o'));
   actions.open_default_printer = [](OutputDevice&, ErrorState& error) {
     error.SetFromErrno(ENOENT, "lp");
     return false;
@@ -386,12 +388,12 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinte
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
   EXPECT_EQ(messages,
-            (std::vector<std::string>{
-                "Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
-                "The default printer cannot be reached either.",
-                // lp not installed, or hidden behind a directory of PATH
-                "The print command lp was not found.", "Error 2: No such file or directory",
-                "Install it, or set QUILLET_PRINTER."}));
+            (std::vector<std::string>{"Cannot Open COM4", "Error 2: No such file or directory",
+                                      "The default printer cannot be reached either.",
+                                      // lp not installed, or hidden behind a directory of PATH
+                                      "The print command lp was not found.",
+                                      "Error 2: No such file or directory",
+                                      "Install it, or set QUILLET_PRINTER."}));
 }
 
 TEST_F(EmbedReportTest, ADefaultPrinterThatCannotBeReachedSaysWhy) {
@@ -434,21 +436,10 @@ TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrint
   const fs::path printer = dir / "printer.out";
   const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
   const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());
-  const std::string long_name = "/no/such/directory/with/a/long/name/report.txt";
   struct Case {
     std::function<void(HeadlessBackend&)> choose;
     std::vector<std::string> message;
   } cases[] = {
-      {[](HeadlessBackend& b) { ChooseFile(b, "/no/such/dir/r.txt"); },
-       {"Cannot Open /no/such/dir/r.txt", "Error 2: No such file or directory",
-        "The Report Goes to the Default Printer."}},
-      {[this](HeadlessBackend& b) { ChooseFile(b, dir.string()); },
-       {"Cannot Open " + dir.string(), "Error 21: Is a directory",
-        "The Report Goes to the Default Printer."}},
-      // The end of a long name says where it is.
-      {[&](HeadlessBackend& b) { ChooseFile(b, long_name); },
-       {"Cannot Open \xAF" + long_name.substr(long_name.size() - 32),
-        "Error 2: No such file or directory", "The Report Goes to the Default Printer."}},
       // A port whose device is missing, named as chosen.
       {[](HeadlessBackend& b) {
          ClickRadio(b, 4, 36);  // COM4
@@ -482,6 +473,48 @@ TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrint
     EXPECT_NE(ReadWholeFile(printer).find("End of Report"), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(dir / "ttyS3"));
+}
+
+// A mistyped name is no reason to print: the dialog says why and stays, and whatever way the
+// user then leaves, the default printer gets nothing.
+TEST_F(EmbedReportTest, AFileThatCannotBeOpenedIsToldInTheDialogAndNeverPrinted) {
+  const fs::path printer = dir / "printer.out";
+  const ScopedEnv default_printer("QUILLET_PRINTER", printer.string());
+  const std::string long_name = "/no/such/directory/with/a/long/name/report.txt";
+  struct Case {
+    std::string name;
+    std::string first_line, second_line;
+  } cases[] = {
+      {"/no/such/dir/r.txt", "Cannot Open /no/such/dir/r.txt",
+       "Error 2: No such file or directory"},
+      {dir.string(), "Cannot Open " + dir.string(), "Error 21: Is a directory"},
+      // The end of a long name says where it is.
+      {long_name, "Cannot Open \xAF" + long_name.substr(long_name.size() - 32),
+       "Error 2: No such file or directory"},
+  };
+  for (const KeyCode leave : {key::kEsc, key::kEnter}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.first_line);
+      HeadlessScreen screen;
+      Shared g;
+      g.TaggedFiles.buffer = Fixture("lines.cla");
+      g.TaggedFiles.Append();
+      ChooseFile(screen.backend, c.name);
+      screen.backend.Step([&] {
+        EXPECT_NE(screen.backend.Find(c.first_line).first, 0);
+        EXPECT_NE(screen.backend.Find(c.second_line).first, 0);
+        EXPECT_NE(screen.backend.Find("Please Correct the File Name!").first, 0);
+      });
+      screen.backend.Key(leave);  // the message's Ok, either way
+      screen.backend.Step([&] { EXPECT_NE(screen.backend.Find("Filename:").first, 0); });
+      screen.backend.Key(key::kEsc);  // Cancel in the dialog
+      ReportActions a = actions;
+      EmbedReport(screen.screen, g.Parts(), a);
+      EXPECT_TRUE(screen.backend.ScriptDone());
+      EXPECT_FALSE(fs::exists(printer));
+      EXPECT_EQ(g.Destination, "CANCEL");
+    }
+  }
 }
 
 // Esc at every look for keys once the printer's pipe is full, so also while the run waits for

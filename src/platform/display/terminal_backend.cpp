@@ -64,6 +64,8 @@ class TerminalBackend final : public DisplayBackend, public TerminalInputSource 
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
   ~TerminalBackend() override {
+    // Keys typed ahead as the program ends were meant for it, not for the shell after it.
+    if (!restored_ && screen_ != nullptr) flushinp();
     Restore();
     if (screen_ != nullptr) delscreen(screen_);
     if (input_ != nullptr) std::fclose(input_);

@@ -61,6 +61,8 @@ class Screen {
   // While `lines` > 0 the display keeps that many lines when the terminal is resized, as far
   // as the terminal shows them; 0 follows the terminal's rows again.
   void KeepDisplayLines(int lines) { kept_lines_ = lines; }
+  // The most lines the display can have on this terminal now.
+  int MostDisplayLines() const { return ClampLines(CellGrid::kMaxRows); }
   void ResizeScreenArea(int rows, int columns);
   void ResetFont() {}
   bool TextMode() const { return true; }

@@ -99,9 +99,10 @@ FieldUnit* Window::ButtonWithKey(KeyCode code) const {
   return nullptr;
 }
 
-// Alt and the letter always; the letter alone where typing means nothing.
+// Alt and the letter always; the letter alone where typing means nothing and the window lets it.
 char Window::HotLetter(KeyCode code) const {
   if (key::IsAlt(code)) return static_cast<char>(code - key::kAltBase);
+  if (table_.hot_keys_need_alt) return 0;
   const bool typing = focus_ != nullptr && (focus_->TakesText() || focus_->TakesTypeAhead());
   if (typing || code <= 0 || code >= 0x80) return 0;
   const char letter = UpperAscii(static_cast<char>(code));

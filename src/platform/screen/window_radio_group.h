@@ -1,6 +1,7 @@
 // A radio group: radios at their own places over one text variable; the arrows move between
-// them, space or Enter picks the focused one (storing its caption without the "&"), and Esc
-// completes the group.
+// them (Up and Down by rows when they stand on several), a `type_ahead` group's letters move to
+// the next radio they start, space or Enter picks the focused one (storing its caption without
+// the "&"), and Esc completes the group.
 #pragma once
 
 #include <string_view>
@@ -27,6 +28,9 @@ class RadioGroupField : public FieldUnit {
  private:
   int Count() const { return static_cast<int>(item_.radios.size()); }
   int RadioAt(int row, int column) const;  // -1 = none
+  int RadioByRow(int step) const;
+  int RadioByLetter(char letter) const;
+  bool OnOneRow() const;
   int RowOf(const RadioItem& radio) const { return radio.row > 0 ? radio.row : item_.row; }
   void DrawRadio(int index, std::string_view value);
 

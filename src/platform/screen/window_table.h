@@ -83,7 +83,10 @@ struct WindowItem {
   int entry_width = 0;          // a list: widest entry, the horizontal scroll range; an
                                 // entry: the longest text typed, when wider than it is shown
   bool immediate = false;       // a list: every move of the highlight completes it
-  bool type_ahead = false;      // a list: a letter or digit moves to the next entry it starts
+  bool marks_focus = false;     // a radio group: "\x10" before the focused radio, the one
+                                // Enter picks, while the group has the focus
+  bool type_ahead = false;      // a list: a letter or digit moves to the next entry it starts;
+                                // a radio group: a letter to the next radio it starts
   bool focusable = true;        // false for a field that shows but never takes the focus
   int id = 0;                   // a field's id; 0 = numbered in item order
 
@@ -102,6 +105,9 @@ struct WindowTable {
   // Items from this row on move with the display's size: down on more than 25 lines, and up
   // on fewer when the window would otherwise reach below the display. 0 = a fixed size.
   int stretch_row = 0;
+  // Where names are typed, a letter in the wrong place must not print or end anything: a
+  // letter alone then presses no button, and hot keys take Alt.
+  bool hot_keys_need_alt = false;
   std::vector<WindowItem> items;
 };
 
