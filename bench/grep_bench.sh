@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "${1:-100}"
 
 exec python3 - "${QUILLET:-$quillet}" "$corpus" "${RUNS:-7}" <<'PY'
-import glob, os, statistics, subprocess, sys, time
+import glob, os, statistics, subprocess, sys, tempfile, time
 
 quillet, corpus, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 files = sorted(glob.glob(os.path.join(corpus, "*.CLA")))
@@ -68,4 +68,29 @@ for title, (pattern, tool_flags, quillet_flags) in patterns.items():
         print(f"  {name:18} median {median * 1000:7.1f} ms  best {min(values) * 1000:7.1f} ms  "
               f"{median / grep_median:5.2f}x grep  {median / rg_median:5.2f}x rg  "
               f"{hits[name]:7} lines")
+
+# -o on one long line in a block: the time grows with the line, not with its matches squared.
+with tempfile.TemporaryDirectory() as scratch:
+    lines = {}
+    for megabytes in (1, 8):
+        path = os.path.join(scratch, f"LINE{megabytes}.CLA")
+        with open(path, "wb") as out:
+            out.write(b"P PROCEDURE\r\n  EMBED(~~~~E~~~~)\r\n  ")
+            out.write(b"CusPhone = Phone; " * (megabytes * 1024 * 1024 // 18))
+            out.write(b"\r\n  ENDEMBED\r\n")
+        lines[megabytes] = path
+    print(f"-o 'phone' on one line, median of {runs} runs:")
+    medians = {}
+    for megabytes, path in lines.items():
+        cmds = {"grep -o": ["grep", "-o", "-i", "phone", path],
+                "quillet grep -o": [quillet, "grep", "-o", "phone", path]}
+        times = {}
+        for _ in range(runs):
+            for name, cmd in cmds.items():
+                times.setdefault(name, []).append(run(cmd)[0])
+        for name, values in times.items():
+            medians[(name, megabytes)] = statistics.median(values)
+            print(f"  {megabytes} MB {name:16} median {medians[(name, megabytes)] * 1000:8.1f} ms")
+    ratio = medians[("quillet grep -o", 8)] / medians[("quillet grep -o", 1)]
+    print(f"  quillet grep -o: the 8 MB line takes {ratio:.1f}x the 1 MB one")
 PY

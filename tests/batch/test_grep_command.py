@@ -59,7 +59,8 @@ class QuickfixTest(unittest.TestCase):
 
 class JsonTest(unittest.TestCase):
     def test_every_line_parses_and_the_offsets_point_at_the_match(self):
-        done = grep("--format=json", "-C1", "-e", "caf.", "-e", "orders", FIXTURE, "examples")
+        done = grep("--format=json", "--elapsed", "-C1", "-e", "caf.", "-e", "orders", FIXTURE,
+                    "examples")
         self.assertEqual(done.returncode, 0, done.stderr)
         objects = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
         summary = objects.pop()

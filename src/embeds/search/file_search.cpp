@@ -57,6 +57,23 @@ std::size_t Characters(std::string_view utf8) {
   return count;
 }
 
+// The characters before byte offsets of one text, asked in order: a line's matches are
+// counted in one pass, however many there are.
+class CharactersBefore {
+ public:
+  explicit CharactersBefore(std::string_view text) : text_(text) {}
+  std::size_t operator()(std::size_t offset) {
+    count_ += Characters(text_.substr(at_, offset - at_));
+    at_ = offset;
+    return count_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t count_ = 0;
+};
+
 void Coloured(std::string& out, bool colour, std::string_view sequence, std::string_view text) {
   if (!colour) {
     out += text;
@@ -410,7 +427,8 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
       return false;
     }
     if (found == MatchResult::kNone) break;
-    spans_.push_back(span);
+    // An empty match is written by no form, but the first one places the column.
+    if (span.end > span.start || spans_.empty()) spans_.push_back(span);
     if (!every_match || settings_.invert) break;
     from = span.end;
     if (span.end == span.start) {
@@ -536,9 +554,10 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     out += ' ';
   };
   if (settings_.form == GrepForm::kOnlyMatching) {
+    CharactersBefore before(text);
     for (const MatchSpan& span : spans_) {
       if (span.end == span.start) continue;
-      location(Characters(text.substr(0, span.start)) + 1);
+      location(before(span.start) + 1);
       Coloured(out, colour, kMatchColour, text.substr(span.start, span.end - span.start));
       out += '\n';
     }
@@ -580,15 +599,15 @@ void FileSearcher::WriteJsonLine(const std::string& path, const Block& block, co
   out += ",\"text\":" + JsonString(text);
   if (hit) {
     out += ",\"matches\":[";
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-      const MatchSpan& span = spans_[i];
-      const std::size_t start_char = Characters(text.substr(0, span.start));
-      out += (i == 0 ? "" : ",");
-      out +=
-          "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
-          ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
-          std::to_string(start_char + Characters(text.substr(span.start, span.end - span.start))) +
-          "}";
+    CharactersBefore before(text);
+    const char* comma = "";
+    for (const MatchSpan& span : spans_) {
+      if (span.end == span.start) continue;
+      out += comma;
+      comma = ",";
+      out += "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
+             ",\"start_char\":" + std::to_string(before(span.start));
+      out += ",\"end_char\":" + std::to_string(before(span.end)) + "}";
     }
     out += "]";
   }

@@ -196,6 +196,12 @@ struct LineMatcher::Scratch {
   std::size_t found_size = 0;
   std::size_t found_from = 0;
   std::vector<std::size_t> found;
+  // The same for Find's plain strings in the line it searched last: each string is looked for
+  // once per place it stands, not once per match, however many matches a line holds.
+  const char* line_in = nullptr;
+  std::size_t line_size = 0;
+  std::size_t line_from = 0;
+  std::vector<std::size_t> line_found;
 };
 
 std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
@@ -317,9 +323,20 @@ MatchResult LineMatcher::Find(std::string_view line, std::size_t from, MatchSpan
       }
       return MatchResult::kNone;
     }
+    Scratch& scratch = *scratch_;
+    const bool same = from > 0 && scratch.line_in == line.data() &&
+                      scratch.line_size == line.size() && from >= scratch.line_from;
+    if (!same) {
+      scratch.line_in = line.data();
+      scratch.line_size = line.size();
+      scratch.line_found.assign(compiled.literals.size(), 0);
+    }
+    scratch.line_from = from;
     bool found = false;
-    for (const std::string& literal : compiled.literals) {
-      const std::size_t at = line.find(literal, from);
+    for (std::size_t i = 0; i < compiled.literals.size(); ++i) {
+      const std::string& literal = compiled.literals[i];
+      std::size_t& at = scratch.line_found[i];
+      if (!same || (at != std::string_view::npos && at < from)) at = line.find(literal, from);
       if (at == std::string_view::npos) continue;
       // The leftmost match, and of those the longest, as grep takes it.
       if (!found || at < span.start || (at == span.start && at + literal.size() > span.end)) {

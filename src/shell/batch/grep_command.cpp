@@ -69,6 +69,7 @@ enum GrepOption {
   kQuiet,
   kNull,
   kLineNumber,
+  kElapsed,
 };
 
 void Say(const std::string& text) {
@@ -103,7 +104,8 @@ struct GrepOptions : BatchOptions {
   bool files_only = false;
   bool only_matching = false;
   bool quiet = false;
-  long before = -1;  // -1: as -C says
+  bool elapsed = false;  // JSON's summary says how long the run took
+  long before = -1;      // -1: as -C says
   long after = -1;
   long context = 0;
 };
@@ -237,6 +239,10 @@ std::vector<OptionDeclaration> OutputOptionsDeclared() {
       Shared(kFormatOption)
           .Help("text (the default), or json: JSON Lines, one object\n"
                 "a hit (or context line) and a summary at the end"),
+      OwnFlag<O>(kElapsed, "elapsed",
+                 "the seconds the run took in JSON's summary, which\n"
+                 "then differs from run to run",
+                 &O::elapsed),
       OutputLongOnly(),
       Shared(kRecursiveOption),
       Shared(kMaskOption).Help("names taken from directories (default *.cla, any\ncase)"),
@@ -259,8 +265,8 @@ const CommandDeclaration& GrepDeclaration() {
         "           FILE:LINE:COLUMN: PROCEDURE / EMBED: text; its options:\n"
         "           [-e PATTERN] [-f FILE] [-F] [-w] [-x] [-s|-S] [-v] [-m N]\n"
         "           [-l|-c|-o|-q] [-A|-B|-C N] [-Z] [--color[=WHEN]]\n"
-        "           [--format=text|json] [--procedure=GLOB] [--name=GLOB]\n"
-        "           [--output=FILE] [-r] [--mask=GLOB] [-j N]\n";
+        "           [--format=text|json [--elapsed]] [--procedure=GLOB]\n"
+        "           [--name=GLOB] [--output=FILE] [-r] [--mask=GLOB] [-j N]\n";
     d.help_column = 25;
     d.options = PatternOptionsDeclared();
     for (OptionDeclaration& option : OutputOptionsDeclared()) d.options.push_back(option);
@@ -295,6 +301,7 @@ int Settle(GrepOptions& options, std::vector<std::string>& paths) {
   if (json && (options.count || options.files_only || options.only_matching)) {
     return UsageErrorFor("grep", "--format=json writes every hit; -c, -l and -o are text forms");
   }
+  if (options.elapsed && !json) return UsageErrorFor("grep", "--elapsed is for --format=json");
   GrepSettings& settings = options.settings;
   settings.before = options.before >= 0 ? options.before : options.context;
   settings.after = options.after >= 0 ? options.after : options.context;
@@ -331,12 +338,17 @@ class GrepRun : public OutputRun {
                   [&](FileSearch& file) { return Searched(file); });
     }
     if (settings.form == GrepForm::kJson) {
-      const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
-      output_.Add("{\"type\":\"summary\",\"files\":" + std::to_string(searched_) +
-                  ",\"blocks\":" + std::to_string(blocks_) + ",\"hits\":" + std::to_string(hits_) +
-                  ",\"seconds\":" + seconds + "}\n");
+      std::string summary = "{\"type\":\"summary\",\"files\":" + std::to_string(searched_) +
+                            ",\"blocks\":" + std::to_string(blocks_) +
+                            ",\"hits\":" + std::to_string(hits_);
+      if (options_.elapsed) {
+        // Only when asked: the output is otherwise the same from run to run and for every -j.
+        const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
+        summary += std::string(",\"seconds\":") + seconds;
+      }
+      output_.Add(summary + "}\n");
     }
     if (options_.quiet && hits_ > 0) return kHit;
     if (trouble_) return kTrouble;

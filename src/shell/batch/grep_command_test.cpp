@@ -158,9 +158,13 @@ TEST_F(GrepCommandTest, JsonGivesEachHitAndASummary) {
       "{\"type\":\"match\"," + block.substr(1) +
       ",\"line\":10,\"column\":15,\"text\":\"  Loc:Name = 'Café'\",\"matches\":[{\"start\":14,"
       "\"end\":19,\"start_char\":14,\"end_char\":18}]}\n" +
-      "{\"type\":\"summary\",\"files\":1,\"blocks\":4,\"hits\":1,\"seconds\":";
-  EXPECT_EQ(o.out.substr(0, expected_start.size()), expected_start);
-  EXPECT_EQ(o.out.back(), '\n');
+      "{\"type\":\"summary\",\"files\":1,\"blocks\":4,\"hits\":1";
+  EXPECT_EQ(o.out, expected_start + "}\n");
+  // The seconds taken only when asked for, and only of JSON.
+  const Outcome timed = RunGrep({"--format=json", "--elapsed", "-B1", "cafÉ", kGrep});
+  EXPECT_EQ(timed.out.substr(0, expected_start.size() + 11), expected_start + ",\"seconds\":");
+  EXPECT_EQ(timed.out.back(), '\n');
+  EXPECT_EQ(RunGrep({"--elapsed", "cafÉ", kGrep}).status, 2);
 
   const Outcome mixed = RunGrep({"--format=json", "-c", "x", kGrep});
   EXPECT_EQ(mixed.status, 2);
