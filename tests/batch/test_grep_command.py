@@ -83,6 +83,28 @@ class JsonTest(unittest.TestCase):
         self.assertIn("  Loc:Name = 'Café'", [o["text"] for o in objects])
 
 
+class GrepColorsTest(unittest.TestCase):
+    def test_the_colours_it_sets_are_used_and_the_rest_kept(self):
+        cases = [
+            # (GREP_COLORS, the match's, the file name's, the line number's)
+            ("", "01;31", "35", "32"),
+            ("ms=04;32:fn=1;33:ln=34", "04;32", "1;33", "34"),
+            ("mt=7", "7", "35", "32"),
+            # Only SGR parameters: anything else could steer the terminal, and is let be.
+            ("ms=31m\x1b]0;x\x07:fn=:ln=36:zz", "01;31", "", "36"),
+        ]
+        for grep_colors, match, name, number in cases:
+            env = dict(os.environ, GREP_COLORS=grep_colors)
+            done = subprocess.run([BINARY, "grep", "--color=always", "-w", "name",
+                                   FIXTURE + "/GREP.CLA"], capture_output=True, cwd=TOP, env=env,
+                                  timeout=TIMEOUT, check=False)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = done.stdout.decode("utf-8")
+            self.assertTrue(out.startswith(f"\x1b[{name}m\x1b[K{FIXTURE}/GREP.CLA\x1b[m"), out)
+            self.assertIn(f"\x1b[{number}m\x1b[K11\x1b[m", out)
+            self.assertIn(f"\x1b[{match}m\x1b[KName\x1b[m", out)
+
+
 class LargeFileTest(unittest.TestCase):
     def test_a_file_past_the_limit_is_named_and_the_rest_searched(self):
         with tempfile.TemporaryDirectory() as scratch:

@@ -18,12 +18,7 @@
 namespace quillet {
 namespace {
 
-// grep's colours: file names magenta, line and column numbers green, separators cyan, matches
-// bold red; the names of procedure and embed bold.
-constexpr std::string_view kFileColour = "\33[35m\33[K";
-constexpr std::string_view kNumberColour = "\33[32m\33[K";
-constexpr std::string_view kSeparatorColour = "\33[36m\33[K";
-constexpr std::string_view kMatchColour = "\33[01;31m\33[K";
+// The names of procedure and embed bold, beside grep's colours.
 constexpr std::string_view kNameColour = "\33[1m\33[K";
 constexpr std::string_view kColourEnd = "\33[m\33[K";
 
@@ -181,9 +176,30 @@ std::string JsonNumberOrNull(long n) {
 
 }  // namespace
 
+GrepColours GrepColoursFrom(std::string_view grep_colors) {
+  GrepColours colours;
+  while (!grep_colors.empty()) {
+    const std::size_t end = std::min(grep_colors.size(), grep_colors.find(':'));
+    const std::string_view entry = grep_colors.substr(0, end);
+    grep_colors.remove_prefix(std::min(grep_colors.size(), end + 1));
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = entry.substr(0, equals);
+    const std::string_view value = entry.substr(equals + 1);
+    if (value.size() > 32 || value.find_first_not_of("0123456789;") != std::string_view::npos)
+      continue;
+    const std::string sequence = "\33[" + std::string(value) + "m\33[K";
+    if (key == "mt" || key == "ms") colours.match = sequence;
+    if (key == "fn") colours.file = sequence;
+    if (key == "ln") colours.number = sequence;
+    if (key == "se") colours.separator = sequence;
+  }
+  return colours;
+}
+
 std::string GroupSeparator(const GrepSettings& settings) {
   std::string out;
-  Coloured(out, settings.colour, kSeparatorColour, "--");
+  Coloured(out, settings.colour, settings.colours.separator, "--");
   return out + "\n";
 }
 
@@ -295,6 +311,17 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   // 1Ah ends a source file, as it ends the scan.
   const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\x1a')));
   result.opened = true;
+  SearchText(path, text, result);
+  const bool named = settings_.form == GrepForm::kFilesWithHits  ? result.hits > 0
+                     : settings_.form == GrepForm::kFilesWithout ? result.opened && result.hits == 0
+                                                                 : false;
+  if (named) {
+    Coloured(result.output, settings_.colour, settings_.colours.file, ShownPath(path));
+    result.output += settings_.null_after_name ? '\0' : '\n';
+  }
+}
+
+void FileSearcher::SearchText(const std::string& path, std::string_view text, FileSearch& result) {
   // A file or block that surely holds no match needs no scan or split into lines, unless the
   // lines that do not match are wanted, or JSON's count of the blocks searched.
   const bool may_skip = !settings_.invert && settings_.form != GrepForm::kJson;
@@ -326,10 +353,6 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     SearchLinesHolding(text, first_hit, result);
   } else {
     SearchEveryLine(text, may_skip, result);
-  }
-  if (settings_.form == GrepForm::kFilesWithHits && result.hits > 0) {
-    Coloured(result.output, settings_.colour, kFileColour, ShownPath(path));
-    result.output += settings_.null_after_name ? '\0' : '\n';
   }
 }
 
@@ -409,7 +432,7 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
     line.text = owned_.back();
   }
   SearchBlock(block, lines, result);
-  // -l and -q need one hit.
+  // -l, -L and -q need one hit.
   return !result.hits || settings_.form == GrepForm::kLines || settings_.form == GrepForm::kJson ||
          settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock;
 }
@@ -478,7 +501,9 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
     ++count;
     ++result.hits;
     if (settings_.most_hits > 0) --hits_left_;
-    if (form == GrepForm::kFilesWithHits || form == GrepForm::kQuiet) return;
+    if (form == GrepForm::kFilesWithHits || form == GrepForm::kFilesWithout ||
+        form == GrepForm::kQuiet)
+      return;
     if (form == GrepForm::kCountPerBlock) continue;
     if (settings_.invert) spans_.clear();
     const std::size_t first = std::max(
@@ -502,17 +527,23 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
 
 void FileSearcher::WriteCount(const Block& block, long count, FileSearch& result) const {
   std::string& out = result.output;
-  Coloured(out, settings_.colour, kFileColour, ShownPath(result.path));
-  if (settings_.null_after_name) {
-    out += '\0';
-  } else {
-    Coloured(out, settings_.colour, kSeparatorColour, ":");
-  }
-  Coloured(out, settings_.colour, kNumberColour, std::to_string(block.line));
-  Coloured(out, settings_.colour, kSeparatorColour, ":");
+  WriteFileName(result.path, ":", out);
+  Coloured(out, settings_.colour, settings_.colours.number, std::to_string(block.line));
+  Coloured(out, settings_.colour, settings_.colours.separator, ":");
   out += ' ';
   WriteNames(block, out);
   out += ' ' + std::to_string(count) + '\n';
+}
+
+void FileSearcher::WriteFileName(const std::string& path, std::string_view separator,
+                                 std::string& out) const {
+  if (!settings_.file_names) return;
+  Coloured(out, settings_.colour, settings_.colours.file, ShownPath(path));
+  if (settings_.null_after_name) {
+    out += '\0';
+  } else {
+    Coloured(out, settings_.colour, settings_.colours.separator, separator);
+  }
 }
 
 void FileSearcher::WriteNames(const Block& block, std::string& out) const {
@@ -520,10 +551,10 @@ void FileSearcher::WriteNames(const Block& block, std::string& out) const {
   Coloured(out, colour, kNameColour,
            block.procedure.empty() ? std::string("(before the first procedure)")
                                    : ShownUtf8(block.procedure));
-  Coloured(out, colour, kSeparatorColour, " / ");
+  Coloured(out, colour, settings_.colours.separator, " / ");
   Coloured(out, colour, kNameColour, ShownUtf8(block.name));
   if (block.state == BlockState::kRepeatedName) out += " (repeated)";
-  Coloured(out, colour, kSeparatorColour, ":");
+  Coloured(out, colour, settings_.colours.separator, ":");
 }
 
 void FileSearcher::WriteLine(const std::string& path, const Block& block, const Line& line,
@@ -535,20 +566,15 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
   const bool colour = settings_.colour;
   const std::string_view text = line.text;
   const auto location = [&](std::size_t column) {
-    Coloured(out, colour, kFileColour, ShownPath(path));
-    if (settings_.null_after_name) {
-      out += '\0';
-    } else {
-      Coloured(out, colour, kSeparatorColour, hit ? ":" : "-");
-    }
-    Coloured(out, colour, kNumberColour, std::to_string(line.number));
+    WriteFileName(path, hit ? ":" : "-", out);
+    Coloured(out, colour, settings_.colours.number, std::to_string(line.number));
     if (!hit) {
-      Coloured(out, colour, kSeparatorColour, "-");
+      Coloured(out, colour, settings_.colours.separator, "-");
       return;
     }
-    Coloured(out, colour, kSeparatorColour, ":");
-    Coloured(out, colour, kNumberColour, std::to_string(column));
-    Coloured(out, colour, kSeparatorColour, ":");
+    Coloured(out, colour, settings_.colours.separator, ":");
+    Coloured(out, colour, settings_.colours.number, std::to_string(column));
+    Coloured(out, colour, settings_.colours.separator, ":");
     out += ' ';
     WriteNames(block, out);
     out += ' ';
@@ -558,7 +584,8 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     for (const MatchSpan& span : spans_) {
       if (span.end == span.start) continue;
       location(before(span.start) + 1);
-      Coloured(out, colour, kMatchColour, text.substr(span.start, span.end - span.start));
+      Coloured(out, colour, settings_.colours.match,
+               text.substr(span.start, span.end - span.start));
       out += '\n';
     }
     return;
@@ -571,7 +598,8 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     for (const MatchSpan& span : spans_) {
       out += text.substr(at, span.start - at);
       if (span.end > span.start) {
-        Coloured(out, true, kMatchColour, text.substr(span.start, span.end - span.start));
+        Coloured(out, true, settings_.colours.match,
+                 text.substr(span.start, span.end - span.start));
       }
       at = span.end;
     }
