@@ -21,10 +21,13 @@ files = sorted(glob.glob(os.path.join(corpus, "*.CLA")))
 total = sum(os.path.getsize(f) for f in files)
 env = dict(os.environ, LC_ALL="C.UTF-8")
 
-# Case-sensitive literal; regular expression with case ignored (quillet's default).
+# A literal and a regular expression, each with case respected (quillet's -s) and ignored
+# (quillet's default).
 patterns = {
-    "literal": ("CusPhone", ["-F"], ["-F", "-s"]),
-    "regex": (r"total\w*:name\w* =", ["-P", "-i"], []),
+    "literal, case respected": ("CusPhone", ["-F"], ["-F", "-s"]),
+    "literal, case ignored": ("CusPhone", ["-F", "-i"], ["-F"]),
+    "regex, case respected": (r"total\w*:name\w* =", ["-P"], ["-s"]),
+    "regex, case ignored": (r"total\w*:name\w* =", ["-P", "-i"], []),
 }
 
 
@@ -33,6 +36,8 @@ def commands(pattern, tool_flags, quillet_flags):
         "grep -rn": ["grep", "-rn", *tool_flags, "-e", pattern, corpus],
         "rg -n": ["rg", "-n", "--no-config", *[f for f in tool_flags if f != "-P"], "-e", pattern,
                   corpus],
+        "rg -n -j1": ["rg", "-n", "-j1", "--no-config", *[f for f in tool_flags if f != "-P"],
+                      "-e", pattern, corpus],
         "quillet grep": [quillet, "grep", *quillet_flags, "-e", pattern, "--", corpus],
         "quillet grep -j 1": [quillet, "grep", "-j", "1", *quillet_flags, "-e", pattern, "--",
                               corpus],
@@ -62,9 +67,10 @@ for title, (pattern, tool_flags, quillet_flags) in patterns.items():
             hits[name] = lines
     print(f"{title} '{pattern}', median and best of {runs} runs:")
     grep_median = statistics.median(times["grep -rn"])
-    rg_median = statistics.median(times["rg -n"])
     for name, values in times.items():
         median = statistics.median(values)
+        # One thread beside one thread.
+        rg_median = statistics.median(times["rg -n -j1" if "-j" in name else "rg -n"])
         print(f"  {name:18} median {median * 1000:7.1f} ms  best {min(values) * 1000:7.1f} ms  "
               f"{median / grep_median:5.2f}x grep  {median / rg_median:5.2f}x rg  "
               f"{hits[name]:7} lines")

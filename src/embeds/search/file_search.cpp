@@ -12,6 +12,7 @@
 
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
+#include "platform/files/line_feeds.h"
 #include "platform/files/whole_file.h"
 #include "platform/os/system.h"
 
@@ -141,31 +142,6 @@ class LineFeeds {
   std::size_t base_ = 0;
   std::uint32_t bits_ = 0;  // of the line feeds at base_ and after, not yet handed out
 };
-
-// The line feeds in `text`, counted 16 bytes at a time.
-long LineFeedsIn(std::string_view text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  long count = 0;
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
-  while (left >= 16) {
-    // Each byte of `sums` counts down from 0 for its column's line feeds: 255 chunks at most.
-    const std::size_t chunks = std::min<std::size_t>(left / 16, 255);
-    __m128i sums = _mm_setzero_si128();
-    for (std::size_t i = 0; i < chunks; ++i, p += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      sums = _mm_add_epi8(sums, _mm_cmpeq_epi8(bytes, feed));
-    }
-    const __m128i totals =
-        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sums), _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(totals) + _mm_cvtsi128_si32(_mm_srli_si128(totals, 8));
-    left -= chunks * 16;
-  }
-#endif
-  for (; left > 0; --left, ++p) count += *p == '\n';
-  return count;
-}
 
 // A file is searched whole in memory: one past any source's size is named, not searched.
 constexpr WholeFileLimit kGrepRead{kLargestSearchedFile, "search"};
@@ -333,7 +309,10 @@ void FileSearcher::SearchText(const std::string& path, std::string_view text, Fi
     return;
 
   blocks_.clear();
-  if (!locator_->Locate(path, *places_)) {
+  // The plain way reads every line, as the report's scan reads them.
+  const bool located = settings_.every_line ? locator_->Locate(path, *places_)
+                                            : locator_->LocateIn(path, read_, *places_);
+  if (!located) {
     result.opened = false;
     result.open_error = locator_->OpenError().message;
     return;

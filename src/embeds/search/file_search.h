@@ -54,8 +54,9 @@ struct GrepSettings {
   long before = 0;               // -B, -C: context lines, inside the block only
   long after = 0;                // -A, -C
   BlockFilter blocks;
-  // Every line of a block searched, none passed over for not holding a plain string: the way
-  // the quicker one is held to.
+  // Every line of the file scanned for the blocks and every line of a block searched, none
+  // passed over for not holding a plain string or a keyword: the way the quicker one is held
+  // to.
   bool every_line = false;
 };
 
