@@ -36,8 +36,22 @@ const ByteTable& LineTable() {
   return table;
 }
 
-// Whether `text` is the same in code page 437 and UTF-8 (printable ASCII and tabs).
+// Whether `text` is the same in code page 437 and UTF-8 (printable ASCII and tabs): 16 bytes
+// at a time, as every line of a block searched is asked.
 bool IsPlainAscii(std::string_view text) {
+#if defined(__SSE2__)
+  // Signed, a byte from 7Fh up is below 20h: one compare finds both ends but for the tab.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; text.size() >= 16; text.remove_prefix(16)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i odd = _mm_andnot_si128(
+        _mm_cmpeq_epi8(bytes, tab),
+        _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+    if (_mm_movemask_epi8(odd) != 0) return false;
+  }
+#endif
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) return false;
