@@ -53,18 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t feed = rest.find('\n');
   PatternOptions patterns;
   patterns.patterns.emplace_back(rest.substr(0, feed == std::string_view::npos ? 0 : feed));
-  const std::string_view source =
-      feed == std::string_view::npos ? rest : rest.substr(feed + 1);
+  const std::string_view source = feed == std::string_view::npos ? rest : rest.substr(feed + 1);
   patterns.fixed = (options & 8) != 0;
   patterns.case_rule = (options & 16) != 0 ? CaseRule::kRespect : CaseRule::kIgnore;
   std::string error;
   const auto matcher = LineMatcher::Compile(patterns, error);
   if (!matcher) return 0;  // a pattern that does not compile is the command's to refuse
 
-  static constexpr GrepForm kForms[] = {
-      GrepForm::kLines,         GrepForm::kOnlyMatching, GrepForm::kCountPerBlock,
-      GrepForm::kFilesWithHits, GrepForm::kFilesWithout, GrepForm::kQuiet,
-      GrepForm::kJson,          GrepForm::kLines};
+  static constexpr GrepForm kForms[] = {GrepForm::kLines,         GrepForm::kOnlyMatching,
+                                        GrepForm::kCountPerBlock, GrepForm::kFilesWithHits,
+                                        GrepForm::kFilesWithout,  GrepForm::kQuiet,
+                                        GrepForm::kJson,          GrepForm::kLines};
   GrepSettings settings;
   settings.form = kForms[options & 7];
   settings.colour = (options & 32) != 0;

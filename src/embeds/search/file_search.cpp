@@ -46,9 +46,9 @@ bool IsPlainAscii(std::string_view text) {
   const __m128i tab = _mm_set1_epi8('\t');
   for (; text.size() >= 16; text.remove_prefix(16)) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i odd = _mm_andnot_si128(
-        _mm_cmpeq_epi8(bytes, tab),
-        _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+    const __m128i odd =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab),
+                         _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
     if (_mm_movemask_epi8(odd) != 0) return false;
   }
 #endif
