@@ -104,6 +104,11 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
     bool colour = false;
     long most_hits = 0;
     bool filtered = false;
+    // Patterns that match only themselves, as regular expressions and in any case, are looked
+    // for in the raw bytes too.
+    CaseRule case_rule = CaseRule::kRespect;
+    bool fixed = true;
+    bool word = false;
   };
   const std::vector<Case> cases = {
       {{"CusPhone"}},
@@ -118,13 +123,34 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
       {{"CusPhone"}, true, GrepForm::kLines},
       {{"Phone"}, false, GrepForm::kLines, false, 0, true},
       {{"CODE", "EMBED"}, false, GrepForm::kCountPerBlock, true, 0, true},
+      {{"cusphone"}, false, GrepForm::kLines, false, 0, false, CaseRule::kIgnore},
+      {{"cusPHONE", "tab"}, false, GrepForm::kJson, false, 0, false, CaseRule::kIgnore, false},
+      {{"CusPhone"}, false, GrepForm::kOnlyMatching, true, 0, false, CaseRule::kRespect, false},
+      {{"  cus:name = 'cusphon'"},
+       true,
+       GrepForm::kLines,
+       false,
+       0,
+       false,
+       CaseRule::kIgnore,
+       false},
+      {{"cusphone"},
+       false,
+       GrepForm::kCountPerBlock,
+       false,
+       1,
+       false,
+       CaseRule::kIgnore,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     PatternOptions options;
     options.patterns = c.patterns;
-    options.fixed = true;
+    options.fixed = c.fixed;
     options.whole_line = c.whole_line;
-    options.case_rule = CaseRule::kRespect;
+    options.word = c.word;
+    options.case_rule = c.case_rule;
     std::string error;
     const auto matcher = LineMatcher::Compile(options, error);
     ASSERT_TRUE(matcher) << error;
