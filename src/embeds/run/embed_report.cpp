@@ -257,8 +257,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   FileScanner::Settings how;
   how.skip_empty = skip_empty_;
   how.repeats = scanner_.ReportsRepeats();
-  // Only the events are played back to consumers that want no lines of blocks.
-  how.locate_only = locate_only_ && !events_.WantsBlockLines();
+  how.locate_only = locate_only_;
   // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
   how.piece_size =
       std::clamp(kHeldInAll / (2 * limits.ahead), RecordingWriter::kHandOverSize, kPieceSize);

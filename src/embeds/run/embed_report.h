@@ -111,9 +111,7 @@ class EmbedReportRun : private ScanHost {
   // progress then hears of printed lines once for each 64 KiB of a file read.
   void PrintDirectlyOn(TextReportWriter* report) { direct_ = report; }
   // Only locates the blocks, printing none of their lines, for a writer that prints nothing and
-  // consumers that hear the events alone (list, extract). When no consumer wants the lines of
-  // blocks (list), the workers of a parallel run only locate too, and hand over the events
-  // alone; otherwise they scan as they do.
+  // consumers that hear the events alone (list, extract); the workers of a parallel run too.
   void LocateOnly() { locate_only_ = true; }
   // Scans each file with `scan` in place of the program's scanner; the tests check a plain twin
   // of the scanner against it through the same report this way.

@@ -2,6 +2,7 @@
 // the program.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -214,7 +215,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
           FileCut file;
           file.scanned = cutting->run.ReportFile(sources[i].path);
           if (file.scanned == ScanResult::kOpenFailed) {
-            file.open_error = cutting->run.OpenError().message;
+            file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
           }
           file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
           return file;
@@ -282,7 +283,14 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
-  ScanInto(tree, options, sources, status);
+  try {
+    ScanInto(tree, options, sources, status);
+  } catch (const std::bad_alloc&) {
+    tree.Abandon();
+    Say("not enough memory to extract the blocks; " + QuotedName(settings.directory, true) +
+        " is as it was");
+    return kTrouble;
+  }
   return FinishTree(tree, settings, status);
 }
 
