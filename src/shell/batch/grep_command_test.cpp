@@ -268,7 +268,7 @@ TEST_F(GrepCommandTest, TroubleGivesStatus2AndTheRestIsSearched) {
 TEST_F(GrepCommandTest, WithNoPathTheCurrentDirectoryIsSearchedAndBelowIt) {
   ErrorState error;
   ASSERT_TRUE(RealSystem().ChangeDirectory("src/shell", error)) << error.message;
-  const std::string below = UnmixedSeparators("testdata/grep/");
+  const std::string below = std::string("testdata") + kSeparator + "grep" + kSeparator;
   // Named from where the search starts, as git grep names them: no "./" before them.
   const Outcome o = RunGrep({"-s", "--include=*.CLA", "open"});
   EXPECT_EQ(o.status, 0) << o.err;
