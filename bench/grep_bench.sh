@@ -14,17 +14,20 @@ set -euo pipefail
 source "$(dirname "$0")/prepare.sh" "${1:-100}"
 
 exec python3 - "${QUILLET:-$quillet}" "$corpus" "${RUNS:-7}" <<'PY'
-import glob, os, statistics, subprocess, sys, time
+import glob, os, statistics, subprocess, sys, tempfile, time
 
 quillet, corpus, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 files = sorted(glob.glob(os.path.join(corpus, "*.CLA")))
 total = sum(os.path.getsize(f) for f in files)
 env = dict(os.environ, LC_ALL="C.UTF-8")
 
-# Case-sensitive literal; regular expression with case ignored (quillet's default).
+# A literal and a regular expression, each with case respected (quillet's -s) and ignored
+# (quillet's default).
 patterns = {
-    "literal": ("CusPhone", ["-F"], ["-F", "-s"]),
-    "regex": (r"total\w*:name\w* =", ["-P", "-i"], []),
+    "literal, case respected": ("CusPhone", ["-F"], ["-F", "-s"]),
+    "literal, case ignored": ("CusPhone", ["-F", "-i"], ["-F"]),
+    "regex, case respected": (r"total\w*:name\w* =", ["-P"], ["-s"]),
+    "regex, case ignored": (r"total\w*:name\w* =", ["-P", "-i"], []),
 }
 
 
@@ -33,6 +36,8 @@ def commands(pattern, tool_flags, quillet_flags):
         "grep -rn": ["grep", "-rn", *tool_flags, "-e", pattern, corpus],
         "rg -n": ["rg", "-n", "--no-config", *[f for f in tool_flags if f != "-P"], "-e", pattern,
                   corpus],
+        "rg -n -j1": ["rg", "-n", "-j1", "--no-config", *[f for f in tool_flags if f != "-P"],
+                      "-e", pattern, corpus],
         "quillet grep": [quillet, "grep", *quillet_flags, "-e", pattern, "--", corpus],
         "quillet grep -j 1": [quillet, "grep", "-j", "1", *quillet_flags, "-e", pattern, "--",
                               corpus],
@@ -62,10 +67,36 @@ for title, (pattern, tool_flags, quillet_flags) in patterns.items():
             hits[name] = lines
     print(f"{title} '{pattern}', median and best of {runs} runs:")
     grep_median = statistics.median(times["grep -rn"])
-    rg_median = statistics.median(times["rg -n"])
     for name, values in times.items():
         median = statistics.median(values)
+        # One thread beside one thread.
+        rg_median = statistics.median(times["rg -n -j1" if "-j" in name else "rg -n"])
         print(f"  {name:18} median {median * 1000:7.1f} ms  best {min(values) * 1000:7.1f} ms  "
               f"{median / grep_median:5.2f}x grep  {median / rg_median:5.2f}x rg  "
               f"{hits[name]:7} lines")
+
+# -o on one long line in a block: the time grows with the line, not with its matches squared.
+with tempfile.TemporaryDirectory() as scratch:
+    lines = {}
+    for megabytes in (1, 8):
+        path = os.path.join(scratch, f"LINE{megabytes}.CLA")
+        with open(path, "wb") as out:
+            out.write(b"P PROCEDURE\r\n  EMBED(~~~~E~~~~)\r\n  ")
+            out.write(b"CusPhone = Phone; " * (megabytes * 1024 * 1024 // 18))
+            out.write(b"\r\n  ENDEMBED\r\n")
+        lines[megabytes] = path
+    print(f"-o 'phone' on one line, median of {runs} runs:")
+    medians = {}
+    for megabytes, path in lines.items():
+        cmds = {"grep -o": ["grep", "-o", "-i", "phone", path],
+                "quillet grep -o": [quillet, "grep", "-o", "phone", path]}
+        times = {}
+        for _ in range(runs):
+            for name, cmd in cmds.items():
+                times.setdefault(name, []).append(run(cmd)[0])
+        for name, values in times.items():
+            medians[(name, megabytes)] = statistics.median(values)
+            print(f"  {megabytes} MB {name:16} median {medians[(name, megabytes)] * 1000:8.1f} ms")
+    ratio = medians[("quillet grep -o", 8)] / medians[("quillet grep -o", 1)]
+    print(f"  quillet grep -o: the 8 MB line takes {ratio:.1f}x the 1 MB one")
 PY

@@ -3,7 +3,7 @@
 # into fuzz/corpus/TARGET. The log is build/fuzz/logs/TARGET.log, a crashing input
 # build/fuzz/logs/TARGET-crash-*; once fixed, such an input belongs in fuzz/regressions/TARGET.
 #   fuzz/run.sh TARGET SECONDS        TARGET: text_functions, text_file, embed_report, view_file,
-#                                     scanner_differential, monkey
+#                                     scanner_differential, grep_differential, monkey
 # JOBS (default 1) runs that many fuzzing processes in fork mode; there IGNORE_CRASHES=1 goes on
 # past a crash, collecting every crashing input, instead of stopping at the first.
 set -euo pipefail

@@ -2,7 +2,7 @@
 // without embeds listed and skipped, and the two reports must be byte-identical; so must the
 // progress they show and the spinner, title and line they leave. The block locator, the
 // scanner's rules with nothing printed, must tell the events the run's scan tells, and the
-// twin's, with the lines of blocks whole.
+// twin's, with the lines of blocks whole, and the same from the bytes held whole.
 //
 // Input: an option byte, then the files.
 //   bit 0     the rest drives a generator of Clarion-shaped lines (below); otherwise it is the
@@ -100,6 +100,20 @@ std::string Located(const std::vector<std::string>& paths, bool repeats) {
   EventLog log(true);
   for (const std::string& path : paths) {
     if (!locator.Locate(path, log)) log.log += "unopened\n";
+  }
+  return log.log;
+}
+
+// The events of `paths` as the locator tells them from each file's bytes held whole, reading
+// only the lines that can move the scan.
+std::string LocatedHeld(const std::vector<std::string>& paths, bool repeats,
+                        const std::vector<std::string>& contents) {
+  BlockLocator locator;
+  locator.SetReportRepeats(repeats);
+  EventLog log(false);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view bytes = i < contents.size() ? contents[i] : std::string_view();
+    if (!locator.LocateIn(paths[i], bytes, log)) log.log += "unopened\n";
   }
   return log.log;
 }
@@ -334,6 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(line.size());
       }
       Check(places.log == fast.events, "the locator and the report's scan tell other events");
+      Check(LocatedHeld(paths, repeats, contents) == places.log,
+            "the locator reading only the lines that can move the scan tells other events");
     }
     const Outcome direct = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kDirect);
     Check(direct.report == plain.report, "the direct scan's report differs");

@@ -59,7 +59,8 @@ class QuickfixTest(unittest.TestCase):
 
 class JsonTest(unittest.TestCase):
     def test_every_line_parses_and_the_offsets_point_at_the_match(self):
-        done = grep("--format=json", "-C1", "-e", "caf.", "-e", "orders", FIXTURE, "examples")
+        done = grep("--format=json", "--elapsed", "-C1", "-e", "caf.", "-e", "orders", FIXTURE,
+                    "examples")
         self.assertEqual(done.returncode, 0, done.stderr)
         objects = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
         summary = objects.pop()
@@ -80,6 +81,28 @@ class JsonTest(unittest.TestCase):
                 self.assertRegex(by_bytes.lower(), "^(caf.|orders)$")
             self.assertEqual(o["column"], o["matches"][0]["start_char"] + 1)
         self.assertIn("  Loc:Name = 'Café'", [o["text"] for o in objects])
+
+
+class GrepColorsTest(unittest.TestCase):
+    def test_the_colours_it_sets_are_used_and_the_rest_kept(self):
+        cases = [
+            # (GREP_COLORS, the match's, the file name's, the line number's)
+            ("", "01;31", "35", "32"),
+            ("ms=04;32:fn=1;33:ln=34", "04;32", "1;33", "34"),
+            ("mt=7", "7", "35", "32"),
+            # Only SGR parameters: anything else could steer the terminal, and is let be.
+            ("ms=31m\x1b]0;x\x07:fn=:ln=36:zz", "01;31", "", "36"),
+        ]
+        for grep_colors, match, name, number in cases:
+            env = dict(os.environ, GREP_COLORS=grep_colors)
+            done = subprocess.run([BINARY, "grep", "--color=always", "-w", "name",
+                                   FIXTURE + "/GREP.CLA"], capture_output=True, cwd=TOP, env=env,
+                                  timeout=TIMEOUT, check=False)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = done.stdout.decode("utf-8")
+            self.assertTrue(out.startswith(f"\x1b[{name}m\x1b[K{FIXTURE}/GREP.CLA\x1b[m"), out)
+            self.assertIn(f"\x1b[{number}m\x1b[K11\x1b[m", out)
+            self.assertIn(f"\x1b[{match}m\x1b[KName\x1b[m", out)
 
 
 class LargeFileTest(unittest.TestCase):

@@ -10,9 +10,18 @@ BlockLocator::BlockLocator()
 BlockLocator::~BlockLocator() = default;
 
 bool BlockLocator::Locate(std::string_view path, ScanEvents& events) {
+  return LocateIn(path, {}, events, false);
+}
+
+bool BlockLocator::LocateIn(std::string_view path, std::string_view bytes, ScanEvents& events) {
+  return LocateIn(path, bytes, events, !events.WantsBlockLines());
+}
+
+bool BlockLocator::LocateIn(std::string_view path, std::string_view bytes, ScanEvents& events,
+                            bool held) {
   scan_->SourceName = std::string(path);
   scanner_.SetEvents(&events);
-  const ScanResult result = scanner_.LocateBlocks();
+  const ScanResult result = held ? scanner_.LocateBlocksIn(bytes) : scanner_.LocateBlocks();
   scanner_.SetEvents(nullptr);
   if (result == ScanResult::kOpenFailed) return false;
   scan_->SourceFile.Close();  // the file is not held open between files

@@ -34,11 +34,17 @@ class BlockLocator {
   // Tells `events` where the file `path`'s procedures and blocks stand, read to its end; false
   // when it does not open (OpenError() says why), and then `events` hears nothing.
   bool Locate(std::string_view path, ScanEvents& events);
+  // The same for the file `path` whose bytes are held whole in `bytes`: only the lines that can
+  // move the scan are read (EmbedScanner::LocateBlocksIn), unless `events` wants the lines of
+  // blocks. The file is still opened, through the opener, as Locate opens it.
+  bool LocateIn(std::string_view path, std::string_view bytes, ScanEvents& events);
   const ErrorState& OpenError() const { return scan_->SourceFile.Error(); }
   // The procedure header's label, while its ProcedureHeader event is heard.
   std::string_view Label() const { return scanner_.Label(); }
 
  private:
+  // Locate, by the bytes `held` or by reading the file.
+  bool LocateIn(std::string_view path, std::string_view bytes, ScanEvents& events, bool held);
   // Hears the report's calls of the scan and prints none.
   class Unprinted : public ScanHost {
    public:

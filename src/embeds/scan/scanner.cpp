@@ -9,8 +9,13 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "embeds/clarion/text_functions.h"
 #include "embeds/writers/text_report_writer.h"
+#include "platform/files/line_feeds.h"
 #include "platform/files/source_lines.h"
 
 namespace quillet {
@@ -112,6 +117,76 @@ constexpr bool MayStartWithIsUpperAscii(char upper_letter) {
   return true;
 }
 static_assert(MayStartWithIsUpperAscii('E') && MayStartWithIsUpperAscii('O'));
+
+// The first place at or after `from` in `bytes` where, without regard to case, a word that can
+// move the scan has three of its letters: EMBED and ENDEMBED "bed", OMIT "omi", PROCEDURE
+// "ced", FUNCTION "nct"; npos for none. Setting bit 5 lower-cases a letter, and makes a few
+// other bytes alike, which only adds places that are then read and found to be nothing.
+std::size_t NextKeywordLetters(std::string_view bytes, std::size_t from) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  const auto lower = [&](std::size_t i) { return static_cast<char>(data[i] | 0x20); };
+  const auto starts_word = [&](std::size_t i) {
+    const char a = lower(i), b = lower(i + 1), c = lower(i + 2);
+    return (b == 'e' && c == 'd' && (a == 'b' || a == 'c')) || (a == 'o' && b == 'm' && c == 'i') ||
+           (a == 'n' && b == 'c' && c == 't');
+  };
+  std::size_t at = from;
+#if defined(__SSE2__)
+  // The words' last two letters, 32 places at a time: "ed", "mi" and "ct" are rare enough
+  // that the first letter is looked at only where they stand.
+  const __m128i bit5 = _mm_set1_epi8(0x20);
+  const auto places = [&](std::size_t i) {
+    const __m128i second =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), bit5);
+    const __m128i third =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 2)), bit5);
+    const auto pair = [&](char b, char c) {
+      return _mm_and_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8(b)),
+                           _mm_cmpeq_epi8(third, _mm_set1_epi8(c)));
+    };
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(pair('e', 'd'), pair('m', 'i')), pair('c', 't'))));
+  };
+  for (; at + 34 <= size; at += 32) {
+    std::uint64_t bits = places(at) | static_cast<std::uint64_t>(places(at + 16)) << 16;
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(bits));
+      if (starts_word(i)) return i;
+    }
+  }
+#endif
+  for (; at + 3 <= size; ++at) {
+    if (starts_word(at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The start of the line that holds byte `place` of `bytes`, a line that starts at `from` or
+// after it.
+std::size_t LineStart(std::string_view bytes, std::size_t from, std::size_t place) {
+#if defined(__GLIBC__)
+  const void* feed = memrchr(bytes.data() + from, '\n', place - from);
+  return feed == nullptr
+             ? from
+             : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) + 1;
+#else
+  while (place > from && bytes[place - 1] != '\n') --place;
+  return place;
+#endif
+}
+
+// The line of `bytes` from `start` to `end` (its line feed, or the end of the bytes) as the
+// source reader hands it over: a CR before the line feed dropped, tabs expanded, cut at 200
+// columns; `record` holds it when it is not the bytes as they stand.
+std::string_view AsReadLine(std::string_view bytes, std::size_t start, std::size_t end,
+                            char (&record)[SourceLineReader::kWidth]) {
+  std::size_t size = end - start;
+  if (end < bytes.size() && size > 0 && bytes[end - 1] == '\r') --size;
+  const std::string_view raw = bytes.substr(start, std::min(size, SourceLineReader::kWidth));
+  if (raw.find('\t') == std::string_view::npos) return raw;
+  return {record, AppendExpanded(record, 0, SourceLineReader::kWidth, raw.data(), raw.size())};
+}
 
 // The stored characters of a line as a 200-character text whose padding reads as blanks.
 TextView AsSourceLine(std::string_view stored) {
@@ -436,6 +511,45 @@ ScanResult EmbedScanner::ScanFileDirect(TextReportWriter& report) {
 ScanResult EmbedScanner::LocateBlocks() {
   EventPrinter out(events_->WantsBlockLines() ? events_ : nullptr);
   return ScanByBlocks(out);
+}
+
+ScanResult EmbedScanner::LocateBlocksIn(std::string_view bytes) {
+  if (!BeginFile()) return ScanResult::kOpenFailed;
+  bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\x1a')));  // as the reader ends
+  EventPrinter out(nullptr);
+  LineLoop loop;
+  char record[SourceLineReader::kWidth];
+  std::string_view last;
+  std::size_t at = 0;  // the start of line loop.line + 1
+  while (at < bytes.size()) {
+    const std::size_t place = NextLineThatMayMove(bytes, at, loop);
+    if (place == std::string_view::npos) break;
+    const std::size_t start = LineStart(bytes, at, place);
+    loop.line += LineFeedsIn(bytes.substr(at, start - at)) + 1;
+    const std::size_t end = std::min(bytes.size(), bytes.find('\n', place));
+    last = AsReadLine(bytes, start, end, record);
+    ScanLine(last, loop, out);
+    at = end + 1;
+  }
+  if (at < bytes.size()) {
+    // The lines after the last one read: counted, and the last of them kept.
+    const std::size_t feeds = static_cast<std::size_t>(LineFeedsIn(bytes.substr(at)));
+    loop.line += static_cast<long>(feeds) + (bytes.back() != '\n');
+    const std::size_t end = bytes.size() - (bytes.back() == '\n');
+    last = AsReadLine(bytes, LineStart(bytes, at, end), end, record);
+  }
+  KeepLastLine(last, loop);
+  EndFile();
+  return ScanResult::kFileDone;
+}
+
+std::size_t EmbedScanner::NextLineThatMayMove(std::string_view bytes, std::size_t from,
+                                              const LineLoop& loop) const {
+  if (!loop.omitting) return NextKeywordLetters(bytes, from);
+  // A terminator with a blank may take one from a tab's expansion or the padding: every line
+  // is read then.
+  if (omit_end_.find_first_of(" \t") != std::string_view::npos) return from;
+  return omit_end_.empty() ? std::string_view::npos : bytes.find(omit_end_, from);
 }
 
 template <class Printer>

@@ -79,6 +79,11 @@ class EmbedScanner {
   // spinner and the page calls, never a block's line. A consumer that wants the lines of
   // blocks hears them whole, a blank line as an empty one.
   ScanResult LocateBlocks();
+  // LocateBlocks over `bytes`, the file as read whole: the same events, but for the lines of
+  // blocks, which it never tells. Only the lines that can move the scan are read, found by a
+  // search of the whole buffer for the keywords' letters and an OMIT block's terminator; the
+  // lines between are counted, not read.
+  ScanResult LocateBlocksIn(std::string_view bytes);
 
   // The procedure header's label, while its ProcedureHeader event is heard.
   std::string_view Label() const { return LabelWord.Clip(); }
@@ -138,6 +143,10 @@ class EmbedScanner {
   // progress told of the lines printed; false when the reading is to end.
   template <class Printer>
   bool EndOfBlock(LineLoop& loop, Printer& out, bool& stopped);
+  // Where LocateBlocksIn reads next at or after `from`, the start of a line: a place that may
+  // hold a keyword's letters, or, `loop` omitting, the terminator; npos for none.
+  std::size_t NextLineThatMayMove(std::string_view bytes, std::size_t from,
+                                  const LineLoop& loop) const;
   // The last line read, `last`, is left in SourceLine; a file without lines leaves the line
   // before it.
   void KeepLastLine(std::string_view last, const LineLoop& loop);

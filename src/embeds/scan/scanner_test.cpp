@@ -158,6 +158,17 @@ class ScannerTest : public ::testing::Test {
     EXPECT_TRUE(locator.Locate(path_, recorder)) << bytes;
     return events;
   }
+  // What the locator tells of the source held whole, reading only the lines that can move the
+  // scan: the events without the lines of blocks.
+  Events LocateHeld(const std::string& bytes) {
+    system_.AddFile(path_, bytes);
+    Events events;
+    RecordingEvents recorder(events);
+    BlockLocator locator;
+    locator.SetReportRepeats(report_repeats_ != 0);
+    EXPECT_TRUE(locator.LocateIn(path_, bytes, recorder)) << bytes;
+    return events;
+  }
   // The report bytes of the scan that prints the lines of blocks straight on a text report, as
   // the batch report and the worker threads scan; its events go to `events`.
   std::string ScanDirect(const std::string& bytes, std::uint8_t skip_empty, Events& events) {
@@ -221,6 +232,7 @@ class ScannerTest : public ::testing::Test {
     for (const std::string& e : plain_events) {
       if (!e.starts_with("=")) plain_places.push_back(e);
     }
+    EXPECT_EQ(LocateHeld(source), plain_places) << "held whole: " << source;
     if (events_ != nullptr) {
       EXPECT_EQ(plain_places, events) << "plain twin: " << source;
     }
@@ -453,6 +465,8 @@ TEST_F(ScannerTest, ThePlainTwinAgreesOnTheFixtures) {
       EXPECT_EQ(scan_->SourceLine.Clip(), fast_line) << file;
       EXPECT_EQ(spinner_.SpinnerCount, fast_turns) << file;
       EXPECT_EQ(Locate(bytes), plain_events) << file;
+      std::erase_if(plain_events, [](const std::string& e) { return e.starts_with("="); });
+      EXPECT_EQ(LocateHeld(bytes), plain_events) << file;
     }
   }
 }

@@ -12,18 +12,14 @@
 
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
+#include "platform/files/line_feeds.h"
 #include "platform/files/whole_file.h"
 #include "platform/os/system.h"
 
 namespace quillet {
 namespace {
 
-// grep's colours: file names magenta, line and column numbers green, separators cyan, matches
-// bold red; the names of procedure and embed bold.
-constexpr std::string_view kFileColour = "\33[35m\33[K";
-constexpr std::string_view kNumberColour = "\33[32m\33[K";
-constexpr std::string_view kSeparatorColour = "\33[36m\33[K";
-constexpr std::string_view kMatchColour = "\33[01;31m\33[K";
+// The names of procedure and embed bold, beside grep's colours.
 constexpr std::string_view kNameColour = "\33[1m\33[K";
 constexpr std::string_view kColourEnd = "\33[m\33[K";
 
@@ -40,8 +36,22 @@ const ByteTable& LineTable() {
   return table;
 }
 
-// Whether `text` is the same in code page 437 and UTF-8 (printable ASCII and tabs).
+// Whether `text` is the same in code page 437 and UTF-8 (printable ASCII and tabs): 16 bytes
+// at a time, as every line of a block searched is asked.
 bool IsPlainAscii(std::string_view text) {
+#if defined(__SSE2__)
+  // Signed, a byte from 7Fh up is below 20h: one compare finds both ends but for the tab.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; text.size() >= 16; text.remove_prefix(16)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i odd =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab),
+                         _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+    if (_mm_movemask_epi8(odd) != 0) return false;
+  }
+#endif
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) return false;
@@ -56,6 +66,23 @@ std::size_t Characters(std::string_view utf8) {
   }
   return count;
 }
+
+// The characters before byte offsets of one text, asked in order: a line's matches are
+// counted in one pass, however many there are.
+class CharactersBefore {
+ public:
+  explicit CharactersBefore(std::string_view text) : text_(text) {}
+  std::size_t operator()(std::size_t offset) {
+    count_ += Characters(text_.substr(at_, offset - at_));
+    at_ = offset;
+    return count_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t count_ = 0;
+};
 
 void Coloured(std::string& out, bool colour, std::string_view sequence, std::string_view text) {
   if (!colour) {
@@ -130,31 +157,6 @@ class LineFeeds {
   std::uint32_t bits_ = 0;  // of the line feeds at base_ and after, not yet handed out
 };
 
-// The line feeds in `text`, counted 16 bytes at a time.
-long LineFeedsIn(std::string_view text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  long count = 0;
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
-  while (left >= 16) {
-    // Each byte of `sums` counts down from 0 for its column's line feeds: 255 chunks at most.
-    const std::size_t chunks = std::min<std::size_t>(left / 16, 255);
-    __m128i sums = _mm_setzero_si128();
-    for (std::size_t i = 0; i < chunks; ++i, p += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      sums = _mm_add_epi8(sums, _mm_cmpeq_epi8(bytes, feed));
-    }
-    const __m128i totals =
-        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), sums), _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(totals) + _mm_cvtsi128_si32(_mm_srli_si128(totals, 8));
-    left -= chunks * 16;
-  }
-#endif
-  for (; left > 0; --left, ++p) count += *p == '\n';
-  return count;
-}
-
 // A file is searched whole in memory: one past any source's size is named, not searched.
 constexpr WholeFileLimit kGrepRead{kLargestSearchedFile, "search"};
 
@@ -164,9 +166,30 @@ std::string JsonNumberOrNull(long n) {
 
 }  // namespace
 
+GrepColours GrepColoursFrom(std::string_view grep_colors) {
+  GrepColours colours;
+  while (!grep_colors.empty()) {
+    const std::size_t end = std::min(grep_colors.size(), grep_colors.find(':'));
+    const std::string_view entry = grep_colors.substr(0, end);
+    grep_colors.remove_prefix(std::min(grep_colors.size(), end + 1));
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = entry.substr(0, equals);
+    const std::string_view value = entry.substr(equals + 1);
+    if (value.size() > 32 || value.find_first_not_of("0123456789;") != std::string_view::npos)
+      continue;
+    const std::string sequence = "\33[" + std::string(value) + "m\33[K";
+    if (key == "mt" || key == "ms") colours.match = sequence;
+    if (key == "fn") colours.file = sequence;
+    if (key == "ln") colours.number = sequence;
+    if (key == "se") colours.separator = sequence;
+  }
+  return colours;
+}
+
 std::string GroupSeparator(const GrepSettings& settings) {
   std::string out;
-  Coloured(out, settings.colour, kSeparatorColour, "--");
+  Coloured(out, settings.colour, settings.colours.separator, "--");
   return out + "\n";
 }
 
@@ -278,6 +301,17 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
   // 1Ah ends a source file, as it ends the scan.
   const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\x1a')));
   result.opened = true;
+  SearchText(path, text, result);
+  const bool named = settings_.form == GrepForm::kFilesWithHits  ? result.hits > 0
+                     : settings_.form == GrepForm::kFilesWithout ? result.opened && result.hits == 0
+                                                                 : false;
+  if (named) {
+    Coloured(result.output, settings_.colour, settings_.colours.file, ShownPath(path));
+    result.output += settings_.null_after_name ? '\0' : '\n';
+  }
+}
+
+void FileSearcher::SearchText(const std::string& path, std::string_view text, FileSearch& result) {
   // A file or block that surely holds no match needs no scan or split into lines, unless the
   // lines that do not match are wanted, or JSON's count of the blocks searched.
   const bool may_skip = !settings_.invert && settings_.form != GrepForm::kJson;
@@ -289,7 +323,10 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     return;
 
   blocks_.clear();
-  if (!locator_->Locate(path, *places_)) {
+  // The plain way reads every line, as the report's scan reads them.
+  const bool located = settings_.every_line ? locator_->Locate(path, *places_)
+                                            : locator_->LocateIn(path, read_, *places_);
+  if (!located) {
     result.opened = false;
     result.open_error = locator_->OpenError().message;
     return;
@@ -309,10 +346,6 @@ void FileSearcher::Search(const std::string& path, FileSearch& result) {
     SearchLinesHolding(text, first_hit, result);
   } else {
     SearchEveryLine(text, may_skip, result);
-  }
-  if (settings_.form == GrepForm::kFilesWithHits && result.hits > 0) {
-    Coloured(result.output, settings_.colour, kFileColour, ShownPath(path));
-    result.output += settings_.null_after_name ? '\0' : '\n';
   }
 }
 
@@ -392,7 +425,7 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
     line.text = owned_.back();
   }
   SearchBlock(block, lines, result);
-  // -l and -q need one hit.
+  // -l, -L and -q need one hit.
   return !result.hits || settings_.form == GrepForm::kLines || settings_.form == GrepForm::kJson ||
          settings_.form == GrepForm::kOnlyMatching || settings_.form == GrepForm::kCountPerBlock;
 }
@@ -410,7 +443,8 @@ bool FileSearcher::SearchDecoded(const Block& block, std::vector<Line>& lines, F
       return false;
     }
     if (found == MatchResult::kNone) break;
-    spans_.push_back(span);
+    // An empty match is written by no form, but the first one places the column.
+    if (span.end > span.start || spans_.empty()) spans_.push_back(span);
     if (!every_match || settings_.invert) break;
     from = span.end;
     if (span.end == span.start) {
@@ -460,7 +494,9 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
     ++count;
     ++result.hits;
     if (settings_.most_hits > 0) --hits_left_;
-    if (form == GrepForm::kFilesWithHits || form == GrepForm::kQuiet) return;
+    if (form == GrepForm::kFilesWithHits || form == GrepForm::kFilesWithout ||
+        form == GrepForm::kQuiet)
+      return;
     if (form == GrepForm::kCountPerBlock) continue;
     if (settings_.invert) spans_.clear();
     const std::size_t first = std::max(
@@ -484,17 +520,23 @@ void FileSearcher::SearchBlock(const Block& block, const std::vector<Line>& line
 
 void FileSearcher::WriteCount(const Block& block, long count, FileSearch& result) const {
   std::string& out = result.output;
-  Coloured(out, settings_.colour, kFileColour, ShownPath(result.path));
-  if (settings_.null_after_name) {
-    out += '\0';
-  } else {
-    Coloured(out, settings_.colour, kSeparatorColour, ":");
-  }
-  Coloured(out, settings_.colour, kNumberColour, std::to_string(block.line));
-  Coloured(out, settings_.colour, kSeparatorColour, ":");
+  WriteFileName(result.path, ":", out);
+  Coloured(out, settings_.colour, settings_.colours.number, std::to_string(block.line));
+  Coloured(out, settings_.colour, settings_.colours.separator, ":");
   out += ' ';
   WriteNames(block, out);
   out += ' ' + std::to_string(count) + '\n';
+}
+
+void FileSearcher::WriteFileName(const std::string& path, std::string_view separator,
+                                 std::string& out) const {
+  if (!settings_.file_names) return;
+  Coloured(out, settings_.colour, settings_.colours.file, ShownPath(path));
+  if (settings_.null_after_name) {
+    out += '\0';
+  } else {
+    Coloured(out, settings_.colour, settings_.colours.separator, separator);
+  }
 }
 
 void FileSearcher::WriteNames(const Block& block, std::string& out) const {
@@ -502,10 +544,10 @@ void FileSearcher::WriteNames(const Block& block, std::string& out) const {
   Coloured(out, colour, kNameColour,
            block.procedure.empty() ? std::string("(before the first procedure)")
                                    : ShownUtf8(block.procedure));
-  Coloured(out, colour, kSeparatorColour, " / ");
+  Coloured(out, colour, settings_.colours.separator, " / ");
   Coloured(out, colour, kNameColour, ShownUtf8(block.name));
   if (block.state == BlockState::kRepeatedName) out += " (repeated)";
-  Coloured(out, colour, kSeparatorColour, ":");
+  Coloured(out, colour, settings_.colours.separator, ":");
 }
 
 void FileSearcher::WriteLine(const std::string& path, const Block& block, const Line& line,
@@ -517,29 +559,26 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
   const bool colour = settings_.colour;
   const std::string_view text = line.text;
   const auto location = [&](std::size_t column) {
-    Coloured(out, colour, kFileColour, ShownPath(path));
-    if (settings_.null_after_name) {
-      out += '\0';
-    } else {
-      Coloured(out, colour, kSeparatorColour, hit ? ":" : "-");
-    }
-    Coloured(out, colour, kNumberColour, std::to_string(line.number));
+    WriteFileName(path, hit ? ":" : "-", out);
+    Coloured(out, colour, settings_.colours.number, std::to_string(line.number));
     if (!hit) {
-      Coloured(out, colour, kSeparatorColour, "-");
+      Coloured(out, colour, settings_.colours.separator, "-");
       return;
     }
-    Coloured(out, colour, kSeparatorColour, ":");
-    Coloured(out, colour, kNumberColour, std::to_string(column));
-    Coloured(out, colour, kSeparatorColour, ":");
+    Coloured(out, colour, settings_.colours.separator, ":");
+    Coloured(out, colour, settings_.colours.number, std::to_string(column));
+    Coloured(out, colour, settings_.colours.separator, ":");
     out += ' ';
     WriteNames(block, out);
     out += ' ';
   };
   if (settings_.form == GrepForm::kOnlyMatching) {
+    CharactersBefore before(text);
     for (const MatchSpan& span : spans_) {
       if (span.end == span.start) continue;
-      location(Characters(text.substr(0, span.start)) + 1);
-      Coloured(out, colour, kMatchColour, text.substr(span.start, span.end - span.start));
+      location(before(span.start) + 1);
+      Coloured(out, colour, settings_.colours.match,
+               text.substr(span.start, span.end - span.start));
       out += '\n';
     }
     return;
@@ -552,7 +591,8 @@ void FileSearcher::WriteLine(const std::string& path, const Block& block, const 
     for (const MatchSpan& span : spans_) {
       out += text.substr(at, span.start - at);
       if (span.end > span.start) {
-        Coloured(out, true, kMatchColour, text.substr(span.start, span.end - span.start));
+        Coloured(out, true, settings_.colours.match,
+                 text.substr(span.start, span.end - span.start));
       }
       at = span.end;
     }
@@ -580,15 +620,15 @@ void FileSearcher::WriteJsonLine(const std::string& path, const Block& block, co
   out += ",\"text\":" + JsonString(text);
   if (hit) {
     out += ",\"matches\":[";
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-      const MatchSpan& span = spans_[i];
-      const std::size_t start_char = Characters(text.substr(0, span.start));
-      out += (i == 0 ? "" : ",");
-      out +=
-          "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
-          ",\"start_char\":" + std::to_string(start_char) + ",\"end_char\":" +
-          std::to_string(start_char + Characters(text.substr(span.start, span.end - span.start))) +
-          "}";
+    CharactersBefore before(text);
+    const char* comma = "";
+    for (const MatchSpan& span : spans_) {
+      if (span.end == span.start) continue;
+      out += comma;
+      comma = ",";
+      out += "{\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
+             ",\"start_char\":" + std::to_string(before(span.start));
+      out += ",\"end_char\":" + std::to_string(before(span.end)) + "}";
     }
     out += "]";
   }

@@ -25,21 +25,38 @@ enum class GrepForm {
   kOnlyMatching,   // -o: the same, the matched part for the text, one match a line
   kCountPerBlock,  // -c: FILE:LINE: PROCEDURE / EMBED: N
   kFilesWithHits,  // -l
+  kFilesWithout,   // -L: the files with no hit
   kQuiet,          // -q
   kJson,           // one object a hit, and context lines
 };
 
+// grep's colours as the escape sequences that start them, GREP_COLORS' where it sets them.
+struct GrepColours {
+  std::string match = "\33[01;31m\33[K";
+  std::string file = "\33[35m\33[K";
+  std::string number = "\33[32m\33[K";  // of lines and columns
+  std::string separator = "\33[36m\33[K";
+};
+
+// The colours of a GREP_COLORS value ("ms=01;31:fn=35:ln=32"): mt (of every match), ms (of a
+// match in a hit line), fn, ln and se; the others, and values that are not SGR parameters, are
+// let be, so that no variable can send the terminal more than colours.
+GrepColours GrepColoursFrom(std::string_view grep_colors);
+
 struct GrepSettings {
   GrepForm form = GrepForm::kLines;
   bool colour = false;
+  GrepColours colours;
+  bool file_names = true;        // -h leaves them out of the hit and context lines and -c's
   bool null_after_name = false;  // -Z
   bool invert = false;           // -v: the block lines that do not match
   long most_hits = 0;            // -m: hits per file; 0 for no limit
   long before = 0;               // -B, -C: context lines, inside the block only
   long after = 0;                // -A, -C
   BlockFilter blocks;
-  // Every line of a block searched, none passed over for not holding a plain string: the way
-  // the quicker one is held to.
+  // Every line of the file scanned for the blocks and every line of a block searched, none
+  // passed over for not holding a plain string or a keyword: the way the quicker one is held
+  // to.
   bool every_line = false;
 };
 
@@ -90,6 +107,8 @@ class FileSearcher {
     std::string_view text;  // UTF-8
   };
 
+  // Finds the blocks of `text`, the file's bytes up to any 1Ah, and searches them.
+  void SearchText(const std::string& path, std::string_view text, FileSearch& result);
   // Searches the blocks line by line.
   void SearchEveryLine(std::string_view text, bool may_skip, FileSearch& result);
   // Searches only the blocks' lines that hold a plain string, the first at byte `hit`.
@@ -108,6 +127,8 @@ class FileSearcher {
   // The same as a JSON object.
   void WriteJsonLine(const std::string& path, const Block& block, const Line& line, bool hit,
                      std::string& out) const;
+  // The file's name and `separator` (or -Z's NUL) that start a line, unless -h leaves them out.
+  void WriteFileName(const std::string& path, std::string_view separator, std::string& out) const;
   // "PROCEDURE / EMBED" and the separator that follows, as the text forms write them.
   void WriteNames(const Block& block, std::string& out) const;
 

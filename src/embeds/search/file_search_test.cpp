@@ -104,6 +104,11 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
     bool colour = false;
     long most_hits = 0;
     bool filtered = false;
+    // Patterns that match only themselves, as regular expressions and in any case, are looked
+    // for in the raw bytes too.
+    CaseRule case_rule = CaseRule::kRespect;
+    bool fixed = true;
+    bool word = false;
   };
   const std::vector<Case> cases = {
       {{"CusPhone"}},
@@ -118,13 +123,34 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
       {{"CusPhone"}, true, GrepForm::kLines},
       {{"Phone"}, false, GrepForm::kLines, false, 0, true},
       {{"CODE", "EMBED"}, false, GrepForm::kCountPerBlock, true, 0, true},
+      {{"cusphone"}, false, GrepForm::kLines, false, 0, false, CaseRule::kIgnore},
+      {{"cusPHONE", "tab"}, false, GrepForm::kJson, false, 0, false, CaseRule::kIgnore, false},
+      {{"CusPhone"}, false, GrepForm::kOnlyMatching, true, 0, false, CaseRule::kRespect, false},
+      {{"  cus:name = 'cusphon'"},
+       true,
+       GrepForm::kLines,
+       false,
+       0,
+       false,
+       CaseRule::kIgnore,
+       false},
+      {{"cusphone"},
+       false,
+       GrepForm::kCountPerBlock,
+       false,
+       1,
+       false,
+       CaseRule::kIgnore,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     PatternOptions options;
     options.patterns = c.patterns;
-    options.fixed = true;
+    options.fixed = c.fixed;
     options.whole_line = c.whole_line;
-    options.case_rule = CaseRule::kRespect;
+    options.word = c.word;
+    options.case_rule = c.case_rule;
     std::string error;
     const auto matcher = LineMatcher::Compile(options, error);
     ASSERT_TRUE(matcher) << error;
@@ -148,6 +174,54 @@ TEST(FileSearchTest, LinesHoldingAStringGiveWhatEveryLineGives) {
     }
     EXPECT_GT(hits, 0) << c.patterns.front();
   }
+}
+
+// Each match of a line written once and in place, however many the line holds; an empty match
+// written by no form (as -o of grep), though it selects its line.
+TEST(FileSearchTest, EveryNonEmptyMatchOfALongLineIsWrittenInPlace) {
+  ScopedScratchDirectory dir("quillet-file-search-");
+  const std::string file = dir / "LONG.CLA";
+  constexpr int kPieces = 3000;
+  std::string line = "  ";
+  for (int i = 0; i < kPieces; ++i) line += "ab\x82 ";
+  std::ofstream(file, std::ios::binary) << "P PROCEDURE\r\n  EMBED(~~~~E~~~~)\r\n"
+                                        << line << "\r\n  axbx\r\n  ENDEMBED\r\n";
+  const auto search = [&](std::vector<std::string> patterns, bool fixed, GrepForm form) {
+    PatternOptions options;
+    options.patterns = std::move(patterns);
+    options.fixed = fixed;
+    options.case_rule = CaseRule::kRespect;
+    std::string error;
+    const auto matcher = LineMatcher::Compile(options, error);
+    EXPECT_TRUE(matcher) << error;
+    GrepSettings settings;
+    settings.form = form;
+    FileSearcher searcher(*matcher, settings);
+    FileSearch found;
+    searcher.Search(file, found);
+    return found;
+  };
+  // A string the line lacks beside one it holds thousands of times; each match's column in
+  // characters, the é before it one character of two bytes.
+  std::string pieces;
+  for (int i = 0; i < kPieces; ++i)
+    pieces += file + ":3:" + std::to_string(3 + 4 * i) + ": P / E: ab\n";
+  for (const bool fixed : {true, false}) {
+    const FileSearch o = search({"zz", "ab"}, fixed, GrepForm::kOnlyMatching);
+    EXPECT_EQ(o.hits, 1);
+    EXPECT_TRUE(o.output == pieces) << "fixed " << fixed << ": " << o.output.size() << " bytes";
+  }
+  const FileSearch json = search({"x*"}, false, GrepForm::kJson);
+  EXPECT_EQ(json.hits, 2);
+  const std::string last = json.output.substr(json.output.rfind("\"line\":4,"));
+  EXPECT_EQ(last,
+            "\"line\":4,\"column\":1,\"text\":\"  axbx\",\"matches\":[{\"start\":3,\"end\":4,"
+            "\"start_char\":3,\"end_char\":4},{\"start\":5,\"end\":6,\"start_char\":5,"
+            "\"end_char\":6}]}\n");
+  // The long line, every character an empty match: none of them listed.
+  EXPECT_NE(json.output.find("\"matches\":[]}\n"), std::string::npos);
+  EXPECT_EQ(search({"x*"}, false, GrepForm::kOnlyMatching).output,
+            file + ":4:4: P / E: x\n" + file + ":4:6: P / E: x\n");
 }
 
 }  // namespace

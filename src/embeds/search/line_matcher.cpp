@@ -56,6 +56,10 @@ Code CompileOne(std::string_view pattern, std::uint32_t options, std::string& er
   return Code(compiled);
 }
 
+constexpr char LowerAsciiLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 // `text` with every ASCII character that is not a letter, digit or blank escaped, for the
 // engine to take literally (the engine takes a backslash before any such character so).
 std::string Escaped(std::string_view text) {
@@ -100,21 +104,43 @@ bool HoldsCapital(std::string_view text) {
   return rc > 0;
 }
 
-// The first place at or after `from` where `literal` (not empty) starts in `text`, or npos. 16
+// Whether the `literal.size()` bytes at `text` are `literal`, ASCII letters in either case.
+bool SameIgnoringAsciiCase(const char* text, std::string_view literal) {
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (text[i] != literal[i] && LowerAsciiLetter(text[i]) != LowerAsciiLetter(literal[i]))
+      return false;
+  }
+  return true;
+}
+
+// The first place at or after `from` where `literal` (not empty) starts in `text`, or npos; in
+// any ASCII case with `caseless`. 16
 // places at a time are tried by their first and last bytes, which together rule out nearly all
 // of them; the rest are compared whole.
-std::size_t FindLiteral(std::string_view text, std::size_t from, std::string_view literal) {
+std::size_t FindLiteral(std::string_view text, std::size_t from, std::string_view literal,
+                        bool caseless) {
   const std::size_t size = literal.size();
   if (text.size() < size) return std::string_view::npos;
   const std::size_t last_start = text.size() - size;
   const char* const data = text.data();
   std::size_t at = from;
+  // Without regard to case, the first and last bytes are compared with bit 5 set on both
+  // sides (a letter's two cases alike, and a few other bytes, which the whole compare rules
+  // out).
+  const char fold = caseless ? 0x20 : 0;
+  const auto same = [&](std::size_t start) {
+    return caseless ? SameIgnoringAsciiCase(data + start, literal)
+                    : std::memcmp(data + start, literal.data(), size) == 0;
+  };
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(literal.front());
-  const __m128i last = _mm_set1_epi8(literal.back());
+  const __m128i bit5 = _mm_set1_epi8(fold);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(literal.front() | fold));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(literal.back() | fold));
   const auto places = [&](std::size_t base) {
-    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
-    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + size - 1));
+    const __m128i heads =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base)), bit5);
+    const __m128i tails = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + size - 1)), bit5);
     return static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
   };
@@ -127,14 +153,25 @@ std::size_t FindLiteral(std::string_view text, std::size_t from, std::string_vie
     }
     for (std::uint32_t bits = places(at); bits != 0; bits &= bits - 1) {
       const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(bits));
-      if (std::memcmp(data + start, literal.data(), size) == 0) return start;
+      if (same(start)) return start;
     }
   }
 #endif
   for (; at <= last_start; ++at) {
-    if (data[at] == literal.front() && std::memcmp(data + at, literal.data(), size) == 0) return at;
+    if ((data[at] | fold) == (literal.front() | fold) && same(at)) return at;
   }
   return std::string_view::npos;
+}
+
+// Whether `pattern` has no character that the engine reads as other than itself: it matches
+// itself alone (in any case when case is ignored).
+bool IsPlainPattern(std::string_view pattern) {
+  return std::all_of(pattern.begin(), pattern.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '_' || c == ':' || c == ',' || c == '=' || c == '\'' || c == '"' || c == ';' ||
+           c == '!' || c == '~' || c == '<' || c == '>' || c == '@' || c == '%' || c == '&' ||
+           c == '/';
+  });
 }
 
 }  // namespace
@@ -163,8 +200,10 @@ struct LineMatcher::Compiled {
   // The literals are printable ASCII, which code page 437 and UTF-8 write alike and no other
   // character's bytes hold: the raw bytes then show whether a line can match.
   bool ascii_literals = false;
-  // One for each literal: most lines and blocks hold none, and this skips through them.
-  std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers;
+  // The literals stand for patterns matched without regard to case: they are looked for in any
+  // ASCII case. No character of code page 437 but an ASCII letter is one of an ASCII letter's
+  // cases (the Kelvin sign and the long s, which are, are not in it).
+  bool caseless_literals = false;
 };
 
 struct LineMatcher::Scratch {
@@ -196,6 +235,12 @@ struct LineMatcher::Scratch {
   std::size_t found_size = 0;
   std::size_t found_from = 0;
   std::vector<std::size_t> found;
+  // The same for Find's plain strings in the line it searched last: each string is looked for
+  // once per place it stands, not once per match, however many matches a line holds.
+  const char* line_in = nullptr;
+  std::size_t line_size = 0;
+  std::size_t line_from = 0;
+  std::vector<std::size_t> line_found;
 };
 
 std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
@@ -207,15 +252,24 @@ std::unique_ptr<LineMatcher> LineMatcher::Compile(const PatternOptions& options,
     compiled->plain = true;
     compiled->whole_line = options.whole_line;
     compiled->literals = options.patterns;
-    for (const std::string& literal : compiled->literals) {
-      compiled->searchers.emplace_back(literal.begin(), literal.end());
-    }
     compiled->ascii_literals = std::all_of(
         options.patterns.begin(), options.patterns.end(), [](const std::string& literal) {
           return !literal.empty() && std::all_of(literal.begin(), literal.end(),
                                                  [](char c) { return c >= 0x20 && c < 0x7F; });
         });
     return std::unique_ptr<LineMatcher>(new LineMatcher(compiled));
+  }
+  // Patterns that match only themselves, in any case or with word or line rules around them:
+  // a line can match only where one of them stands in its raw bytes.
+  if (std::all_of(options.patterns.begin(), options.patterns.end(), [&](const std::string& p) {
+        return !p.empty() &&
+               (options.fixed
+                    ? std::all_of(p.begin(), p.end(), [](char c) { return c >= 0x20 && c < 0x7F; })
+                    : IsPlainPattern(p));
+      })) {
+    compiled->literals = options.patterns;
+    compiled->ascii_literals = true;
+    compiled->caseless_literals = ignore_case;
   }
   std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
   if (ignore_case) flags |= PCRE2_CASELESS;
@@ -265,8 +319,9 @@ bool LineMatcher::UsesJit() const {
 bool LineMatcher::MayHold(std::string_view raw) const {
   const Compiled& compiled = *compiled_;
   if (!compiled.ascii_literals) return compiled.plain || compiled.code != nullptr;
-  for (const auto& searcher : compiled.searchers) {
-    if (std::search(raw.begin(), raw.end(), searcher) != raw.end()) return true;
+  for (const std::string& literal : compiled.literals) {
+    if (FindLiteral(raw, 0, literal, compiled.caseless_literals) != std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -292,7 +347,7 @@ std::size_t LineMatcher::NextLiteral(std::string_view raw, std::size_t from) {
     std::size_t& next = scratch.found[i];
     // A string found before `from` is looked for again; one found nowhere stays so.
     if (!same || (next != std::string_view::npos && next < from))
-      next = FindLiteral(raw, from, compiled.literals[i]);
+      next = FindLiteral(raw, from, compiled.literals[i], compiled.caseless_literals);
     nearest = std::min(nearest, next);
   }
   return nearest;
@@ -317,9 +372,20 @@ MatchResult LineMatcher::Find(std::string_view line, std::size_t from, MatchSpan
       }
       return MatchResult::kNone;
     }
+    Scratch& scratch = *scratch_;
+    const bool same = from > 0 && scratch.line_in == line.data() &&
+                      scratch.line_size == line.size() && from >= scratch.line_from;
+    if (!same) {
+      scratch.line_in = line.data();
+      scratch.line_size = line.size();
+      scratch.line_found.assign(compiled.literals.size(), 0);
+    }
+    scratch.line_from = from;
     bool found = false;
-    for (const std::string& literal : compiled.literals) {
-      const std::size_t at = line.find(literal, from);
+    for (std::size_t i = 0; i < compiled.literals.size(); ++i) {
+      const std::string& literal = compiled.literals[i];
+      std::size_t& at = scratch.line_found[i];
+      if (!same || (at != std::string_view::npos && at < from)) at = line.find(literal, from);
       if (at == std::string_view::npos) continue;
       // The leftmost match, and of those the longest, as grep takes it.
       if (!found || at < span.start || (at == span.start && at + literal.size() > span.end)) {

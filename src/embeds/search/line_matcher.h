@@ -63,7 +63,8 @@ class LineMatcher {
   std::unique_ptr<LineMatcher> Clone() const;
 
   // The first match in the UTF-8 `line` that starts at or after byte `from`; kFailed with
-  // `error` set when a limit stopped the engine. An empty match is found too.
+  // `error` set when a limit stopped the engine. An empty match is found too. The calls for one
+  // line start at 0 and go forward: a plain string found past `from` is kept for the next.
   MatchResult Find(std::string_view line, std::size_t from, MatchSpan& span, std::string& error);
 
   // Whether the code page 437 bytes `raw` (one line or many) may hold a match once decoded:

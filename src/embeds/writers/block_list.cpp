@@ -1,5 +1,6 @@
 #include "embeds/writers/block_list.h"
 
+#include <string>
 #include <utility>
 
 #include "embeds/text/json_text.h"
@@ -40,23 +41,50 @@ std::string JsonNumber(long n) {
   return n == 0 ? std::string("null") : std::to_string(n);
 }
 
+// The file's name as shown, kept from the row before: the rows of a file come together, and
+// a tree's list has a row for each of hundreds of thousands of blocks.
+const std::string& ShownFile(std::string_view file) {
+  thread_local std::string last_file;
+  thread_local std::string last_shown;
+  if (file != last_file || last_file.empty()) {
+    last_file = file;
+    last_shown = ShownPath(file);
+  }
+  return last_shown;
+}
+
+// Built in one string: a row is short, and its pieces as strings of their own cost more than
+// writing it.
 std::string TextLine(const BlockRow& row) {
-  std::string line = ShownPath(row.file) + ":" + std::to_string(row.line) + ": " +
-                     (row.procedure.empty() ? std::string("(before the first procedure)")
-                                            : ShownUtf8(row.procedure)) +
-                     ": " + ShownUtf8(row.name) + " (" + std::to_string(row.lines) +
-                     (row.lines == 1 ? " line" : " lines");
+  std::string line;
+  line.reserve(160);
+  line += ShownFile(row.file);
+  line += ':';
+  line += std::to_string(row.line);
+  line += ": ";
+  if (row.procedure.empty()) {
+    line += "(before the first procedure)";
+  } else {
+    AppendUtf8(line, row.procedure, ControlBytes::kAllShown);
+  }
+  line += ": ";
+  AppendUtf8(line, row.name, ControlBytes::kAllShown);
+  line += " (";
+  line += std::to_string(row.lines);
+  line += row.lines == 1 ? " line" : " lines";
   switch (row.state) {
     case BlockState::kReported:
       break;
     case BlockState::kRepeatedName:
-      line += "; left out, its name was reported at line " + std::to_string(row.name_line);
+      line += "; left out, its name was reported at line ";
+      line += std::to_string(row.name_line);
       break;
     case BlockState::kUnterminated:
       line += "; no ENDEMBED before the end of the file";
       break;
   }
-  return line + ")\n";
+  line += ")\n";
+  return line;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // `quillet grep`: a search inside the embed blocks that `quillet list` lists.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "embeds/search/grep_run.h"
 #include "embeds/search/line_matcher.h"
 #include "embeds/text/utf8_text.h"
+#include "platform/base/path_names.h"
 #include "platform/files/file_system.h"
+#include "platform/files/text_file.h"
 #include "platform/files/whole_file.h"
 #include "platform/os/program_start.h"
 #include "platform/os/system.h"
@@ -30,13 +33,15 @@ constexpr int kNoHit = 1;
 constexpr int kTrouble = 2;
 
 constexpr const char* kGrepUsage =
-    "Usage: quillet grep [OPTION]... PATTERN [--] PATH...\n"
-    "  or:  quillet grep [OPTION]... -e PATTERN... [--] PATH...\n"
+    "Usage: quillet grep [OPTION]... PATTERN [--] [PATH]...\n"
+    "  or:  quillet grep [OPTION]... -e PATTERN... [--] [PATH]...\n"
     "Search the lines inside the embed blocks of the Clarion source files PATH...\n"
     "(the blocks that 'quillet list' lists, a block left out for a repeated name\n"
     "too) for PATTERN, a Perl-compatible regular expression (PCRE2, as 'grep -P'),\n"
     "matched in UTF-8 against the lines decoded from code page 437. A directory\n"
-    "stands for the files in it that match the mask.\n"
+    "stands for the files in it that match the mask; with no PATH, the current\n"
+    "directory and those below it are searched (as with -r .). As in grep, -h\n"
+    "leaves out the file names: the help is --help.\n"
     "\n"
     "Patterns:\n"
     "@OPTIONS@\n"
@@ -47,7 +52,8 @@ constexpr const char* kGrepUsage =
     "@OPTIONS@\n"
     "\n"
     "Exit status: 0 a hit, 1 none, 2 trouble (a bad pattern, a file that could not\n"
-    "be read, a line the pattern gave up on), unless -q found a hit.\n";
+    "be read, a line the pattern gave up on), unless -q found a hit; -L too goes by\n"
+    "the hits, as grep's does.\n";
 
 enum GrepOption {
   kRegexp = kOwnOption,
@@ -69,6 +75,16 @@ enum GrepOption {
   kQuiet,
   kNull,
   kLineNumber,
+  kElapsed,
+  kFilesWithout,
+  kNoFileNames,
+  kWithFileNames,
+  kExtended,
+  kPerl,
+  kBasic,
+  kFollowingLinks,
+  kInclude,
+  kExclude,
 };
 
 void Say(const std::string& text) {
@@ -101,11 +117,17 @@ struct GrepOptions : BatchOptions {
   GrepSettings settings;
   bool count = false;
   bool files_only = false;
+  bool files_without = false;
+  bool no_file_names = false;  // -h, which is not --help here
   bool only_matching = false;
   bool quiet = false;
-  long before = -1;  // -1: as -C says
+  bool elapsed = false;  // JSON's summary says how long the run took
+  long before = -1;      // -1: as -C says
   long after = -1;
   long context = 0;
+  // Of the files a directory's walk finds: those taken and those left (globs, any case).
+  std::vector<std::string> include;
+  std::vector<std::string> exclude;
 };
 
 // An option of grep that takes no value and sets what `set` does.
@@ -134,6 +156,12 @@ OptionDeclaration OutputLongOnly() {
   OptionDeclaration output = Shared(kOutputOption).Help("write to FILE, replaced once done");
   output.short_name = 0;  // -o is grep's --only-matching
   return output;
+}
+
+OptionDeclaration HelpLongOnly() {
+  OptionDeclaration help = Shared(kHelpOption);
+  help.short_name = 0;  // -h is grep's --no-filename
+  return help;
 }
 
 // Reads the patterns of `path`, one a line; false with a message said.
@@ -180,6 +208,17 @@ std::vector<OptionDeclaration> PatternOptionsDeclared() {
           file,
           Flag(kFixed, "fixed-strings", 'F', "the patterns are plain strings",
                [](O& options) { options.patterns.fixed = true; }),
+          Flag(kPerl, "perl-regexp", 'P', "taken: the patterns are PCRE2's already", [](O&) {}),
+          Flag(kExtended, "extended-regexp", 'E',
+               "taken: the patterns are PCRE2's always, which reads\n"
+               "most of -E's as grep does",
+               [](O&) {}),
+          Own<O>(kBasic, "basic-regexp", 'G', "", "refused: the patterns are PCRE2's",
+                 [](O&, const std::string&) {
+                   return std::string(
+                       "-G: basic regular expressions are not taken; the patterns are PCRE2's "
+                       "(as -P and, but for its escapes, -E)");
+                 }),
           Flag(kWord, "word-regexp", 'w',
                "only whole words: letters, digits, _ and : make up a\n"
                "word (as in Loc:Name, which -w Name does not hit)",
@@ -208,6 +247,8 @@ std::vector<OptionDeclaration> OutputOptionsDeclared() {
       Flag(kFilesWithMatches, "files-with-matches", 'l', "only the names of files with a hit",
            [](O& options) { options.files_only = true; })
           .StartsHelpSection(),
+      Flag(kFilesWithout, "files-without-match", 'L', "only the names of files with no hit",
+           [](O& options) { options.files_without = true; }),
       Flag(kCount, "count", 'c', "hits per block: FILE:LINE: PROCEDURE / EMBED: N",
            [](O& options) { options.count = true; }),
       Flag(kOnlyMatching, "only-matching", 'o', "only the matched parts, one a line",
@@ -228,22 +269,50 @@ std::vector<OptionDeclaration> OutputOptionsDeclared() {
            [](O& options) { options.quiet = true; }),
       Flag(kNull, "null", 'Z', "a NUL byte after each file name",
            [](O& options) { options.settings.null_after_name = true; }),
+      Flag(kNoFileNames, "no-filename", 'h',
+           "no file names before the lines and counts (grep's -h;\n"
+           "--help is the help here)",
+           [](O& options) { options.no_file_names = true; }),
+      Flag(kWithFileNames, "with-filename", 'H', "file names before them: the default",
+           [](O& options) { options.no_file_names = false; }),
       OptionDeclaration("line-number", 'n', false, kLineNumber)
           .Help("taken, as grep takes it; lines are always numbered"),
       Shared(kColourOption)
           .Help("highlight matches, places and names: auto (the\n"
                 "default: at a terminal, unless NO_COLOR is set),\n"
-                "always or never"),
+                "always or never; GREP_COLORS' mt, ms, fn, ln and se\n"
+                "where set"),
       Shared(kFormatOption)
           .Help("text (the default), or json: JSON Lines, one object\n"
                 "a hit (or context line) and a summary at the end"),
+      OwnFlag<O>(kElapsed, "elapsed",
+                 "the seconds the run took in JSON's summary, which\n"
+                 "then differs from run to run",
+                 &O::elapsed),
       OutputLongOnly(),
-      Shared(kRecursiveOption),
+      Shared(kRecursiveOption)
+          .Help("search directories below directory PATHs too; with no\n"
+                "PATH, the current directory and below it"),
+      Flag(kFollowingLinks, "dereference-recursive", 'R',
+           "as -r (links to directories are never followed)",
+           [](O& options) { options.recursive = true; }),
       Shared(kMaskOption).Help("names taken from directories (default *.cla, any\ncase)"),
+      Own<O>(kInclude, "include", 0, "GLOB",
+             "of the files taken from directories, only those whose\n"
+             "name matches GLOB (any case; repeatable)",
+             [](O& options, const std::string& value) {
+               options.include.push_back(value);
+               return std::string();
+             }),
+      Own<O>(kExclude, "exclude", 0, "GLOB", "of them, none whose name matches GLOB (repeatable)",
+             [](O& options, const std::string& value) {
+               options.exclude.push_back(value);
+               return std::string();
+             }),
       Shared(kJobsOption)
           .Help("search N files at a time (default: the processors);\n"
                 "the output is the same for every N"),
-      Shared(kHelpOption),
+      HelpLongOnly(),
       Shared(kVersionOption)};
 }
 
@@ -257,10 +326,13 @@ const CommandDeclaration& GrepDeclaration() {
     d.summary =
         "  grep     the lines of embed blocks that match PATTERN (PCRE2), as\n"
         "           FILE:LINE:COLUMN: PROCEDURE / EMBED: text; its options:\n"
-        "           [-e PATTERN] [-f FILE] [-F] [-w] [-x] [-s|-S] [-v] [-m N]\n"
-        "           [-l|-c|-o|-q] [-A|-B|-C N] [-Z] [--color[=WHEN]]\n"
-        "           [--format=text|json] [--procedure=GLOB] [--name=GLOB]\n"
-        "           [--output=FILE] [-r] [--mask=GLOB] [-j N]\n";
+        "           [-e PATTERN] [-f FILE] [-F|-E|-P] [-w] [-x] [-s|-S] [-v] [-m N]\n"
+        "           [-l|-L|-c|-o|-q] [-A|-B|-C N] [-h|-H] [-Z] [--color[=WHEN]]\n"
+        "           [--format=text|json [--elapsed]] [--procedure=GLOB]\n"
+        "           [--name=GLOB] [--output=FILE] [-r|-R] [--mask=GLOB]\n"
+        "           [--include=GLOB] [--exclude=GLOB] [-j N]; -h is grep's\n"
+        "           --no-filename, -G is refused, and with no PATH it\n"
+        "           searches as -r .\n";
     d.help_column = 25;
     d.options = PatternOptionsDeclared();
     for (OptionDeclaration& option : OutputOptionsDeclared()) d.options.push_back(option);
@@ -286,26 +358,69 @@ int Settle(GrepOptions& options, std::vector<std::string>& paths) {
   }
   paths = options.operands;
   if (options.given.empty()) {
+    if (paths.empty() && options.no_file_names) {
+      return UsageErrorFor("grep",
+                           "no PATTERN given (-h leaves out file names; --help is the help)");
+    }
     if (paths.empty()) return UsageErrorFor("grep", "no PATTERN given");
     options.patterns.patterns.push_back(paths.front());
     paths.erase(paths.begin());
   }
-  if (paths.empty()) return UsageErrorFor("grep", "no PATH given");
   const bool json = options.format.As<GrepFormat>() == GrepFormat::kJson;
-  if (json && (options.count || options.files_only || options.only_matching)) {
-    return UsageErrorFor("grep", "--format=json writes every hit; -c, -l and -o are text forms");
+  if (json &&
+      (options.count || options.files_only || options.files_without || options.only_matching)) {
+    return UsageErrorFor("grep",
+                         "--format=json writes every hit; -c, -l and -o are text forms, and -L");
   }
+  if (options.elapsed && !json) return UsageErrorFor("grep", "--elapsed is for --format=json");
   GrepSettings& settings = options.settings;
   settings.before = options.before >= 0 ? options.before : options.context;
   settings.after = options.after >= 0 ? options.after : options.context;
+  settings.file_names = !options.no_file_names;
   settings.form = options.quiet           ? GrepForm::kQuiet
                   : options.files_only    ? GrepForm::kFilesWithHits
+                  : options.files_without ? GrepForm::kFilesWithout
                   : options.count         ? GrepForm::kCountPerBlock
                   : json                  ? GrepForm::kJson
                   : options.only_matching ? GrepForm::kOnlyMatching
                                           : GrepForm::kLines;
   settings.blocks = BlockFilter(options.procedures, options.names);
   return -1;
+}
+
+// Whether the walk's file `path` is taken by --include and --exclude.
+bool WalkTakes(const GrepOptions& options, std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  const std::string_view name = path.substr(start);
+  const auto matches = [&](const std::string& glob) { return MatchesMask(name, glob); };
+  return (options.include.empty() ||
+          std::any_of(options.include.begin(), options.include.end(), matches)) &&
+         std::none_of(options.exclude.begin(), options.exclude.end(), matches);
+}
+
+// The files that `paths` name, a directory's walked; with no path, those of the current
+// directory and below it, named from there as git grep names them. False when a path could
+// not be walked (said).
+bool FilesToSearch(const GrepOptions& options, const std::vector<std::string>& paths,
+                   std::vector<std::string>& files) {
+  const bool here = paths.empty();
+  const std::vector<std::string> walked = here ? std::vector<std::string>{"."} : paths;
+  bool good = true;
+  for (const std::string& path : walked) {
+    if (!IsDirectory(path)) {
+      files.push_back(UnmixedSeparators(path));  // named, so never filtered
+      continue;
+    }
+    std::vector<std::string> found;
+    if (!ExpandPath("grep", path, options.mask, options.recursive || here, found)) good = false;
+    for (std::string& file : found) {
+      if (!WalkTakes(options, file)) continue;
+      if (here) file.erase(0, 2);  // "./"
+      files.push_back(std::move(file));
+    }
+  }
+  return good;
 }
 
 // The search of the files, its hits written in the order of the files.
@@ -331,12 +446,17 @@ class GrepRun : public OutputRun {
                   [&](FileSearch& file) { return Searched(file); });
     }
     if (settings.form == GrepForm::kJson) {
-      const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
-      output_.Add("{\"type\":\"summary\",\"files\":" + std::to_string(searched_) +
-                  ",\"blocks\":" + std::to_string(blocks_) + ",\"hits\":" + std::to_string(hits_) +
-                  ",\"seconds\":" + seconds + "}\n");
+      std::string summary = "{\"type\":\"summary\",\"files\":" + std::to_string(searched_) +
+                            ",\"blocks\":" + std::to_string(blocks_) +
+                            ",\"hits\":" + std::to_string(hits_);
+      if (options_.elapsed) {
+        // Only when asked: the output is otherwise the same from run to run and for every -j.
+        const auto elapsed = std::chrono::duration<double>(System().SteadyNow() - started).count();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
+        summary += std::string(",\"seconds\":") + seconds;
+      }
+      output_.Add(summary + "}\n");
     }
     if (options_.quiet && hits_ > 0) return kHit;
     if (trouble_) return kTrouble;
@@ -399,17 +519,17 @@ int RunGrepCommand(const std::vector<std::string>& args) {
     Say(error);
     return kTrouble;
   }
-  bool trouble = false;
   std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    if (!ExpandPath("grep", path, options.mask, options.recursive, files)) trouble = true;
-  }
+  const bool trouble = !FilesToSearch(options, paths, files);
   if (OutputIsAnInput("grep", options.output, files)) return kTrouble;
   options.settings.colour =
       options.format.As<GrepFormat>() != GrepFormat::kJson &&
       (options.colour == ColourWhen::kAlways ||
        (options.colour == ColourWhen::kAuto && options.output == "-" &&
         StandardOutputIsColourTerminal() && EnvironmentVariable("NO_COLOR").empty()));
+  if (options.settings.colour) {
+    options.settings.colours = GrepColoursFrom(EnvironmentVariable("GREP_COLORS"));
+  }
   CommandOutput destination("grep", options.output);
   GrepRun run(options, *matcher, files, trouble);
   return RunToOutput(destination, run);

@@ -127,6 +127,33 @@ TEST_F(GrepCommandTest, MatchingRulesAndOutputForms) {
       {{"-q", "open", kDir}, 0, ""},
       {{"-q", "nowhere", kDir}, 1, ""},
       {{"nowhere", kDir}, 1, ""},
+      // grep's conventions: -h and -H, -L, -E and -P taken, -R as -r, --include and
+      // --exclude for the files a walk finds and never for those named.
+      {{"-h", "open", kDir},
+       0,
+       "9:3: Alpha / Open Files:   OPEN(Orders)\n4:3: Gamma / Open Files:   open(orders)\n"},
+      {{"-hc", "-B1", "orders", g},
+       0,
+       "8: Alpha / Open Files: 1\n28: Beta / Open Files (repeated): 1\n"},
+      {{"-h", "-A1", "café", g},
+       0,
+       "10:15: Alpha / Open Files:   Loc:Name = 'Café'\n11-  Name = 'x'\n"},
+      {{"-hH", "-Z", "café", g}, 0, g + '\0' + "10:15: Alpha / Open Files:   Loc:Name = 'Café'\n"},
+      {{"-hl", "café", kDir}, 0, g + "\n"},
+      {{"-L", "café", kDir}, 0, o + "\n"},
+      {{"-L", "orders", kDir}, 0, ""},
+      {{"-LZ", "nowhere", kDir}, 1, g + '\0' + o + '\0'},
+      {{"-E", "a.b\\(c\\)", "-P", g},
+       0,
+       g + ":24:8: Beta / Check Price:   X = 'a.b(c)'\n" + g +
+           ":25:8: Beta / Check Price:   Y = 'aXb(c)'\n"},
+      {{"-R", "--include=*.txt", "--include=grep.c?a", "-s", "OPEN", "src/shell/testdata"},
+       0,
+       g + ":9:3: Alpha / Open Files:   OPEN(Orders)\n"},
+      {{"--exclude=G*", "open", kDir}, 0, o + ":4:3: Gamma / Open Files:   open(orders)\n"},
+      {{"--include=x*", "--exclude=*", "-s", "OPEN", g},
+       0,
+       g + ":9:3: Alpha / Open Files:   OPEN(Orders)\n"},
       {{"--color=always", "-w", "name", g},
        0,
        "\33[35m\33[K" + g +
@@ -158,9 +185,13 @@ TEST_F(GrepCommandTest, JsonGivesEachHitAndASummary) {
       "{\"type\":\"match\"," + block.substr(1) +
       ",\"line\":10,\"column\":15,\"text\":\"  Loc:Name = 'Café'\",\"matches\":[{\"start\":14,"
       "\"end\":19,\"start_char\":14,\"end_char\":18}]}\n" +
-      "{\"type\":\"summary\",\"files\":1,\"blocks\":4,\"hits\":1,\"seconds\":";
-  EXPECT_EQ(o.out.substr(0, expected_start.size()), expected_start);
-  EXPECT_EQ(o.out.back(), '\n');
+      "{\"type\":\"summary\",\"files\":1,\"blocks\":4,\"hits\":1";
+  EXPECT_EQ(o.out, expected_start + "}\n");
+  // The seconds taken only when asked for, and only of JSON.
+  const Outcome timed = RunGrep({"--format=json", "--elapsed", "-B1", "cafÉ", kGrep});
+  EXPECT_EQ(timed.out.substr(0, expected_start.size() + 11), expected_start + ",\"seconds\":");
+  EXPECT_EQ(timed.out.back(), '\n');
+  EXPECT_EQ(RunGrep({"--elapsed", "cafÉ", kGrep}).status, 2);
 
   const Outcome mixed = RunGrep({"--format=json", "-c", "x", kGrep});
   EXPECT_EQ(mixed.status, 2);
@@ -220,10 +251,29 @@ TEST_F(GrepCommandTest, TroubleGivesStatus2AndTheRestIsSearched) {
   EXPECT_EQ(RunGrep({"-q", "orders", missing, kGrep}).status, 0);
   EXPECT_EQ(RunGrep({"-q", "nowhere", missing, kGrep}).status, 2);
 
-  // Usage errors.
-  EXPECT_EQ(RunGrep({"open"}).status, 2);
+  // Usage errors; -h is grep's, and said so when it was taken for the help.
+  o = RunGrep({"-h"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("no PATTERN given (-h leaves out file names; --help is the help)"),
+            std::string::npos)
+      << o.err;
+  o = RunGrep({"-G", "open", kGrep});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("-G: basic regular expressions are not taken"), std::string::npos) << o.err;
+  EXPECT_EQ(RunGrep({"--format=json", "-L", "open", kGrep}).status, 2);
   EXPECT_EQ(RunGrep({}).status, 2);
   EXPECT_EQ(RunGrep({"-m", "x", "open", kGrep}).status, 2);
+}
+
+TEST_F(GrepCommandTest, WithNoPathTheCurrentDirectoryIsSearchedAndBelowIt) {
+  ErrorState error;
+  ASSERT_TRUE(RealSystem().ChangeDirectory("src/shell", error)) << error.message;
+  const std::string below = std::string("testdata") + kSeparator + "grep" + kSeparator;
+  // Named from where the search starts, as git grep names them: no "./" before them.
+  const Outcome o = RunGrep({"-s", "--include=*.CLA", "open"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, below + "OTHER.CLA:4:3: Gamma / Open Files:   open(orders)\n");
+  EXPECT_EQ(o.err, "");
 }
 
 TEST_F(GrepCommandTest, ListTakesTheSameBlocks) {

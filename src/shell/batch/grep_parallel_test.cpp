@@ -94,14 +94,14 @@ TEST_F(GrepParallelTest, EveryNumberOfJobsGivesTheBytesOfOne) {
           << one.bytes.size();
     }
   }
-  // JSON, but for the time in its summary.
-  const auto without_time = [](std::string bytes) {
-    return bytes.substr(0, bytes.rfind("\"seconds\":"));
-  };
+  // JSON, its summary too: the time taken only when asked for.
   const Written one = Run({"--format=json", "-A1", "total"}, 1);
   const Written many = Run({"--format=json", "-A1", "total"}, 8);
   EXPECT_GT(one.bytes.size(), 10000u);
-  EXPECT_TRUE(without_time(one.bytes) == without_time(many.bytes));
+  EXPECT_TRUE(one.bytes == many.bytes);
+  EXPECT_EQ(one.bytes.find("\"seconds\":"), std::string::npos);
+  const Written timed = Run({"--format=json", "--elapsed", "-A1", "total"}, 8);
+  EXPECT_EQ(timed.bytes.substr(0, timed.bytes.rfind(",\"seconds\":")) + "}\n", one.bytes);
 }
 
 }  // namespace
