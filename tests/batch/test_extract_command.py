@@ -120,7 +120,7 @@ class ExtractTest(unittest.TestCase):
         with open(self.at("out", "index.json"), encoding="utf-8") as f:
             index = json.load(f)
         self.assertEqual(index["version"], 1)
-        self.assertEqual(index["options"], {"encoding": "cp437", "repeats": False})
+        self.assertEqual(index["options"], {"encoding": "cp437", "repeats": True})
         blocks = index["blocks"]
         self.assertGreater(len(blocks), 1000)
         self.assertEqual(sorted(b["path"] for b in blocks),
@@ -233,6 +233,32 @@ class ExtractTest(unittest.TestCase):
             self.assertEqual(f.read(), g.read())
         with open(self.at("listing")) as f:
             self.assertEqual(f.read().split(), [".", "..", "out"])
+
+    def test_the_git_round_trip_keeps_the_hand_code_of_repeated_names(self):
+        # Generated procedures share embed names: the second procedure's code is tracked too.
+        def source(two):
+            return (b"One PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  A = 1\r\n  ENDEMBED\r\n"
+                    b"Two PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  " + two + b"\r\n"
+                    b"  ENDEMBED\r\n")
+        app, out = self.at("app"), self.at("embeds")
+        os.mkdir(app)
+        git = ["git", "-C", out, "-c", "user.name=t", "-c", "user.email=t@t"]
+        for version, two in ((1, b"B = 1"), (2, b"B = 2")):
+            with open(os.path.join(app, "LEDGER.CLA"), "wb") as f:
+                f.write(source(two))
+            done = run("extract", *(["--force"] if version == 2 else []), "-r", "-o", out, app)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            if version == 1:
+                subprocess.run(["git", "init", "-q", out], check=True)
+            subprocess.run(git + ["add", "-A"], check=True)
+            status = subprocess.run(git + ["diff", "--cached", "--name-status"],
+                                    capture_output=True, check=True).stdout.decode()
+            subprocess.run(git + ["commit", "-qm", f"Ledger {version}"], check=True)
+            if version == 1:
+                self.assertIn("A\tLEDGER.CLA/Two/Init.clw", status.splitlines())
+        self.assertEqual(sorted(status.splitlines()), ["M\tLEDGER.CLA/Two/Init.clw"])
+        with open(os.path.join(out, "LEDGER.CLA", "Two", "Init.clw"), "rb") as f:
+            self.assertEqual(f.read(), b"  B = 2\r\n")
 
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()

@@ -432,6 +432,7 @@ SourceCut SourceCutter::Cut(const ExtractSource& source, std::string_view place)
   std::vector<BlockRow> rows;
   rows.reserve(rows_.size());
   for (const OwnedRow& owned : rows_) {
+    if (owned.row.state == BlockState::kRepeatedName) ++cut.repeats_left_out;
     BlockRow row = owned.row;
     row.file = owned.file;
     row.procedure = owned.procedure;

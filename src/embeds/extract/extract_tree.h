@@ -57,7 +57,8 @@ struct SourceCut {
   std::vector<Block> blocks;
   bool failed = false;  // the blocks stop short, for `error`
   ErrorState error;
-  ErrorState left_out;  // why no block of the file is written, the run going on
+  ErrorState left_out;        // why no block of the file is written, the run going on
+  long repeats_left_out = 0;  // blocks of a repeated name not written (--no-repeats)
 };
 
 // Hears the events of a file's scan and cuts the file's blocks from its bytes: one for each

@@ -48,9 +48,10 @@ constexpr const char* kExtractUsage =
 struct ExtractOptions : BatchOptions {
   bool force = false;
   bool dry_run = false;
+  bool no_repeats = false;
 };
 
-enum OwnOption { kForce = kOwnOption, kDryRun };
+enum OwnOption { kForce = kOwnOption, kDryRun, kNoRepeats };
 
 void Say(const std::string& text) {
   SayFor("extract", text);
@@ -122,8 +123,8 @@ const CommandDeclaration& ExtractDeclaration() {
     d.summary =
         "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
         "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
-        "           [--repeats] [--procedure=GLOB] [--name=GLOB] [-r] [--mask=GLOB]\n"
-        "           [-j N]\n";
+        "           [--repeats] [--no-repeats] [--procedure=GLOB] [--name=GLOB]\n"
+        "           [-r] [--mask=GLOB] [-j N]\n";
     OptionDeclaration output = Shared(kOutputOption)
                                    .Value("DIR")
                                    .Help(
@@ -142,7 +143,12 @@ const CommandDeclaration& ExtractDeclaration() {
          Shared(kEncodingOption)
              .Help("cp437 (the default, also auto): the block's bytes as they\n"
                    "stand, line ends included; utf-8: UTF-8 with LF line ends"),
-         Shared(kRepeatsOption).Help("also extract blocks whose name the file has had before"),
+         // Every block is written: a repeated name's file is told apart by its " (2)".
+         Shared(kRepeatsOption).Help("accepted; every block is written without it too"),
+         OwnFlag(kNoRepeats, "no-repeats",
+                 "leave out the blocks whose name the file has had before,\n"
+                 "as the report does; how many is said on standard error",
+                 &ExtractOptions::no_repeats),
          Shared(kProcedureOption), Shared(kNameOption)});
     d.check = [](const BatchOptions& options) -> std::string {
       if (options.output == "-") return "no directory given: -o DIR says where to write";
@@ -159,7 +165,7 @@ ExtractSettings SettingsOf(const ExtractOptions& options) {
   ExtractSettings settings;
   settings.directory = options.output;
   settings.utf8 = options.encoding == TextEncoding::kUtf8;
-  settings.repeats = options.repeats;
+  settings.repeats = !options.no_repeats;
   settings.force = options.force;
   settings.dry_run = options.dry_run;
   settings.blocks = BlockFilter(options.procedures, options.names);
@@ -206,6 +212,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
               const std::vector<ExtractSource>& sources, int& status) {
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
   ProgressLine progress_line;
+  long repeats_left_out = 0;
   RunOrderedJobs<FileCut>(
       sources.size(), LimitsForJobs(jobs),
       [&] {
@@ -222,6 +229,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
       },
       [&](std::size_t i, FileCut&& file) {
         tree.Write(file.cut);
+        repeats_left_out += file.cut.repeats_left_out;
         if (file.scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
           Say(QuotedName(sources[i].path) + ": " + file.open_error);
@@ -237,6 +245,10 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
         return true;
       });
   progress_line.Clear();
+  if (repeats_left_out > 0) {
+    Say(std::to_string(repeats_left_out) + (repeats_left_out == 1 ? " block was" : " blocks were") +
+        " left out for a name its file had before (--no-repeats)");
+  }
 }
 
 // Puts the tree in place and shows a dry run's files; the command's status.

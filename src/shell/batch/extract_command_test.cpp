@@ -84,11 +84,12 @@ TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
   EXPECT_EQ(tree.at("app/BROWSE.CLA/Browse/Setup.clw"), "  DO Init\r\n\r\n  x = 1\n");
   EXPECT_EQ(tree.at("app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"), "  tail line\r\n");
   EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  1\r\n");
-  EXPECT_FALSE(tree.contains("app/BROWSE.CLA/Browse/Setup (2).clw"));  // left out, as reported
+  // A repeated name is written too, its twin name keeping it apart.
+  EXPECT_EQ(tree.at("app/BROWSE.CLA/Browse/Setup (2).clw"), "  second\r\n");
   const std::string& index = tree.at("index.json");
   EXPECT_TRUE(
       index.starts_with("{\"version\": 1, \"options\": {\"encoding\": \"cp437\", "
-                        "\"repeats\": false}, \"blocks\": [\n"))
+                        "\"repeats\": true}, \"blocks\": [\n"))
       << index;
   EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"src/app/"
                        "BROWSE.CLA\",\"line\":3,\"end_line\":7,\"procedure\":\"Browse\","
@@ -131,6 +132,34 @@ TEST_F(ExtractCommandTest, RepeatsAndUtf8) {
             std::string::npos);
 }
 
+// --repeats changes nothing; --no-repeats leaves the repeated names out as the report does and
+// says how many.
+TEST_F(ExtractCommandTest, NoRepeatsLeavesRepeatedNamesOutAndCountsThem) {
+  const struct {
+    std::vector<std::string> options;
+    bool second_written;
+    std::string err;
+  } cases[] = {
+      {{}, true, ""},
+      {{"--repeats"}, true, ""},
+      {{"--no-repeats"},
+       false,
+       "quillet extract: 1 block was left out for a name its file had before (--no-repeats)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--force", "-o", "out", "src/app/BROWSE.CLA"}) args.push_back(arg);
+    const Outcome o = RunExtract(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.err);
+    const auto tree = Tree();
+    EXPECT_EQ(tree.contains("BROWSE.CLA/Browse/Setup (2).clw"), c.second_written);
+    EXPECT_NE(
+        tree.at("index.json").find(c.second_written ? "\"repeats\": true" : "\"repeats\": false"),
+        std::string::npos);
+  }
+}
+
 // --procedure and --name take blocks as they do for list and report, and the index says so.
 TEST_F(ExtractCommandTest, ProcedureAndNameWriteOnlyTheBlocksTaken) {
   const struct {
@@ -138,7 +167,7 @@ TEST_F(ExtractCommandTest, ProcedureAndNameWriteOnlyTheBlocksTaken) {
     std::vector<std::string> files;
   } cases[] = {
       {{"--procedure=print"}, {"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"}},
-      {{"--name=s*"}, {"app/BROWSE.CLA/Browse/Setup.clw"}},
+      {{"--name=s*"}, {"app/BROWSE.CLA/Browse/Setup (2).clw", "app/BROWSE.CLA/Browse/Setup.clw"}},
       {{"--procedure=p", "--procedure=browse", "--name=one"}, {"other.cla/P/One.clw"}},
       {{"--name=nothing"}, {}},
   };
@@ -268,6 +297,7 @@ TEST_F(ExtractCommandTest, ADryRunShowsThePathsAndWritesNothing) {
   EXPECT_EQ(o.out,  // in report order: a directory's files before those below it
             "out/other.cla/P/One.clw\n"
             "out/app/BROWSE.CLA/Browse/Setup.clw\n"
+            "out/app/BROWSE.CLA/Browse/Setup (2).clw\n"
             "out/app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\n"
             "out/index.json\n");
   EXPECT_FALSE(system_.Exists("/out"));
