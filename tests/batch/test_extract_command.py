@@ -260,6 +260,34 @@ class ExtractTest(unittest.TestCase):
         with open(os.path.join(out, "LEDGER.CLA", "Two", "Init.clw"), "rb") as f:
             self.assertEqual(f.read(), b"  B = 2\r\n")
 
+    def test_a_source_that_cannot_be_read_leaves_the_earlier_tree(self):
+        # With --force, a tree without its blocks would show them as deleted after git add -A.
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        for name in ("A.CLA", "B.CLA"):
+            with open(os.path.join(app, name), "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        before = tree(out)
+        os.chmod(os.path.join(app, "B.CLA"), 0)
+        os.symlink("GONE.CLA", self.at("LINK.CLA"))
+        as_user = None
+        if os.geteuid() == 0:  # root reads anything: the run is made as nobody's
+            for root, dirs, files in os.walk(self.scratch):
+                for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                    os.lchown(name, 65534, 65534)
+            as_user = lambda: os.setuid(65534)  # noqa: E731
+        for paths, named in (([app], b"B.CLA: Permission denied"),
+                             ([app, self.at("LINK.CLA")], b"LINK.CLA: No such file")):
+            done = subprocess.run([BINARY, "extract", "--force", "-r", "-o", out, *paths],
+                                  capture_output=True, timeout=TIMEOUT, check=False,
+                                  preexec_fn=as_user)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn(named, done.stderr)
+            self.assertIn(b"is as it was", done.stderr)
+            self.assertEqual(tree(out), before)
+        self.assertEqual(sorted(os.listdir(self.scratch)), ["LINK.CLA", "app", "out"])
+
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()
         for version in ("old", "new"):

@@ -16,10 +16,10 @@ std::string LowerAscii(std::string text);
 // "standard output" for "-", else the file name quoted for a sentence.
 std::string ShownOutput(const std::string& output);
 // Adds the files a path stands for: itself, or the files of a directory that match `mask`.
-// Says each directory that could not be read, and a directory with no matching file; false
-// then.
+// Says each directory that could not be read (counted in `unreadable` when given), and a
+// directory with no matching file; false then.
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
-                bool recursive, std::vector<std::string>& files);
+                bool recursive, std::vector<std::string>& files, long* unreadable = nullptr);
 
 // The files scanned at a time without -j: a thread per processor, no more than the writer can
 // keep up with.

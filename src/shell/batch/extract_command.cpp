@@ -40,10 +40,10 @@ constexpr const char* kExtractUsage =
     "\n"
     "@OPTIONS@\n"
     "\n"
-    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
-    "or a directory held no matching file (named on standard error); 2 a usage\n"
-    "error, a DIR refused or a tree that could not be written (DIR is then as it\n"
-    "was).\n";
+    "Exit status: 0 every file was read; 1 a directory held no matching file or a\n"
+    "file was too large (named on standard error); 2 a usage error, a source that\n"
+    "could not be read, a DIR refused or a tree that could not be written (DIR is\n"
+    "then as it was).\n";
 
 struct ExtractOptions : BatchOptions {
   bool force = false;
@@ -73,11 +73,14 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 // The files of the operands, each with its place below DIR; false when the run is to end.
-bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status) {
+// `unread` counts the directories that could not be read.
+bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status,
+                    long& unread) {
   std::set<std::string> seen;
   for (const std::string& path : options.operands) {
     std::vector<std::string> files;
-    if (!ExpandPath("extract", path, options.mask, options.recursive, files)) status = kSomeUnread;
+    if (!ExpandPath("extract", path, options.mask, options.recursive, files, &unread))
+      status = kSomeUnread;
     const bool directory = IsDirectory(path);
     const std::size_t prefix =
         !directory ? 0 : path.size() + (!path.empty() && IsPathSeparator(path.back()) ? 0 : 1);
@@ -207,9 +210,11 @@ struct FileCut {
 };
 
 // Scans and cuts the sources on the threads of -j and writes them into `tree` in their order,
-// naming each that cannot be opened or is left out; `status` becomes 1 then.
+// naming each that cannot be opened or is left out (`status` becomes 1 then). The sources
+// that could not be opened are counted in `unread`: the tree is then not to be swapped in,
+// and nothing more is written.
 void ScanInto(ExtractTree& tree, const ExtractOptions& options,
-              const std::vector<ExtractSource>& sources, int& status) {
+              const std::vector<ExtractSource>& sources, int& status, long& unread) {
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
   ProgressLine progress_line;
   long repeats_left_out = 0;
@@ -228,13 +233,14 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
         };
       },
       [&](std::size_t i, FileCut&& file) {
-        tree.Write(file.cut);
-        repeats_left_out += file.cut.repeats_left_out;
         if (file.scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
           Say(QuotedName(sources[i].path) + ": " + file.open_error);
-          status = kSomeUnread;
+          ++unread;
         }
+        if (unread > 0) return true;  // every source unread is still named
+        tree.Write(file.cut);
+        repeats_left_out += file.cut.repeats_left_out;
         if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
           progress_line.Clear();
           Say(QuotedName(left_out.file) + ": " + left_out.message);
@@ -249,6 +255,16 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
     Say(std::to_string(repeats_left_out) + (repeats_left_out == 1 ? " block was" : " blocks were") +
         " left out for a name its file had before (--no-repeats)");
   }
+}
+
+// A tree without the blocks of a source that could not be read would drop them from DIR: the
+// run ends with DIR as it was.
+int RefuseUnread(const ExtractSettings& settings, long unread) {
+  Say(std::string(unread == 1 ? "a source" : std::to_string(unread) + " sources") +
+      " could not be read, so " + QuotedName(settings.directory, true) + " is as it was; make " +
+      (unread == 1 ? "it readable, or leave it" : "them readable, or leave them") +
+      " out of the PATHs");
+  return kTrouble;
 }
 
 // Puts the tree in place and shows a dry run's files; the command's status.
@@ -286,7 +302,9 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   const ExtractSettings settings = SettingsOf(options);
   int status = kAllRead;
   std::vector<ExtractSource> sources;
-  if (!CollectSources(options, sources, status)) return status;
+  long unread = 0;
+  if (!CollectSources(options, sources, status, unread)) return status;
+  if (unread > 0) return RefuseUnread(settings, unread);
 
   CatchTerminationSignals();
   ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
@@ -294,7 +312,12 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
-  ScanInto(tree, options, sources, status);
+  ScanInto(tree, options, sources, status, unread);
+  if (unread > 0) {
+    tree.Abandon();
+    if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
+    return RefuseUnread(settings, unread);
+  }
   return FinishTree(tree, settings, status);
 }
 

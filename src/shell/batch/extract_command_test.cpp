@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -302,8 +303,46 @@ TEST_F(ExtractCommandTest, ADryRunShowsThePathsAndWritesNothing) {
             "out/index.json\n");
   EXPECT_FALSE(system_.Exists("/out"));
   const Outcome missing = RunExtract({"--dry-run", "-o", "out", "src/none.cla", "src/other.cla"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);  // as the run would end
+  EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("src/none.cla"), std::string::npos);
+}
+
+// A tree swapped in without the blocks of a source it could not read would delete them: the run
+// names every such source and leaves DIR as it was.
+TEST_F(ExtractCommandTest, ASourceThatCannotBeReadLeavesTheEarlierTree) {
+  ASSERT_EQ(RunExtract({"-r", "-o", "out", "src"}).status, 0);
+  const auto before = Tree();
+  system_.AddFile("/src/sub/deep/D.CLA", "P  PROCEDURE\r\n");
+  system_.FailListing("/src/sub/deep", EACCES);
+  const struct {
+    std::vector<std::string> paths;
+    std::string err;
+  } cases[] = {
+      {{"src", "src/none.cla", "src/gone.cla"},
+       "quillet extract: src/none.cla: No such file or directory\n"
+       "quillet extract: src/gone.cla: No such file or directory\n"
+       "quillet extract: 2 sources could not be read, so 'out' is as it was; make them readable, "
+       "or leave them out of the PATHs\n"},
+      {{"-r", "src"},
+       "quillet extract: src/sub/deep: Permission denied\n"
+       "quillet extract: a source could not be read, so 'out' is as it was; make it readable, or "
+       "leave it out of the PATHs\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"1", "3"}) {
+      std::vector<std::string> args = {"--force", "-j", jobs, "-o", "out"};
+      args.insert(args.end(), c.paths.begin(), c.paths.end());
+      const Outcome o = RunExtract(args);
+      EXPECT_EQ(o.status, 2) << jobs;
+      EXPECT_EQ(o.err, c.err) << jobs;
+      EXPECT_EQ(Tree(), before) << jobs;
+    }
+  }
+  std::vector<DirectoryItem> top;
+  ErrorState error;
+  system_.ListDirectory("/", {}, top, error);
+  EXPECT_EQ(top.size(), 2u);  // nothing left beside DIR
 }
 
 TEST_F(ExtractCommandTest, AFileTooLargeToReadWholeIsNamedAndTheRestExtracted) {
