@@ -256,7 +256,8 @@ class ExtractTest(unittest.TestCase):
             subprocess.run(git + ["commit", "-qm", f"Ledger {version}"], check=True)
             if version == 1:
                 self.assertIn("A\tLEDGER.CLA/Two/Init.clw", status.splitlines())
-        self.assertEqual(sorted(status.splitlines()), ["M\tLEDGER.CLA/Two/Init.clw"])
+        self.assertEqual(sorted(status.splitlines()),
+                         ["M\tLEDGER.CLA/Two/Init.clw", "M\tindex.json"])  # its digest
         with open(os.path.join(out, "LEDGER.CLA", "Two", "Init.clw"), "rb") as f:
             self.assertEqual(f.read(), b"  B = 2\r\n")
 
@@ -287,6 +288,26 @@ class ExtractTest(unittest.TestCase):
             self.assertIn(b"is as it was", done.stderr)
             self.assertEqual(tree(out), before)
         self.assertEqual(sorted(os.listdir(self.scratch)), ["LINK.CLA", "app", "out"])
+
+    def test_an_edited_file_is_not_overwritten_without_a_word(self):
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        with open(os.path.join(app, "A.CLA"), "wb") as f:
+            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        edited = os.path.join(out, "A.CLA", "P", "Init.clw")
+        with open(edited, "wb") as f:
+            f.write(b"  y\r\n")
+        before = tree(out)
+        done = run("extract", "--force", "-r", "-o", out, app)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"Init.clw' was edited since the extraction wrote it", done.stderr)
+        self.assertIn(b"--discard-edits", done.stderr)
+        self.assertEqual(tree(out), before)
+        done = run("extract", "--force", "--discard-edits", "-r", "-o", out, app)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        with open(edited, "rb") as f:
+            self.assertEqual(f.read(), b"  x\r\n")
 
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "embeds/extract/content_hash.h"
 #include "embeds/extract/safe_names.h"
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
@@ -138,7 +139,16 @@ std::size_t ReadJsonString(std::string_view text, std::size_t at, std::string& o
 }  // namespace
 
 bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths) {
+  std::map<std::string, std::string> entries;
+  const bool read = ReadIndexEntries(text, entries);
   paths.clear();
+  for (const auto& entry : entries) paths.insert(entry.first);
+  return read;
+}
+
+bool ReadIndexEntries(std::string_view text, std::map<std::string, std::string>& paths) {
+  paths.clear();
+  std::string* last_hash = nullptr;  // of the path read last: a block's digest follows its path
   bool blocks = false;
   std::string token, value;
   for (std::size_t at = 0; at < text.size();) {
@@ -151,12 +161,19 @@ bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths) {
     std::size_t next = text.find_first_not_of(" \t\r\n", at);
     if (next == std::string_view::npos || text[next] != ':') continue;  // a value, not a key
     if (token == "blocks") blocks = true;
-    if (token != "path") continue;
+    if (token != "path" && token != "sha256") continue;
     next = text.find_first_not_of(" \t\r\n", next + 1);
     if (next == std::string_view::npos || text[next] != '"') return false;
     at = ReadJsonString(text, next, value);
-    if (at == std::string_view::npos || !ValidRelative(value)) return false;
-    paths.insert(value);
+    if (at == std::string_view::npos) return false;
+    if (token == "sha256") {
+      if (last_hash != nullptr) *last_hash = value;
+      last_hash = nullptr;
+      continue;
+    }
+    if (!ValidRelative(value)) return false;
+    last_hash = &paths[value];
+    last_hash->clear();
   }
   return blocks && !text.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos &&
          text[text.find_first_not_of(" \t\r\n")] == '{';
@@ -303,10 +320,9 @@ bool ExtractTree::Begin() {
   } else {
     std::vector<DirectoryItem> items;
     if (!System().ListEveryEntry(directory, items, error)) return Fail(error);
-    std::set<std::string> listed;
     if (items.empty()) {
       existing_ = Existing::kEmpty;
-    } else if (!ReadEarlierIndex(listed)) {
+    } else if (!ReadEarlierIndex(earlier_)) {
       error.Set(EEXIST, Quoted(directory) +
                             " is not empty and holds no index.json of an earlier extraction");
       return Fail(error);
@@ -315,6 +331,7 @@ bool ExtractTree::Begin() {
       return Fail(error);
     } else {
       existing_ = Existing::kEarlier;
+      if (!FindEarlierFiles()) return false;
     }
   }
   if (settings_.dry_run) return true;
@@ -332,11 +349,77 @@ bool ExtractTree::Begin() {
   return Fail(error);
 }
 
-bool ExtractTree::ReadEarlierIndex(std::set<std::string>& listed) {
+bool ExtractTree::ReadEarlierIndex(std::map<std::string, std::string>& listed) {
   std::string text;
   ErrorState error;
   return ReadWhole(InDirectory(kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
-         ReadIndexPaths(text, listed);
+         ReadIndexEntries(text, listed);
+}
+
+bool ExtractTree::FindEarlierFiles() {
+  const bool hashed = std::any_of(earlier_.begin(), earlier_.end(),
+                                  [](const auto& entry) { return !entry.second.empty(); });
+  std::map<std::string, std::vector<DirectoryItem>> listings;  // by directory below DIR
+  std::vector<std::string> edited;
+  std::string bytes;
+  for (const auto& [path, hash] : earlier_) {
+    // A name the tree cannot give, a link, a directory or a file the index gives no digest of
+    // is not the tree's: it stays as the user's.
+    if (!IsBlockFileName(path) || (hashed && hash.empty())) continue;
+    const std::string parent = Parent(path);
+    auto listing = listings.find(parent);
+    if (listing == listings.end()) {
+      ErrorState ignored;
+      listing = listings.try_emplace(parent).first;
+      System().ListEveryEntry(InDirectory(parent), listing->second, ignored);
+    }
+    const std::string_view name = std::string_view(path).substr(parent.size() + 1);
+    const bool regular =
+        std::any_of(listing->second.begin(), listing->second.end(), [&](const DirectoryItem& item) {
+          return item.name == name && !item.link && item.kind == FileKind::kRegular;
+        });
+    if (!regular) continue;
+    if (hashed && !settings_.discard_edits) {
+      ErrorState error;
+      if (ReadWhole(InDirectory(path), kExtractRead, bytes, error) != WholeFile::kRead)
+        return Fail(error);
+      if (Sha256Hex(bytes) != hash) {
+        edited.push_back(path);
+        continue;
+      }
+    }
+    ours_.insert(path);
+  }
+  if (!edited.empty()) {
+    std::string named;
+    for (const std::string& path : edited)
+      named += (named.empty() ? "" : ", ") + Quoted(InDirectory(path));
+    ErrorState error;
+    error.Set(EEXIST, named + (edited.size() == 1 ? " was" : " were") +
+                          " edited since the extraction wrote " +
+                          (edited.size() == 1 ? "it" : "them") +
+                          ": keep the edits (copy or commit them) and run again, or give "
+                          "--discard-edits to replace them");
+    return Fail(error);
+  }
+  if (!hashed && !earlier_.empty()) {
+    warning_ = "the index.json of " + Quoted(settings_.directory) +
+               " had no digests of its files (an earlier version wrote it): they were trusted "
+               "as written, this once, and the new index.json has them";
+  }
+  return true;
+}
+
+bool IsBlockFileName(std::string_view path) {
+  std::size_t parts = 0;
+  for (std::size_t at = 0;; ++parts) {
+    const std::size_t slash = path.find('/', at);
+    const std::string_view part = path.substr(at, slash - at);
+    if (SafeName(part, NameText::kFileSystem) != part) return false;
+    if (slash == std::string_view::npos) return parts >= 2 && part.ends_with(".clw");
+    if (part.starts_with(".")) return false;  // the tree makes no hidden directory
+    at = slash + 1;
+  }
 }
 
 void ExtractTree::FileOpened(std::string_view source_name) {
@@ -488,8 +571,9 @@ void SourceCutter::CutBlocks(const std::vector<BlockRow>& rows, std::string_view
       AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
       block = converted;
     }
-    cut.blocks.push_back(
-        {paths[i], std::string(block), JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}"});
+    cut.blocks.push_back({paths[i], std::string(block),
+                          JsonString(paths[i]) + "," + BlockRowJsonFields(row) + ",\"sha256\":\"" +
+                              Sha256Hex(block) + "\"}"});
   }
 }
 
@@ -554,12 +638,13 @@ bool ExtractTree::Commit() {
     return true;
   }
 
-  std::set<std::string> listed;
-  if (!ReadEarlierIndex(listed)) {
+  std::map<std::string, std::string> again;
+  if (!ReadEarlierIndex(again) || again != earlier_) {
     error.Set(EEXIST, "the index.json of " + Quoted(directory) +
                           " changed while the extraction was written");
     return Fail(error);
   }
+  std::set<std::string> listed = ours_;
   listed.insert(std::string(kIndexName));
   std::vector<std::string> entries;
   if (!FindUserEntries(listed, "", entries)) return false;
@@ -623,8 +708,8 @@ void ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std:
     System().RemoveDirectory(Joined(old_tree, directory), error);
   }
   if (!System().RemoveDirectory(old_tree, error)) {
-    warning_ = "kept " + Quoted(old_tree) + ", the earlier tree: it still holds files (" +
-               error.message + ")";
+    warning_ += std::string(warning_.empty() ? "" : "; ") + "kept " + Quoted(old_tree) +
+                ", the earlier tree: it still holds files (" + error.message + ")";
   }
 }
 

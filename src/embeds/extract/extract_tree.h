@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,13 +32,14 @@ struct ExtractSource {
 };
 
 struct ExtractSettings {
-  std::string directory;     // DIR
-  bool utf8 = false;         // UTF-8 with LF line ends; else the bytes as they stand
-  bool repeats = false;      // blocks whose name repeats are written too
-  bool force = false;        // an earlier extraction in DIR may be replaced
-  bool dry_run = false;      // nothing is written; Paths() tells what would be
-  std::string options_json;  // the "options" object of the index
-  BlockFilter blocks;        // --procedure and --name: the blocks written
+  std::string directory;       // DIR
+  bool utf8 = false;           // UTF-8 with LF line ends; else the bytes as they stand
+  bool repeats = false;        // blocks whose name repeats are written too
+  bool force = false;          // an earlier extraction in DIR may be replaced
+  bool discard_edits = false;  // its files edited since it wrote them may be replaced too
+  bool dry_run = false;        // nothing is written; Paths() tells what would be
+  std::string options_json;    // the "options" object of the index
+  BlockFilter blocks;          // --procedure and --name: the blocks written
 };
 
 // The rule that places a file's blocks, given its place and its rows in report order: for each
@@ -138,7 +141,10 @@ class ExtractTree : public ScanEvents {
  private:
   bool WriteNewFile(const std::string& relative, std::string_view bytes);
   bool MakeDirectories(const std::string& relative);
-  bool ReadEarlierIndex(std::set<std::string>& listed);
+  bool ReadEarlierIndex(std::map<std::string, std::string>& listed);
+  // Which files of the earlier extraction are its own to replace or remove: false, with
+  // Error() set, when some were edited since (and edits are not to be discarded).
+  bool FindEarlierFiles();
   bool FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
                        std::vector<std::string>& entries);
   bool WriteIndex(bool all);
@@ -165,6 +171,8 @@ class ExtractTree : public ScanEvents {
   std::string index_;                         // what waits to be written to it
   std::size_t indexed_ = 0;                   // blocks in the index
   std::vector<std::string> paths_;
+  std::map<std::string, std::string> earlier_;  // the earlier index: each path and its hash
+  std::set<std::string> ours_;  // files of the earlier tree that it wrote, unchanged since
   ErrorState error_;
   ErrorState left_out_;
   std::string warning_;
@@ -172,8 +180,13 @@ class ExtractTree : public ScanEvents {
   bool stopped_ = false;
 };
 
-// The paths that an index of an extraction lists, read back from its text; false when it is
-// not one (or names a path that would leave its directory).
+// The paths that an index of an extraction lists, read back from its text, each with the
+// digest of the file written there (empty when the index has none); false when it is not one
+// (or names a path that would leave its directory).
+bool ReadIndexEntries(std::string_view text, std::map<std::string, std::string>& entries);
 bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths);
+
+// Whether `path`, below DIR, is one that the tree's naming rule can give a block's file.
+bool IsBlockFileName(std::string_view path);
 
 }  // namespace quillet

@@ -49,9 +49,10 @@ struct ExtractOptions : BatchOptions {
   bool force = false;
   bool dry_run = false;
   bool no_repeats = false;
+  bool discard_edits = false;
 };
 
-enum OwnOption { kForce = kOwnOption, kDryRun, kNoRepeats };
+enum OwnOption { kForce = kOwnOption, kDryRun, kNoRepeats, kDiscardEdits };
 
 void Say(const std::string& text) {
   SayFor("extract", text);
@@ -125,7 +126,8 @@ const CommandDeclaration& ExtractDeclaration() {
     d.usage = kExtractUsage;
     d.summary =
         "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
-        "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
+        "           its options: -o DIR [--force] [--discard-edits] [--dry-run]\n"
+        "           [--encoding=cp437|utf-8]\n"
         "           [--repeats] [--no-repeats] [--procedure=GLOB] [--name=GLOB]\n"
         "           [-r] [--mask=GLOB] [-j N]\n";
     OptionDeclaration output = Shared(kOutputOption)
@@ -141,6 +143,10 @@ const CommandDeclaration& ExtractDeclaration() {
                  "replace an earlier extraction in DIR; files it did not\n"
                  "write stay",
                  &ExtractOptions::force),
+         OwnFlag(kDiscardEdits, "discard-edits",
+                 "with --force, replace the files edited since the\n"
+                 "extraction wrote them too",
+                 &ExtractOptions::discard_edits),
          OwnFlag(kDryRun, "dry-run", "write nothing; show the files that would be written",
                  &ExtractOptions::dry_run),
          Shared(kEncodingOption)
@@ -170,6 +176,7 @@ ExtractSettings SettingsOf(const ExtractOptions& options) {
   settings.utf8 = options.encoding == TextEncoding::kUtf8;
   settings.repeats = !options.no_repeats;
   settings.force = options.force;
+  settings.discard_edits = options.discard_edits;
   settings.dry_run = options.dry_run;
   settings.blocks = BlockFilter(options.procedures, options.names);
   // The filters are part of what the tree holds, so the index names them when given.

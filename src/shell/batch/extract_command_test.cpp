@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "embeds/extract/content_hash.h"
 #include "embeds/extract/extract_tree.h"
 #include "embeds/run/embed_report.h"
 #include "embeds/writers/silent_writer.h"
@@ -95,7 +96,8 @@ TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
   EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"src/app/"
                        "BROWSE.CLA\",\"line\":3,\"end_line\":7,\"procedure\":\"Browse\","
                        "\"procedure_line\":1,\"name\":\"Setup\",\"lines\":4,\"state\":\"reported\","
-                       "\"name_line\":3},\n"),
+                       "\"name_line\":3,\"sha256\":"
+                       "\"57ca6af0146b6560b76f50da162e4b0369b871de05a6656f8e804c66dc6bbfc3\"},\n"),
             std::string::npos)
       << index;
   EXPECT_NE(index.find("\"path\":\"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\""), std::string::npos);
@@ -220,7 +222,15 @@ TEST_F(ExtractCommandTest, ReplacesAnEarlierExtractionOnlyWithForceAndKeepsTheUs
   system_.AddFile("/out/BROWSE.CLA/Browse/notes.txt", "a note");
   system_.AddDirectory("/out/empty");
   system_.AddFile("/out/other.cla/P/One.clw", "edited by hand");  // a file of the extraction
-  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  const auto edited = Tree();
+  const Outcome refused = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "quillet extract: 'out/other.cla/P/One.clw' was edited since the extraction wrote it: "
+            "keep the edits (copy or commit them) and run again, or give --discard-edits to "
+            "replace them; nothing written\n");
+  EXPECT_EQ(Tree(), edited);
+  const Outcome o = RunExtract({"--force", "--discard-edits", "-o", "out", "src/other.cla"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const auto tree = Tree();
@@ -234,6 +244,60 @@ TEST_F(ExtractCommandTest, ReplacesAnEarlierExtractionOnlyWithForceAndKeepsTheUs
   ErrorState error;
   system_.ListDirectory("/", {}, top, error);
   EXPECT_EQ(top.size(), 2u);  // no old tree left beside
+}
+
+// --force removes only what the tree wrote: a hand-edited index cannot make it delete a file
+// of the user's, and an index written before digests were kept is trusted once.
+TEST_F(ExtractCommandTest, ForceRemovesOnlyTheFilesTheTreeWroteUnchanged) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  system_.AddFile("/out/.git/config", "[core]\n");
+  system_.AddFile("/out/notes/x.clw", "mine");
+  system_.AddFile("/out/index.json",
+                  "{\"version\": 1, \"blocks\": [\n{\"path\":\".git/config\",\"sha256\":\"" +
+                      Sha256Hex("[core]\n") + "\"},\n{\"path\":\"notes/x.clw\",\"sha256\":\"" +
+                      Sha256Hex("mine") + "\"},\n{\"path\":\"other.cla/P/One.clw\",\"sha256\":\"" +
+                      Sha256Hex("  1\r\n") + "\"}\n]}\n");
+  system_.AddFile("/src/other.cla", "P  PROCEDURE\r\n");  // no block any more
+  Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  auto tree = Tree();
+  EXPECT_EQ(tree.at(".git/config"), "[core]\n");  // no name the tree gives
+  EXPECT_EQ(tree.at("notes/x.clw"), "mine");      // nor this: a source's place is below a file
+  EXPECT_FALSE(tree.contains("other.cla/P/One.clw"));
+
+  // An index of an earlier version, without digests, and a file edited under it.
+  system_.AddFile("/src/other.cla",
+                  "P  PROCEDURE\r\n  EMBED(~~~~One~~~~)\r\n  2\r\n  ENDEMBED\r\n");
+  system_.AddFile("/out/other.cla/P/One.clw", "edited");
+  system_.AddFile("/out/index.json",
+                  "{\"version\": 1, \"blocks\": [\n{\"path\":\"other.cla/P/One.clw\"}\n]}\n");
+  o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "quillet extract: the index.json of 'out' had no digests of its files (an earlier "
+            "version wrote it): they were trusted as written, this once, and the new index.json "
+            "has them\n");
+  tree = Tree();
+  EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  2\r\n");
+  EXPECT_NE(tree.at("index.json").find("\"sha256\":\"" + Sha256Hex("  2\r\n") + "\"}"),
+            std::string::npos);
+  // From then on an edit is seen, in a dry run too.
+  system_.AddFile("/out/other.cla/P/One.clw", "edited again");
+  o = RunExtract({"--force", "--dry-run", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("'out/other.cla/P/One.clw' was edited"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(BlockFileNames, AreTheNamesTheTreeGives) {
+  for (const char* name : {"A.CLA/P/Init.clw", "sub/A.CLA/(before the first procedure)/x.clw",
+                           "A.CLA/P/Init~de1f93.clw", "A.CLA/P/Init (2).clw"}) {
+    EXPECT_TRUE(IsBlockFileName(name)) << name;
+  }
+  for (const char* name : {".git/config", "index.json", "A.CLA/Init.txt", "A.CLA/P/CON.clw",
+                           ".git/hooks/x.clw", "A.CLA/P/a:b.clw", "A.CLA/P./x.clw", "x.clw"}) {
+    EXPECT_FALSE(IsBlockFileName(name)) << name;
+  }
 }
 
 TEST_F(ExtractCommandTest, AUserFileWhereTheNewTreeWritesIsRefused) {
