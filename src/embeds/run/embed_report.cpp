@@ -186,6 +186,7 @@ struct FileScanner {
     std::uint8_t skip_empty = 0;
     bool repeats = false;
     bool print = false;
+    bool locate_only = false;
     std::size_t piece_size = kPieceSize;
     std::size_t piece_room = kPieceSize;
   };
@@ -198,6 +199,7 @@ struct FileScanner {
         part(recorder, printer) {
     recorder.Reserve(settings.piece_room);
     run.ReportRepeats(settings.repeats);
+    if (settings.locate_only) run.LocateOnly();
     if (settings.print) {
       recorder.SetPrinter(&printer);
       run.PrintDirectlyOn(&printer);
@@ -255,6 +257,7 @@ RunStatus EmbedReportRun::RunQueueInParallel(
   FileScanner::Settings how;
   how.skip_empty = skip_empty_;
   how.repeats = scanner_.ReportsRepeats();
+  how.locate_only = locate_only_;
   // The look-ahead's pieces fit in half of kHeldInAll, however many jobs there are.
   how.piece_size =
       std::clamp(kHeldInAll / (2 * limits.ahead), RecordingWriter::kHandOverSize, kPieceSize);

@@ -111,8 +111,7 @@ class EmbedReportRun : private ScanHost {
   // progress then hears of printed lines once for each 64 KiB of a file read.
   void PrintDirectlyOn(TextReportWriter* report) { direct_ = report; }
   // Only locates the blocks, printing none of their lines, for a writer that prints nothing and
-  // consumers that hear the events alone (list, extract). On one thread: the workers of a
-  // parallel run scan as they do.
+  // consumers that hear the events alone (list, extract); the workers of a parallel run too.
   void LocateOnly() { locate_only_ = true; }
   // Scans each file with `scan` in place of the program's scanner; the tests check a plain twin
   // of the scanner against it through the same report this way.

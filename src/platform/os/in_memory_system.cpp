@@ -38,6 +38,7 @@ InMemorySystem::InMemorySystem() {
 }
 
 std::string InMemorySystem::Absolute(std::string_view path) const {
+  const std::lock_guard lock(mutex_);
   std::vector<std::string_view> parts;
   auto take = [&parts](std::string_view text) {
     while (!text.empty()) {
@@ -68,37 +69,44 @@ const InMemorySystem::Node* InMemorySystem::Find(const std::string& absolute) co
 }
 
 void InMemorySystem::AddDirectory(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   for (std::string at = Absolute(path); !nodes_.contains(at); at = Parent(at)) nodes_[at] = Node{};
 }
 
 void InMemorySystem::AddFile(std::string_view path, std::string bytes) {
+  const std::lock_guard lock(mutex_);
   const std::string at = Absolute(path);
   AddDirectory(Parent(at));
   nodes_[at] = Node{FileKind::kRegular, std::move(bytes), 0};
 }
 
 void InMemorySystem::AddOther(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   const std::string at = Absolute(path);
   AddDirectory(Parent(at));
   nodes_[at] = Node{FileKind::kOther, {}, 0};
 }
 
 void InMemorySystem::SetShownSize(std::string_view path, long long size) {
+  const std::lock_guard lock(mutex_);
   nodes_.at(Absolute(path)).shown_size = size;
 }
 
 void InMemorySystem::FailListing(std::string_view directory, int code) {
+  const std::lock_guard lock(mutex_);
   AddDirectory(directory);
   nodes_[Absolute(directory)].list_error = code;
 }
 
 std::optional<std::string> InMemorySystem::FileBytes(std::string_view path) const {
+  const std::lock_guard lock(mutex_);
   const Node* node = Find(Absolute(path));
   if (node == nullptr || node->kind != FileKind::kRegular) return std::nullopt;
   return node->bytes;
 }
 
 void InMemorySystem::SetEnvironment(std::string_view name, std::optional<std::string> value) {
+  const std::lock_guard lock(mutex_);
   if (value) {
     environment_[std::string(name)] = std::move(*value);
   } else if (const auto it = environment_.find(name); it != environment_.end()) {
@@ -108,6 +116,7 @@ void InMemorySystem::SetEnvironment(std::string_view name, std::optional<std::st
 
 std::unique_ptr<ReadableFile> InMemorySystem::OpenForReading(std::string_view path,
                                                              ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const Node* node = Find(Absolute(path));
   if (node == nullptr) {
     error.SetFromErrno(ENOENT, std::string(path));
@@ -122,21 +131,25 @@ std::unique_ptr<ReadableFile> InMemorySystem::OpenForReading(std::string_view pa
 }
 
 bool InMemorySystem::Exists(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   return Find(Absolute(path)) != nullptr;
 }
 
 std::optional<FileKind> InMemorySystem::KindOf(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   const Node* node = Find(Absolute(path));
   if (node == nullptr) return std::nullopt;
   return node->kind;
 }
 
 bool InMemorySystem::SameFile(std::string_view a, std::string_view b) {
+  const std::lock_guard lock(mutex_);
   const std::string absolute = Absolute(a);
   return Find(absolute) != nullptr && absolute == Absolute(b);
 }
 
 bool InMemorySystem::DeleteFile(std::string_view path, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const auto it = nodes_.find(Absolute(path));
   if (it == nodes_.end()) {
     error.SetFromErrno(ENOENT, std::string(path));
@@ -156,6 +169,7 @@ class InMemorySystem::Writer final : public WritableFile {
   Writer(InMemorySystem& system, std::string absolute)
       : system_(system), absolute_(std::move(absolute)) {}
   bool Write(const char* data, std::size_t size, ErrorState& error) override {
+    const std::lock_guard lock(system_.mutex_);
     std::size_t fits = size;
     auto& space = system_.space_left_;
     if (space && static_cast<long long>(size) > *space) fits = static_cast<std::size_t>(*space);
@@ -183,6 +197,7 @@ int InMemorySystem::NewNameError(const std::string& absolute) const {
 
 std::unique_ptr<WritableFile> InMemorySystem::CreateNewFile(std::string_view path,
                                                             ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   std::string at = Absolute(path);
   if (const int code = NewNameError(at); code != 0) {
     error.SetFromErrno(code, std::string(path));
@@ -193,6 +208,7 @@ std::unique_ptr<WritableFile> InMemorySystem::CreateNewFile(std::string_view pat
 }
 
 bool InMemorySystem::MakeDirectory(std::string_view path, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const std::string at = Absolute(path);
   if (const int code = NewNameError(at); code != 0) {
     error.SetFromErrno(code, std::string(path));
@@ -203,6 +219,7 @@ bool InMemorySystem::MakeDirectory(std::string_view path, ErrorState& error) {
 }
 
 bool InMemorySystem::RemoveDirectory(std::string_view path, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const std::string at = Absolute(path);
   const auto it = nodes_.find(at);
   int code = it == nodes_.end() ? ENOENT : it->second.kind != FileKind::kDirectory ? ENOTDIR : 0;
@@ -219,6 +236,7 @@ bool InMemorySystem::RemoveDirectory(std::string_view path, ErrorState& error) {
 }
 
 bool InMemorySystem::Rename(std::string_view from, std::string_view to, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const std::string a = Absolute(from), b = Absolute(to);
   int code = Find(a) == nullptr ? ENOENT : NewNameError(b);
   if (code == 0 && b.starts_with(a + "/")) code = EINVAL;
@@ -241,6 +259,7 @@ bool InMemorySystem::Rename(std::string_view from, std::string_view to, ErrorSta
 
 bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter& wanted,
                                    std::vector<DirectoryItem>& items, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   items.clear();
   const std::string at = Absolute(directory);
   const Node* node = Find(at);
@@ -264,11 +283,13 @@ bool InMemorySystem::ListDirectory(std::string_view directory, const NameFilter&
 }
 
 std::string InMemorySystem::CurrentDirectory(ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   error.Clear();
   return current_;
 }
 
 bool InMemorySystem::ChangeDirectory(std::string_view path, ErrorState& error) {
+  const std::lock_guard lock(mutex_);
   const std::string at = Absolute(path);
   const Node* node = Find(at);
   if (node == nullptr || node->kind != FileKind::kDirectory) {
@@ -281,12 +302,14 @@ bool InMemorySystem::ChangeDirectory(std::string_view path, ErrorState& error) {
 }
 
 std::optional<std::string> InMemorySystem::Environment(std::string_view name) {
+  const std::lock_guard lock(mutex_);
   const auto it = environment_.find(name);
   if (it == environment_.end()) return std::nullopt;
   return it->second;
 }
 
 std::chrono::steady_clock::time_point InMemorySystem::SteadyNow() {
+  const std::lock_guard lock(mutex_);
   steady_ += std::chrono::milliseconds(1);
   return steady_;
 }

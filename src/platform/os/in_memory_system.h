@@ -1,12 +1,14 @@
 // An operating system kept in memory, for tests whose files and directories are only
 // scaffolding: a tree of directories and files under "/", a working directory, an environment
 // and clocks that move only when told (the steady clock a millisecond at each look, so that
-// paces still come due). Paths are "/"-separated; "." and ".." are resolved by name.
+// paces still come due). Paths are "/"-separated; "." and ".." are resolved by name. Safe to use
+// from several threads, as the commands' jobs do.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +35,15 @@ class InMemorySystem final : public SystemInterface {
   // The bytes of the file `path`; nullopt when there is no such file.
   std::optional<std::string> FileBytes(std::string_view path) const;
   void SetEnvironment(std::string_view name, std::optional<std::string> value);
-  void SetWallClock(std::int64_t seconds) { wall_clock_ = seconds; }
+  void SetWallClock(std::int64_t seconds) {
+    const std::lock_guard lock(mutex_);
+    wall_clock_ = seconds;
+  }
   // From now on writes fail with ENOSPC once `bytes` more have been written, as on a full disk.
-  void SetSpaceLeft(std::optional<long long> bytes) { space_left_ = bytes; }
+  void SetSpaceLeft(std::optional<long long> bytes) {
+    const std::lock_guard lock(mutex_);
+    space_left_ = bytes;
+  }
   // The absolute form of `path` with "." and ".." resolved.
   std::string Absolute(std::string_view path) const;
 
@@ -53,7 +61,10 @@ class InMemorySystem final : public SystemInterface {
   std::string CurrentDirectory(ErrorState& error) override;
   bool ChangeDirectory(std::string_view path, ErrorState& error) override;
   std::optional<std::string> Environment(std::string_view name) override;
-  std::int64_t WallClockSeconds() override { return wall_clock_; }
+  std::int64_t WallClockSeconds() override {
+    const std::lock_guard lock(mutex_);
+    return wall_clock_;
+  }
   std::chrono::steady_clock::time_point SteadyNow() override;
 
  private:
@@ -68,6 +79,8 @@ class InMemorySystem final : public SystemInterface {
   // The error code of a new name `absolute`: 0, or why it cannot be made.
   int NewNameError(const std::string& absolute) const;
 
+  // Recursive: a listing's name filter, called with it held, may ask the system again.
+  mutable std::recursive_mutex mutex_;
   std::map<std::string, Node> nodes_;  // by absolute path; "/" is the root
   std::string current_ = "/";
   std::map<std::string, std::string, std::less<>> environment_;
