@@ -309,6 +309,49 @@ class ExtractTest(unittest.TestCase):
         with open(edited, "rb") as f:
             self.assertEqual(f.read(), b"  x\r\n")
 
+    def test_the_run_after_a_kill_puts_back_what_the_killed_one_left(self):
+        # A debug build stops itself as kill -9 would at a named point of the --force run:
+        # while writing, while moving the user's entries, between the renames of the swap and
+        # while removing the earlier tree.
+        def sources(app, value):
+            os.makedirs(app, exist_ok=True)
+            for name in ("A.CLA", "B.CLA"):
+                with open(os.path.join(app, name), "wb") as f:
+                    f.write(b"P PROCEDURE\r\n" + b"".join(
+                        b"  EMBED(~~~~E%d~~~~)\r\n  x = %s\r\n  ENDEMBED\r\n" % (i, value)
+                        for i in range(3)))
+        for point in ("file:2", "move:1", "move:3", "swap:1", "clean:2", "clean:5"):
+            with self.subTest(point=point):
+                top = self.at(point.replace(":", "-"))
+                app, out, fresh = (os.path.join(top, n) for n in ("app", "out", "fresh"))
+                sources(app, b"1")
+                self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+                subprocess.run(["git", "init", "-q", out], check=True)
+                for name, text in (("notes.txt", "mine"), ("A.CLA/P/review.txt", "looked at")):
+                    with open(os.path.join(out, *name.split("/")), "w") as f:
+                        f.write(text)
+                sources(app, b"2")
+                killed = subprocess.run([BINARY, "extract", "--force", "-r", "-o", out, app],
+                                        capture_output=True, timeout=TIMEOUT, check=False,
+                                        env=dict(os.environ, QUILLET_EXTRACT_KILL_AT=point))
+                if killed.returncode != -signal.SIGKILL:
+                    self.skipTest("a build without the stopping points")
+                done = run("extract", "--force", "-r", "-o", out, app)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"interrupted run", done.stderr)
+                self.assertEqual(run("extract", "-r", "-o", fresh, app).returncode, 0)
+                got = tree(out)
+                self.assertTrue(any(p.startswith(".git/") for p in got))
+                self.assertEqual({p: h for p, h in got.items() if not p.startswith(".git/")},
+                                 dict(tree(fresh), **{
+                                     "notes.txt": hashlib.sha256(b"mine").hexdigest(),
+                                     "A.CLA/P/review.txt":
+                                         hashlib.sha256(b"looked at").hexdigest()}))
+                self.assertEqual(sorted(os.listdir(top)), ["app", "fresh", "out"])
+                status = subprocess.run(["git", "-C", out, "status", "--short"],
+                                        capture_output=True, check=False)
+                self.assertEqual(status.returncode, 0, status.stderr)
+
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()
         for version in ("old", "new"):

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -42,6 +44,51 @@ std::string Parent(std::string_view relative) {
 }
 
 constexpr WholeFileLimit kExtractRead{kLargestExtractedFile, "extract"};
+
+// A test build ends the process as kill -9 would at the `n`th pass of the point named
+// "POINT:n" in QUILLET_EXTRACT_KILL_AT, so that a test stops a run where it means to.
+void TestKillPoint([[maybe_unused]] std::string_view point) {
+#if defined(QUILLET_TEST_HOOKS) && !defined(_WIN32)
+  static const char* const wanted = std::getenv("QUILLET_EXTRACT_KILL_AT");
+  static long passes = 0;
+  if (wanted == nullptr) return;
+  const std::string_view at(wanted);
+  const std::size_t colon = at.find(':');
+  if (at.substr(0, colon) != point) return;
+  if (++passes == std::atol(std::string(at.substr(colon + 1)).c_str())) std::raise(SIGKILL);
+#endif
+}
+
+// Removes the directories below `path` that are empty or hold only empty ones, and `path`
+// itself then; links are not followed.
+void RemoveEmptyDirectories(const std::string& path) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(path, items, error)) return;
+  for (const DirectoryItem& item : items) {
+    if (item.kind == FileKind::kDirectory && !item.link)
+      RemoveEmptyDirectories(Joined(path, item.name));
+  }
+  System().RemoveDirectory(path, error);
+}
+
+// Removes `path` and everything below it, links themselves and not what they lead to; false
+// when something stays.
+bool RemoveAll(const std::string& path) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(path, items, error)) return false;
+  bool all = true;
+  for (const DirectoryItem& item : items) {
+    const std::string below = Joined(path, item.name);
+    if (item.kind == FileKind::kDirectory && !item.link) {
+      all = RemoveAll(below) && all;
+    } else {
+      all = System().DeleteFile(below, error) && all;
+    }
+  }
+  return System().RemoveDirectory(path, error) && all;
+}
 
 // Where each line of `bytes` starts, as the text-file service counts lines: a line feed ends
 // one, 1Ah ends the file, and a last line without its line feed is a line.
@@ -303,6 +350,9 @@ bool ExtractTree::Begin() {
     error.Set(EINVAL, "name the directory to write by a name of its own, not " + Quoted(directory));
     return Fail(error);
   }
+  const std::string parent =
+      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
+  RecoverInterrupted(parent, base);
   const std::optional<FileKind> kind = System().KindOf(directory);
   if (!kind) {
     if (System().Exists(directory)) {
@@ -335,8 +385,6 @@ bool ExtractTree::Begin() {
     }
   }
   if (settings_.dry_run) return true;
-  const std::string parent =
-      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = parent + "." + base + ".new-" + std::to_string(n);
     if (System().MakeDirectory(name, error)) {
@@ -347,6 +395,118 @@ bool ExtractTree::Begin() {
     if (error.code != EEXIST) return Fail(error);
   }
   return Fail(error);
+}
+
+void ExtractTree::RecoverInterrupted(const std::string& parent, const std::string& base) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(parent.empty() ? "." : parent, items, error)) return;
+  const std::string prefix = "." + base + ".new-";
+  std::set<std::string> left;  // the new trees' names, with or without their earlier trees
+  for (const DirectoryItem& item : items) {
+    if (!item.name.starts_with(prefix) || item.link || item.kind != FileKind::kDirectory) continue;
+    std::string_view number = std::string_view(item.name).substr(prefix.size());
+    if (number.ends_with("-old")) number.remove_suffix(4);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos)
+      left.insert(prefix + std::string(number));
+  }
+  const std::string& directory = settings_.directory;
+  for (const std::string& name : left) {
+    const std::string new_tree = parent + name;
+    const std::string old_tree = new_tree + "-old";
+    if (settings_.dry_run) {
+      recovery_.push_back(Quoted(new_tree) +
+                          " was left by an interrupted run; a run without --dry-run puts it right");
+      continue;
+    }
+    std::map<std::string, std::string> listed;
+    std::string text;
+    const bool whole =
+        ReadWhole(Joined(new_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+        ReadIndexEntries(text, listed);
+    if (!System().Exists(directory)) {
+      // Killed between the two renames of the swap: the new tree is whole, so the swap ends.
+      const std::string& into = whole ? new_tree : old_tree;
+      if (System().Rename(into, directory, error)) {
+        recovery_.push_back(whole ? "finished the swap of " + Quoted(directory) +
+                                        " that an interrupted run began"
+                                  : "put the earlier extraction back in " + Quoted(directory));
+        SyncParent();
+      }
+    }
+    if (System().Exists(new_tree)) RecoverNewTree(new_tree);
+    if (System().Exists(old_tree)) RecoverOldTree(old_tree);
+  }
+}
+
+void ExtractTree::RecoverNewTree(const std::string& new_tree) {
+  std::map<std::string, std::string> entries;
+  std::string text;
+  ErrorState error;
+  std::vector<std::string> users;
+  // Only a whole new tree (its index written) was given the user's entries.
+  if (ReadWhole(Joined(new_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+      ReadIndexEntries(text, entries)) {
+    std::set<std::string> listed{std::string(kIndexName)};
+    for (const auto& entry : entries) listed.insert(entry.first);
+    if (!FindUserEntries(new_tree, listed, "", users, error)) users.clear();
+  }
+  std::size_t kept = 0;
+  for (const std::string& entry : users) {
+    const std::string target = InDirectory(entry);
+    std::string made;
+    const std::string above = Parent(entry);
+    for (std::string_view rest = above; !rest.empty();) {
+      const std::size_t slash = rest.find('/');
+      made += (made.empty() ? "" : "/") + std::string(rest.substr(0, slash));
+      if (!System().Exists(InDirectory(made))) System().MakeDirectory(InDirectory(made), error);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (System().Exists(target) || !System().Rename(Joined(new_tree, entry), target, error)) ++kept;
+  }
+  const std::string put_back = users.empty()
+                                   ? std::string()
+                                   : ": put " + std::to_string(users.size() - kept) +
+                                         " of your entries back in " + Quoted(settings_.directory);
+  if (kept > 0) {
+    recovery_.push_back("kept " + Quoted(new_tree) + ", left by an interrupted run" + put_back +
+                        "; " + std::to_string(kept) +
+                        " of yours in it have a namesake in the directory: move them yourself");
+    return;
+  }
+  RemoveAll(new_tree);
+  recovery_.push_back("removed " + Quoted(new_tree) + ", left by an interrupted run" + put_back);
+}
+
+void ExtractTree::RecoverOldTree(const std::string& old_tree) {
+  std::map<std::string, std::string> entries;
+  std::string text;
+  ErrorState error;
+  if (ReadWhole(Joined(old_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+      ReadIndexEntries(text, entries)) {
+    std::set<std::string> listed;
+    for (const auto& entry : entries) {
+      if (IsBlockFileName(entry.first)) listed.insert(entry.first);
+    }
+    listed.insert(std::string(kIndexName));
+    RemoveOldTree(old_tree, listed);
+  } else {
+    RemoveOldTree(old_tree, {});
+  }
+  recovery_.push_back(System().Exists(old_tree)
+                          ? "kept " + Quoted(old_tree) +
+                                ", an earlier tree left by an interrupted run: it holds files "
+                                "that are not the extraction's"
+                          : "removed " + Quoted(old_tree) +
+                                ", an earlier tree left by an interrupted run");
+}
+
+void ExtractTree::SyncParent() {
+  const std::size_t separator = LastSeparator(settings_.directory);
+  const std::string parent =
+      separator == std::string::npos ? "." : settings_.directory.substr(0, separator + 1);
+  ErrorState ignored;
+  System().SyncDirectory(parent, ignored);
 }
 
 bool ExtractTree::ReadEarlierIndex(std::map<std::string, std::string>& listed) {
@@ -593,14 +753,15 @@ bool ExtractTree::WriteNewFile(const std::string& relative, std::string_view byt
   if (!file) return Fail(error);
   paths_.push_back(relative);  // from here on it is ours to remove
   if (!file->Write(bytes.data(), bytes.size(), error) || !file->Close(error)) return Fail(error);
+  TestKillPoint("file");
   return true;
 }
 
-bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
-                                  std::vector<std::string>& entries) {
+bool ExtractTree::FindUserEntries(const std::string& root, const std::set<std::string>& listed,
+                                  const std::string& relative, std::vector<std::string>& entries,
+                                  ErrorState& error) {
   std::vector<DirectoryItem> items;
-  ErrorState error;
-  if (!System().ListEveryEntry(InDirectory(relative), items, error)) return Fail(error);
+  if (!System().ListEveryEntry(Joined(root, relative), items, error)) return false;
   std::sort(items.begin(), items.end(),
             [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
   for (const DirectoryItem& item : items) {
@@ -608,7 +769,7 @@ bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std
     if (item.kind == FileKind::kDirectory && !item.link) {
       const auto inside = listed.lower_bound(path + "/");
       if (inside != listed.end() && inside->starts_with(path + "/")) {
-        if (!FindUserEntries(listed, path, entries)) return false;
+        if (!FindUserEntries(root, listed, path, entries, error)) return false;
         continue;
       }
     } else if (listed.contains(path)) {
@@ -625,6 +786,7 @@ bool ExtractTree::Commit() {
   if (existing_ == Existing::kNone) {
     if (!System().Rename(new_tree_, directory, error)) return Fail(error);
     new_tree_.clear();
+    SyncParent();
     return true;
   }
   if (existing_ == Existing::kEmpty) {
@@ -635,6 +797,7 @@ bool ExtractTree::Commit() {
       return Fail(error);
     }
     new_tree_.clear();
+    SyncParent();
     return true;
   }
 
@@ -647,7 +810,7 @@ bool ExtractTree::Commit() {
   std::set<std::string> listed = ours_;
   listed.insert(std::string(kIndexName));
   std::vector<std::string> entries;
-  if (!FindUserEntries(listed, "", entries)) return false;
+  if (!FindUserEntries(directory, listed, "", entries, error)) return Fail(error);
   for (const std::string& entry : entries) {
     if (System().Exists(InNew(entry))) {
       error.Set(EEXIST, Quoted(InDirectory(entry)) +
@@ -676,11 +839,13 @@ bool ExtractTree::Commit() {
       move_back();
       return Fail(error);
     }
+    TestKillPoint("move");
   }
   if (!System().Rename(directory, old_tree, error)) {
     move_back();
     return Fail(error);
   }
+  TestKillPoint("swap");
   if (!System().Rename(new_tree_, directory, error)) {
     ErrorState ignored;
     System().Rename(old_tree, directory, ignored);
@@ -688,29 +853,38 @@ bool ExtractTree::Commit() {
     return Fail(error);
   }
   new_tree_.clear();
-  RemoveOldTree(old_tree, listed);
+  SyncParent();
+  if (!RemoveOldTree(old_tree, listed)) {
+    warning_ += std::string(warning_.empty() ? "" : "; ") + "kept " + Quoted(old_tree) +
+                ", the earlier tree: it still holds files (" + old_tree_error_ + ")";
+  }
   return true;
 }
 
-void ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed) {
+bool ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed) {
   ErrorState error;
   std::set<std::string> directories;
   for (const std::string& path : listed) {
+    if (path == kIndexName) continue;
     System().DeleteFile(Joined(old_tree, path), error);
+    TestKillPoint("clean");
     for (std::string parent = Parent(path); !parent.empty(); parent = Parent(parent)) {
       directories.insert(parent);
     }
   }
+  // The index goes last: a run stopped before then finds what is left to remove in it.
+  System().DeleteFile(Joined(old_tree, kIndexName), error);
   std::vector<std::string> deepest_first(directories.begin(), directories.end());
   std::sort(deepest_first.begin(), deepest_first.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& directory : deepest_first) {
     System().RemoveDirectory(Joined(old_tree, directory), error);
   }
-  if (!System().RemoveDirectory(old_tree, error)) {
-    warning_ += std::string(warning_.empty() ? "" : "; ") + "kept " + Quoted(old_tree) +
-                ", the earlier tree: it still holds files (" + error.message + ")";
-  }
+  RemoveEmptyDirectories(old_tree);  // those of an earlier run stopped after its index went
+  if (!System().Exists(old_tree)) return true;
+  System().RemoveDirectory(old_tree, error);
+  if (error.Failed()) old_tree_error_ = error.message;
+  return false;
 }
 
 bool ExtractTree::Finish() {
@@ -724,7 +898,8 @@ bool ExtractTree::Finish() {
   }
   index_ += "\n]}\n";
   ErrorState error;
-  if (!WriteIndex(true) || !index_file_->Close(error) || !Commit()) {
+  if (!WriteIndex(true) || !index_file_->Close(error) || !System().SyncVolume(new_tree_, error) ||
+      !Commit()) {
     if (error.Failed()) Fail(error);
     Abandon();
     return false;

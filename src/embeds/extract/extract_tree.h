@@ -123,6 +123,8 @@ class ExtractTree : public ScanEvents {
   ErrorState TakeLeftOut();
   // A note for the user that is no failure (an old tree that could not all be removed).
   const std::string& Warning() const { return warning_; }
+  // What Begin did about the trees that an interrupted run left beside DIR; empty for none.
+  const std::vector<std::string>& Recovered() const { return recovery_; }
   // The paths written (or, in a dry run, to be written) below DIR, in report order.
   const std::vector<std::string>& Paths() const { return paths_; }
   bool Stopped() const { return stopped_; }
@@ -145,11 +147,22 @@ class ExtractTree : public ScanEvents {
   // Which files of the earlier extraction are its own to replace or remove: false, with
   // Error() set, when some were edited since (and edits are not to be discarded).
   bool FindEarlierFiles();
-  bool FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
-                       std::vector<std::string>& entries);
+  // The entries below `root` (DIR or a new tree) that `listed` does not name: the user's.
+  bool FindUserEntries(const std::string& root, const std::set<std::string>& listed,
+                       const std::string& relative, std::vector<std::string>& entries,
+                       ErrorState& error);
+  // Puts right what a run killed beside DIR left (a new tree, an earlier one), said in
+  // recovery_.
+  void RecoverInterrupted(const std::string& parent, const std::string& base);
+  void RecoverNewTree(const std::string& new_tree);
+  void RecoverOldTree(const std::string& old_tree);
+  // A rename in DIR's parent is kept through a power cut.
+  void SyncParent();
   bool WriteIndex(bool all);
   bool Commit();
-  void RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
+  // Removes the files `listed` from the earlier tree and then its directories; false when
+  // something is left (why in old_tree_error_).
+  bool RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
   std::string InNew(std::string_view relative) const;
   std::string InDirectory(std::string_view relative) const;
   bool Fail(const ErrorState& error);
@@ -176,6 +189,8 @@ class ExtractTree : public ScanEvents {
   ErrorState error_;
   ErrorState left_out_;
   std::string warning_;
+  std::vector<std::string> recovery_;
+  std::string old_tree_error_;
   bool failed_ = false;
   bool stopped_ = false;
 };

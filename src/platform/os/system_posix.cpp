@@ -81,6 +81,20 @@ FileKind KindOfMode(mode_t mode) {
   return FileKind::kOther;
 }
 
+// Opens the directory `path` and calls `sync` on it; false with `error` set.
+template <class Sync>
+bool SyncOpened(std::string_view path, ErrorState& error, Sync sync) {
+  const std::string p(path);
+  const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || sync(fd) != 0) {
+    error.SetFromErrno(errno, p);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 class PosixSystem final : public SystemInterface {
  public:
   std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, ErrorState& error) override {
@@ -184,6 +198,21 @@ class PosixSystem final : public SystemInterface {
       return false;
     }
     return true;
+  }
+
+  bool SyncVolume(std::string_view path, ErrorState& error) override {
+    return SyncOpened(path, error, [](int fd) {
+#ifdef __linux__
+      return syncfs(fd);
+#else
+      sync();
+      return fd >= 0 ? 0 : -1;
+#endif
+    });
+  }
+
+  bool SyncDirectory(std::string_view path, ErrorState& error) override {
+    return SyncOpened(path, error, [](int fd) { return fsync(fd); });
   }
 
   bool ListDirectory(std::string_view directory, const NameFilter& wanted,

@@ -315,7 +315,9 @@ int RunExtractCommand(const std::vector<std::string>& args) {
 
   CatchTerminationSignals();
   ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
-  if (!tree.Begin()) {
+  const bool begun = tree.Begin();
+  for (const std::string& note : tree.Recovered()) Say(note);
+  if (!begun) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
