@@ -373,8 +373,16 @@ bool ExtractTree::Begin() {
     if (items.empty()) {
       existing_ = Existing::kEmpty;
     } else if (!ReadEarlierIndex(earlier_)) {
-      error.Set(EEXIST, Quoted(directory) +
-                            " is not empty and holds no index.json of an earlier extraction");
+      const bool present = std::any_of(items.begin(), items.end(), [](const DirectoryItem& item) {
+        return item.name == kIndexName;
+      });
+      error.Set(EEXIST, present ? Quoted(InDirectory(kIndexName)) +
+                                      " is not a valid index of an extraction (edited or cut "
+                                      "short?): put back the one the extraction wrote, or give a "
+                                      "new DIR"
+                                : Quoted(directory) +
+                                      " is not empty and holds no index.json of an earlier "
+                                      "extraction");
       return Fail(error);
     } else if (!settings_.force) {
       error.Set(EEXIST, Quoted(directory) + " holds an earlier extraction; --force replaces it");
@@ -894,6 +902,10 @@ bool ExtractTree::Finish() {
   }
   if (settings_.dry_run) {
     paths_.emplace_back(kIndexName);
+    const std::set<std::string> kept(paths_.begin(), paths_.end());
+    for (const std::string& path : ours_) {
+      if (!kept.contains(path)) removed_.push_back(path);
+    }
     return true;
   }
   index_ += "\n]}\n";

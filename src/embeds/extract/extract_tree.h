@@ -127,6 +127,8 @@ class ExtractTree : public ScanEvents {
   const std::vector<std::string>& Recovered() const { return recovery_; }
   // The paths written (or, in a dry run, to be written) below DIR, in report order.
   const std::vector<std::string>& Paths() const { return paths_; }
+  // In a dry run over an earlier extraction, the files of it that the run would remove.
+  const std::vector<std::string>& Removed() const { return removed_; }
   bool Stopped() const { return stopped_; }
   const ExtractSettings& Settings() const { return settings_; }
   // The place below DIR of source `index`, "/" between names.
@@ -184,6 +186,7 @@ class ExtractTree : public ScanEvents {
   std::string index_;                         // what waits to be written to it
   std::size_t indexed_ = 0;                   // blocks in the index
   std::vector<std::string> paths_;
+  std::vector<std::string> removed_;
   std::map<std::string, std::string> earlier_;  // the earlier index: each path and its hash
   std::set<std::string> ours_;  // files of the earlier tree that it wrote, unchanged since
   ErrorState error_;

@@ -291,6 +291,9 @@ int FinishTree(ExtractTree& tree, const ExtractSettings& settings, int status) {
     for (const std::string& path : tree.Paths()) {
       shown += ShownDirectoryPath(settings.directory, path) + "\n";
     }
+    for (const std::string& path : tree.Removed()) {
+      shown += "removes " + ShownDirectoryPath(settings.directory, path) + "\n";
+    }
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     if (std::fflush(stdout) != 0) return kTrouble;
   }

@@ -289,6 +289,25 @@ TEST_F(ExtractCommandTest, ForceRemovesOnlyTheFilesTheTreeWroteUnchanged) {
   EXPECT_EQ(o.out, "");
 }
 
+// A dry run over an earlier extraction shows what it would remove too; an index that is not
+// one is said to be so.
+TEST_F(ExtractCommandTest, ADryRunNamesWhatForceWouldRemoveAndAnInvalidIndexIsSaid) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/app/BROWSE.CLA", "src/other.cla"}).status, 0);
+  const auto before = Tree();
+  const Outcome o = RunExtract({"--force", "--dry-run", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "out/other.cla/P/One.clw\nout/index.json\nremoves out/BROWSE.CLA/Browse/Setup "
+            "(2).clw\nremoves out/BROWSE.CLA/Browse/Setup.clw\nremoves "
+            "out/BROWSE.CLA/Print(Id)/Last\u00fc.clw\n");
+  EXPECT_EQ(Tree(), before);
+  system_.AddFile("/out/index.json", "{\"version\": 1, \"blocks\": [{\"path\":");
+  EXPECT_EQ(RunExtract({"--force", "-o", "out", "src/other.cla"}).err,
+            "quillet extract: 'out/index.json' is not a valid index of an extraction (edited or "
+            "cut short?): put back the one the extraction wrote, or give a new DIR; nothing "
+            "written\n");
+}
+
 TEST(BlockFileNames, AreTheNamesTheTreeGives) {
   for (const char* name : {"A.CLA/P/Init.clw", "sub/A.CLA/(before the first procedure)/x.clw",
                            "A.CLA/P/Init~de1f93.clw", "A.CLA/P/Init (2).clw"}) {
