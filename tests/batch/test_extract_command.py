@@ -127,8 +127,8 @@ class ExtractTest(unittest.TestCase):
                          sorted(p for p in tree(self.at("out")) if p != "index.json"))
         lines = {}
         for block in blocks:
-            if block["file"] not in lines:
-                lines[block["file"]] = source_lines(block["file"])
+            if block["file"] not in lines:  # named from DIR
+                lines[block["file"]] = source_lines(os.path.join(self.at("out"), block["file"]))
             with open(self.at("out", *block["path"].split("/")), "rb") as f:
                 self.assertEqual(f.read(), block_bytes(lines[block["file"]], block), block)
         # The same in UTF-8: the code page's text, LF line ends.
@@ -373,10 +373,11 @@ class ExtractTest(unittest.TestCase):
             lines = {}
             found = {}
             for block in index:
-                source = os.path.join(corpus, block["file"])
+                source = os.path.normpath(os.path.join(self.at(version), block["file"]))
                 if source not in lines:
                     lines[source] = source_lines(source)
-                found[(block["file"].split("/", 1)[1], block["procedure"], block["name"])] = \
+                below = os.path.relpath(source, os.path.join(corpus, version)).replace(os.sep, "/")
+                found[(below, block["procedure"], block["name"])] = \
                     (block["path"], block_bytes(lines[source], block))
             return found
         old, new = blocks("old"), blocks("new")

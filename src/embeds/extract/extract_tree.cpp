@@ -59,6 +59,39 @@ void TestKillPoint([[maybe_unused]] std::string_view point) {
 #endif
 }
 
+// `path` as a list of names from the root: the working directory's in front of a relative one,
+// "." and ".." taken by name. `root` gets its root ("/", "C:\\").
+std::vector<std::string> AbsoluteNames(const std::string& path, std::string& root) {
+  std::string whole = path;
+  if (RootLength(path) == 0 || !IsPathSeparator(path[RootLength(path) - 1])) {
+    ErrorState ignored;
+    const std::string here = System().CurrentDirectory(ignored);
+    whole = here +
+            (here.empty() || IsPathSeparator(here.back()) ? "" : std::string(1, kPathSeparator)) +
+            path;
+  }
+  root = whole.substr(0, RootLength(whole));
+  std::vector<std::string> names;
+  std::string name;
+  const auto take = [&] {
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    name.clear();
+  };
+  for (std::size_t at = root.size(); at < whole.size(); ++at) {
+    if (IsPathSeparator(whole[at])) {
+      take();
+    } else {
+      name += whole[at];
+    }
+  }
+  take();
+  return names;
+}
+
 // Removes the directories below `path` that are empty or hold only empty ones, and `path`
 // itself then; links are not followed.
 void RemoveEmptyDirectories(const std::string& path) {
@@ -644,6 +677,24 @@ void ExtractTree::Write(const SourceCut& cut) {
   if (cut.failed) Fail(cut.error);
 }
 
+std::string PathFromDirectory(const std::string& directory, const std::string& path) {
+  std::string directory_root, file_root;
+  const std::vector<std::string> from = AbsoluteNames(directory, directory_root);
+  const std::vector<std::string> to = AbsoluteNames(path, file_root);
+  std::string relative;
+  if (directory_root != file_root) {  // another drive: no way there but the whole path
+    relative = file_root;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    for (std::size_t i = 0; i < to.size(); ++i) relative += (i > 0 ? "/" : "") + to[i];
+    return relative;
+  }
+  std::size_t same = 0;
+  while (same < from.size() && same + 1 < to.size() && from[same] == to[same]) ++same;
+  for (std::size_t i = same; i < from.size(); ++i) relative += "../";
+  for (std::size_t i = same; i < to.size(); ++i) relative += to[i] + (i + 1 < to.size() ? "/" : "");
+  return relative;
+}
+
 SourceCutter::SourceCutter(const ExtractSettings& settings)
     : settings_(settings), list_([this](const BlockRow& row) {
         if (!settings_.blocks.Takes(row.procedure, row.name)) return;
@@ -690,6 +741,9 @@ SourceCut SourceCutter::Cut(const ExtractSource& source, std::string_view place)
     row.name = owned.name;
     rows.push_back(row);
   }
+  // The index names the source from DIR, the same from wherever the run is started.
+  const std::string from_directory = PathFromDirectory(settings_.directory, source.path);
+  for (BlockRow& row : rows) row.file = from_directory;
   std::string bytes;
   if (!settings_.dry_run) {
     const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, cut.error);

@@ -204,6 +204,10 @@ class ExtractTree : public ScanEvents {
 bool ReadIndexEntries(std::string_view text, std::map<std::string, std::string>& entries);
 bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths);
 
+// The path that leads from the directory `directory` to `path`, "/" between names (".." up);
+// the whole path when they are on different drives.
+std::string PathFromDirectory(const std::string& directory, const std::string& path);
+
 // Whether `path`, below DIR, is one that the tree's naming rule can give a block's file.
 bool IsBlockFileName(std::string_view path);
 

@@ -93,7 +93,7 @@ TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
       index.starts_with("{\"version\": 1, \"options\": {\"encoding\": \"cp437\", "
                         "\"repeats\": true}, \"blocks\": [\n"))
       << index;
-  EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"src/app/"
+  EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"../src/app/"
                        "BROWSE.CLA\",\"line\":3,\"end_line\":7,\"procedure\":\"Browse\","
                        "\"procedure_line\":1,\"name\":\"Setup\",\"lines\":4,\"state\":\"reported\","
                        "\"name_line\":3,\"sha256\":"
@@ -306,6 +306,38 @@ TEST_F(ExtractCommandTest, ADryRunNamesWhatForceWouldRemoveAndAnInvalidIndexIsSa
             "quillet extract: 'out/index.json' is not a valid index of an extraction (edited or "
             "cut short?): put back the one the extraction wrote, or give a new DIR; nothing "
             "written\n");
+}
+
+// index.json names each source from DIR, so a run from another directory writes the same index.
+TEST_F(ExtractCommandTest, TheIndexIsTheSameFromEveryWorkingDirectory) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  const auto from_root = Tree();
+  EXPECT_NE(from_root.at("index.json").find("\"file\":\"../src/other.cla\""), std::string::npos);
+  ErrorState error;
+  system_.ChangeDirectory("/src/app", error);
+  ASSERT_EQ(RunExtract({"--force", "-o", "../../out", "../other.cla"}).status, 0);
+  system_.ChangeDirectory("/", error);
+  EXPECT_EQ(Tree(), from_root);
+}
+
+TEST(PathFromDirectory, LeadsFromDirToTheSource) {
+  InMemorySystem system;
+  ScopedSystem scoped(system);
+  system.AddDirectory("/work/here");
+  ErrorState error;
+  system.ChangeDirectory("/work/here", error);
+  const struct {
+    const char *directory, *path, *expected;
+  } cases[] = {
+      {"out", "A.CLA", "../A.CLA"},
+      {"/work/here/out", "src/./x/../A.CLA", "../src/A.CLA"},
+      {"../tree/embeds", "/work/here/A.CLA", "../../here/A.CLA"},
+      {"/", "/A.CLA", "A.CLA"},
+      {"out/deep", "out/deep/A.CLA", "A.CLA"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathFromDirectory(c.directory, c.path), c.expected) << c.directory << " " << c.path;
+  }
 }
 
 TEST(BlockFileNames, AreTheNamesTheTreeGives) {
