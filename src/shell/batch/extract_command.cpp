@@ -1,5 +1,6 @@
 // `quillet extract`: every embed block as a file of its own, under a directory that reads like
 // the program.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -74,11 +75,19 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 // The files of the operands, each with its place below DIR; false when the run is to end.
-// `unread` counts the directories that could not be read.
+// `unread` counts the directories that could not be read. The operands are taken in the order
+// of their paths from DIR, so that the tree does not hang on the order they were typed in: of
+// two sources of one name, the first so gets the name, the next " (2)".
 bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status,
                     long& unread) {
-  std::set<std::string> seen;
+  std::vector<std::pair<std::string, std::string>> operands;  // from DIR, as typed
   for (const std::string& path : options.operands) {
+    operands.emplace_back(PathFromDirectory(options.output, path), path);
+  }
+  std::stable_sort(operands.begin(), operands.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::set<std::string> seen;
+  for (const auto& [key, path] : operands) {
     std::vector<std::string> files;
     if (!ExpandPath("extract", path, options.mask, options.recursive, files, &unread))
       status = kSomeUnread;
@@ -86,7 +95,8 @@ bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sou
     const std::size_t prefix =
         !directory ? 0 : path.size() + (!path.empty() && IsPathSeparator(path.back()) ? 0 : 1);
     for (std::string& file : files) {
-      if (!seen.insert(file).second) continue;  // given twice: extracted once
+      // Given twice, or by two names: extracted once.
+      if (!seen.insert(PathFromDirectory(options.output, file)).second) continue;
       ExtractSource source;
       if (directory && file.size() > prefix) {
         source.place = SplitPath(std::string_view(file).substr(prefix));

@@ -320,6 +320,19 @@ TEST_F(ExtractCommandTest, TheIndexIsTheSameFromEveryWorkingDirectory) {
   EXPECT_EQ(Tree(), from_root);
 }
 
+// Two sources of one name from two PATHs are told apart by the order of their paths from DIR,
+// not by the order they were typed in; a source given by two names is extracted once.
+TEST_F(ExtractCommandTest, TheTreeDoesNotHangOnTheOrderOfThePaths) {
+  system_.AddFile("/src/b/X.CLA", "P  PROCEDURE\r\n  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n");
+  system_.AddFile("/src/a/X.CLA", "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\r\n  ENDEMBED\r\n");
+  ASSERT_EQ(RunExtract({"-o", "out", "src/b/X.CLA", "src/a/X.CLA", "src/./a/X.CLA"}).status, 0);
+  const auto typed_one_way = Tree();
+  EXPECT_EQ(typed_one_way.at("X.CLA/P/A.clw"), "  a\r\n");
+  EXPECT_EQ(typed_one_way.at("X.CLA (2)/P/B.clw"), "  b\r\n");
+  ASSERT_EQ(RunExtract({"--force", "-o", "out", "src/a/X.CLA", "src/b/X.CLA"}).status, 0);
+  EXPECT_EQ(Tree(), typed_one_way);
+}
+
 TEST(PathFromDirectory, LeadsFromDirToTheSource) {
   InMemorySystem system;
   ScopedSystem scoped(system);
@@ -435,8 +448,8 @@ TEST_F(ExtractCommandTest, ASourceThatCannotBeReadLeavesTheEarlierTree) {
     std::string err;
   } cases[] = {
       {{"src", "src/none.cla", "src/gone.cla"},
+       "quillet extract: src/gone.cla: No such file or directory\n"  // in the order of the paths
        "quillet extract: src/none.cla: No such file or directory\n"
-       "quillet extract: src/gone.cla: No such file or directory\n"
        "quillet extract: 2 sources could not be read, so 'out' is as it was; make them readable, "
        "or leave them out of the PATHs\n"},
       {{"-r", "src"},
