@@ -352,6 +352,30 @@ class ExtractTest(unittest.TestCase):
                                         capture_output=True, check=False)
                 self.assertEqual(status.returncode, 0, status.stderr)
 
+    def test_dir_keeps_its_permissions_and_an_unwritable_parent_is_refused_first(self):
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        with open(os.path.join(app, "A.CLA"), "wb") as f:
+            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        os.chmod(out, 0o700)
+        os.chmod(os.path.join(out, "A.CLA"), 0o750)
+        done = run("extract", "--force", "-r", "-o", out, app)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.stat(out).st_mode & 0o7777, 0o700)
+        self.assertEqual(os.stat(os.path.join(out, "A.CLA")).st_mode & 0o7777, 0o750)
+        if os.geteuid() == 0:
+            return  # root writes in any directory
+        locked = self.at("locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o500)
+        try:
+            done = run("extract", "-r", "-o", os.path.join(locked, "out"), app)
+        finally:
+            os.chmod(locked, 0o700)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"cannot write beside", done.stderr)
+
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()
         for version in ("old", "new"):

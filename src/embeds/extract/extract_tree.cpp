@@ -425,6 +425,13 @@ bool ExtractTree::Begin() {
       if (!FindEarlierFiles()) return false;
     }
   }
+  if (existing_ != Existing::kNone && System().IsMountPoint(directory)) {
+    // The swap renames DIR, which a mount point refuses only once the tree is written.
+    error.Set(EBUSY, Quoted(directory) +
+                         " is a mount point, which the swap of the new tree cannot rename; give a "
+                         "directory below it");
+    return Fail(error);
+  }
   if (settings_.dry_run) return true;
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = parent + "." + base + ".new-" + std::to_string(n);
@@ -433,7 +440,15 @@ bool ExtractTree::Begin() {
       index_file_ = System().CreateNewFile(InNew(kIndexName), error);
       return index_file_ != nullptr || Fail(error);
     }
-    if (error.code != EEXIST) return Fail(error);
+    if (error.code != EEXIST) {
+      if (error.code == EACCES || error.code == EROFS || error.code == EPERM) {
+        error.file.clear();
+        error.message = "cannot write beside " + Quoted(directory) + " (" + error.message +
+                        "): the new tree is written in its parent and swapped in; give a DIR in "
+                        "a directory you can write";
+      }
+      return Fail(error);
+    }
   }
   return Fail(error);
 }
@@ -540,6 +555,17 @@ void ExtractTree::RecoverOldTree(const std::string& old_tree) {
                                 "that are not the extraction's"
                           : "removed " + Quoted(old_tree) +
                                 ", an earlier tree left by an interrupted run");
+}
+
+// DIR and its directories keep the permissions the user gave them (0700 stays 0700).
+void ExtractTree::KeepModes() {
+  ErrorState ignored;
+  if (const auto mode = System().DirectoryMode(settings_.directory))
+    System().SetDirectoryMode(new_tree_, *mode, ignored);
+  for (const std::string& relative : made_) {
+    if (const auto mode = System().DirectoryMode(InDirectory(relative)))
+      System().SetDirectoryMode(InNew(relative), *mode, ignored);
+  }
 }
 
 void ExtractTree::SyncParent() {
@@ -842,27 +868,29 @@ bool ExtractTree::FindUserEntries(const std::string& root, const std::set<std::s
   return true;
 }
 
-bool ExtractTree::Commit() {
+// No earlier extraction: the new tree takes the place of nothing, or of an empty DIR.
+bool ExtractTree::CommitWithoutEarlier() {
   ErrorState error;
   const std::string& directory = settings_.directory;
-  if (existing_ == Existing::kNone) {
-    if (!System().Rename(new_tree_, directory, error)) return Fail(error);
-    new_tree_.clear();
-    SyncParent();
-    return true;
-  }
   if (existing_ == Existing::kEmpty) {
+    KeepModes();
     if (!System().RemoveDirectory(directory, error)) return Fail(error);
-    if (!System().Rename(new_tree_, directory, error)) {
-      ErrorState ignored;
-      System().MakeDirectory(directory, ignored);
-      return Fail(error);
-    }
-    new_tree_.clear();
-    SyncParent();
-    return true;
   }
+  if (!System().Rename(new_tree_, directory, error)) {
+    ErrorState ignored;
+    if (existing_ == Existing::kEmpty) System().MakeDirectory(directory, ignored);
+    return Fail(error);
+  }
+  new_tree_.clear();
+  SyncParent();
+  return true;
+}
 
+bool ExtractTree::Commit() {
+  if (existing_ != Existing::kEarlier) return CommitWithoutEarlier();
+  ErrorState error;
+  const std::string& directory = settings_.directory;
+  KeepModes();
   std::map<std::string, std::string> again;
   if (!ReadEarlierIndex(again) || again != earlier_) {
     error.Set(EEXIST, "the index.json of " + Quoted(directory) +

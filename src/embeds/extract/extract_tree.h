@@ -160,8 +160,10 @@ class ExtractTree : public ScanEvents {
   void RecoverOldTree(const std::string& old_tree);
   // A rename in DIR's parent is kept through a power cut.
   void SyncParent();
+  void KeepModes();
   bool WriteIndex(bool all);
   bool Commit();
+  bool CommitWithoutEarlier();
   // Removes the files `listed` from the earlier tree and then its directories; false when
   // something is left (why in old_tree_error_).
   bool RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);

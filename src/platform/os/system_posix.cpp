@@ -200,6 +200,28 @@ class PosixSystem final : public SystemInterface {
     return true;
   }
 
+  std::optional<unsigned> DirectoryMode(std::string_view path) override {
+    struct stat st;
+    if (stat(std::string(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+  }
+
+  bool SetDirectoryMode(std::string_view path, unsigned mode, ErrorState& error) override {
+    const std::string p(path);
+    if (chmod(p.c_str(), static_cast<mode_t>(mode)) != 0) {
+      error.SetFromErrno(errno, p);
+      return false;
+    }
+    return true;
+  }
+
+  bool IsMountPoint(std::string_view path) override {
+    const std::string p(path);
+    struct stat here, above;
+    if (stat(p.c_str(), &here) != 0 || stat((p + "/..").c_str(), &above) != 0) return false;
+    return here.st_dev != above.st_dev || here.st_ino == above.st_ino;
+  }
+
   bool SyncVolume(std::string_view path, ErrorState& error) override {
     return SyncOpened(path, error, [](int fd) {
 #ifdef __linux__
