@@ -98,6 +98,15 @@ class ExtractTest(unittest.TestCase):
     def at(self, *names):
         return os.path.join(self.scratch, *names)
 
+    def extracted_app(self):
+        """A source of one block in app/, extracted to out/; their paths."""
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        with open(os.path.join(app, "A.CLA"), "wb") as f:
+            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        return app, out
+
     def test_hostile_names_give_the_checked_in_tree(self):
         done = run("extract", "--repeats", "-o", self.at("out"), "HOSTILE.CLA", cwd=TESTDATA)
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -290,11 +299,7 @@ class ExtractTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.scratch)), ["LINK.CLA", "app", "out"])
 
     def test_an_edited_file_is_not_overwritten_without_a_word(self):
-        app, out = self.at("app"), self.at("out")
-        os.mkdir(app)
-        with open(os.path.join(app, "A.CLA"), "wb") as f:
-            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
-        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        app, out = self.extracted_app()
         edited = os.path.join(out, "A.CLA", "P", "Init.clw")
         with open(edited, "wb") as f:
             f.write(b"  y\r\n")
@@ -353,11 +358,7 @@ class ExtractTest(unittest.TestCase):
                 self.assertEqual(status.returncode, 0, status.stderr)
 
     def test_dir_keeps_its_permissions_and_an_unwritable_parent_is_refused_first(self):
-        app, out = self.at("app"), self.at("out")
-        os.mkdir(app)
-        with open(os.path.join(app, "A.CLA"), "wb") as f:
-            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
-        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        app, out = self.extracted_app()
         os.chmod(out, 0o700)
         os.chmod(os.path.join(out, "A.CLA"), 0o750)
         done = run("extract", "--force", "-r", "-o", out, app)
