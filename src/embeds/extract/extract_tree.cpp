@@ -45,6 +45,20 @@ std::string Parent(std::string_view relative) {
 
 constexpr WholeFileLimit kExtractRead{kLargestExtractedFile, "extract"};
 
+// Code page 437 into UTF-8 with every byte below 80h kept as it is (NUL, ESC, 7Fh too): only
+// the upper half's letters change, one for one, so a file can be turned back into the bytes.
+const ByteTable& ReversibleUtf8() {
+  static const ByteTable table = [] {
+    ByteTable kept(ControlBytes::kLayoutKept);
+    for (int byte = 0; byte < 0x80; ++byte) {
+      const char c = static_cast<char>(byte);
+      kept.Replace(c, std::string_view(&c, 1));
+    }
+    return kept;
+  }();
+  return table;
+}
+
 // A test build ends the process as kill -9 would at the `n`th pass of the point named
 // "POINT:n" in QUILLET_EXTRACT_KILL_AT, so that a test stops a run where it means to.
 void TestKillPoint([[maybe_unused]] std::string_view point) {
@@ -816,7 +830,7 @@ void SourceCutter::CutBlocks(const std::vector<BlockRow>& rows, std::string_view
         lf += block[at];
       }
       converted.clear();
-      AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
+      ReversibleUtf8().Append(converted, lf);
       block = converted;
     }
     cut.blocks.push_back({paths[i], std::string(block),

@@ -333,6 +333,18 @@ TEST_F(ExtractCommandTest, TheTreeDoesNotHangOnTheOrderOfThePaths) {
   EXPECT_EQ(Tree(), typed_one_way);
 }
 
+// The UTF-8 files keep every byte below 80h as it stands, control bytes too, so that each can be
+// turned back into the source's bytes; the upper half becomes its letters.
+TEST_F(ExtractCommandTest, Utf8KeepsControlBytesAsTheyStand) {
+  system_.AddFile(
+      "/ctl.cla",
+      std::string("P  PROCEDURE\r\n  EMBED(~~~~C~~~~)\r\n  a\0b\x1b[1m\x7f\t\f\x81\xdb\r\n"
+                  "  ENDEMBED\r\n",
+                  62));
+  ASSERT_EQ(RunExtract({"--encoding=utf-8", "-o", "out", "ctl.cla"}).status, 0);
+  EXPECT_EQ(Tree().at("ctl.cla/P/C.clw"), std::string("  a\0b\x1b[1m\x7f\t\f\u00fc\u2588\n", 18));
+}
+
 TEST(PathFromDirectory, LeadsFromDirToTheSource) {
   InMemorySystem system;
   ScopedSystem scoped(system);
