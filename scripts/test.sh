@@ -18,6 +18,7 @@ cmake --build "$top/build/windows"
 cd "$top"
 ctest --preset debug "$@"
 # The end-to-end tests again on the optimised program, the one users run: a test that holds
-# only at the sanitizer build's speed fails here.
-ctest --preset release -L e2e "$@"
+# only at the sanitizer build's speed fails here; and the commands under a limit on memory,
+# which a sanitized program cannot run under.
+ctest --preset release -L 'e2e|memory' "$@"
 ctest --preset windows "$@"

@@ -7,6 +7,7 @@ Run with QUILLET_BINARY set to the program: python3 -m unittest -v test_batch_co
 
 import json
 import os
+import re
 import pty
 import shutil
 import subprocess
@@ -308,6 +309,139 @@ class RecursiveTest(unittest.TestCase):
         done = run("report", "-r", "--mask=*.prg", self.top)
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"no *.prg files in the directory or below it\n", done.stderr)
+
+
+    def test_what_matches_but_is_no_file_is_named_as_skipped(self):
+        os.symlink("nowhere.cla", os.path.join(self.top, "gone.CLA"))
+        os.mkfifo(os.path.join(self.top, "pipe.CLA"))
+        os.symlink("lost.cla", os.path.join(self.top, "sub", "lost.cla"))
+        os.symlink("nowhere", os.path.join(self.top, "gone.txt"))  # no match: not named
+        said = ["%s: a broken symbolic link; skipped" % os.path.join(self.top, "gone.CLA"),
+                "%s: a FIFO, not a source file; skipped" % os.path.join(self.top, "pipe.CLA"),
+                "%s: a broken symbolic link; skipped" % os.path.join(self.top, "sub", "lost.cla")]
+        out = os.path.join(self.top, "out")
+        cases = [
+            ("report", ["report", "-r", "-o", os.devnull, self.top], 1, 0),
+            ("list", ["list", "-r", self.top], 1, 0),
+            ("grep", ["grep", "-r", "EMBED", self.top], 1, 1),  # blocks without lines: no hit
+            ("diff", ["diff", "-r", self.top, self.top], 2, 0),
+            ("extract", ["extract", "-r", "-o", out, self.top], 1, 0),
+        ]
+        for command, args, sides, status in cases:
+            with self.subTest(command):
+                done = run(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual([line for line in lines if "skipped" in line],
+                                 ["quillet %s: %s" % (command, text) for text in said] * sides)
+                if command == "extract":
+                    shutil.rmtree(out)
+
+    def test_a_fifo_named_as_a_source_is_said_to_be_one_and_skipped(self):
+        fifo = os.path.join(self.top, "pipe.CLA")
+        os.mkfifo(fifo)
+        orders = os.path.join(TOP, "examples", "ORDERS.CLA")
+        cases = [
+            ("report", ["report", "-o", os.devnull, fifo, orders], 1),
+            ("list", ["list", fifo, orders], 1),
+            ("grep", ["grep", "Cus", fifo, orders], 2),
+            ("diff", ["diff", fifo, orders], 2),
+            ("extract", ["extract", "-o", os.path.join(self.top, "out"), fifo, orders], 1),
+        ]
+        for command, args, status in cases:
+            with self.subTest(command):
+                done = run(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn("quillet %s: %s: a FIFO, not a source file; skipped\n"
+                              % (command, fifo), done.stderr.decode())
+        # A broken link named is a source that cannot be read, said as the system says it.
+        done = run("report", "-o", os.devnull, os.path.join(self.top, "nowhere.CLA"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"No such file or directory", done.stderr)
+
+    def test_an_output_that_is_an_input_is_refused_as_such(self):
+        source = os.path.join(self.top, "a.cla")
+        for command in (["report", "-o", source], ["list", "-o", source],
+                        ["grep", "--output=" + source, "N"]):
+            with self.subTest(command[0]):
+                done = run(*command, self.top)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.decode(), "quillet %s: '%s' is also an input file; "
+                                 "it cannot be the output too\n" % (command[0], source))
+
+
+class EscapingTest(unittest.TestCase):
+    """A source named with a quote and backslashes, holding a block named with backslashes, read
+    back from each format as it was written: no attribute broken out of, no field split."""
+
+    NAME = 'q"C:\\tmp\\new" onmouseover="x.CLA'
+    BLOCK = "C:\\tmp\\new"
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="quillet-escaping-")
+        for side in ("old", "new"):
+            os.mkdir(os.path.join(self.top, side))
+            with open(os.path.join(self.top, side, self.NAME), "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~%s~~~~)\r\n  x = %s\r\n  ENDEMBED\r\n"
+                        % (self.BLOCK.encode(), side.encode()))
+        self.source = os.path.join(self.top, "new", self.NAME)
+
+    def tearDown(self):
+        shutil.rmtree(self.top)
+
+    def page(self, *args):
+        """The HTML page's attributes and texts, as a browser's parser reads them."""
+        import html.parser
+
+        class Page(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__()
+                self.attributes, self.texts = [], []
+
+            def handle_starttag(self, tag, attrs):
+                self.attributes.extend(attrs)
+
+            def handle_data(self, data):
+                self.texts.append(data)
+
+        done = run(*args)
+        self.assertIn(done.returncode, (0, 1), done.stderr)
+        page = Page()
+        page.feed(done.stdout.decode())
+        return page
+
+    def test_html_pages(self):
+        report = self.page("report", "--format=html", self.source)
+        self.assertIn(("title", self.source), report.attributes)
+        self.assertNotIn("onmouseover", [name for name, _ in report.attributes])
+        self.assertIn(self.BLOCK, "".join(report.texts))
+        diff = self.page("diff", "--format=html", os.path.join(self.top, "old", self.NAME),
+                         self.source)
+        self.assertNotIn("onmouseover", [name for name, _ in diff.attributes])
+        self.assertIn(self.source, "".join(diff.texts))
+
+    def test_tsv_rows(self):
+        done = run("list", "--format=tsv", self.source)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = done.stdout.decode().splitlines()
+        self.assertEqual(len(rows), 2)
+
+        def unescaped(field):
+            return re.sub(r"\\(.)", lambda m: {"t": "\t", "n": "\n", "r": "\r"}.get(
+                m.group(1), m.group(1)), field)
+
+        fields = [unescaped(field) for field in rows[1].split("\t")]
+        self.assertEqual((fields[0], fields[5]), (self.source, self.BLOCK))
+
+    def test_json_lines(self):
+        done = run("list", "--format=json", self.source)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        row = json.loads(done.stdout)
+        self.assertEqual((row["file"], row["name"]), (self.source, self.BLOCK))
+        done = run("grep", "--format=json", "x =", self.source)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        files = {json.loads(line).get("file") for line in done.stdout.decode().splitlines()}
+        self.assertIn(self.source, files)
 
 
 class CommandLineTest(unittest.TestCase):

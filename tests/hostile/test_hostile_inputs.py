@@ -137,7 +137,7 @@ class HostileInputTest(unittest.TestCase):
         os.mkfifo(os.path.join(self.dir, "X.CLA"))
         os.symlink("LOOP.CLA", os.path.join(self.dir, "LOOP.CLA"))
         cases = [
-            ("X.CLA", b"Error 22: Invalid argument", b"Invalid argument"),
+            ("X.CLA", b"Error 22: Invalid argument", b"a FIFO, not a source file; skipped"),
             ("LOOP.CLA", b"Error 40: Too many levels of symbolic links",
              b"Too many levels of symbolic links"),
             ("gone.cla", b"Error 2: No such file or directory", b"No such file or directory"),
@@ -167,14 +167,17 @@ class HostileInputTest(unittest.TestCase):
 
     def test_what_a_directory_holds(self):
         """Only regular *.cla files of a directory are reported; a directory, a FIFO or a
-        link loop named like one never stops or hangs the run."""
+        link loop named like one never stops or hangs the run, and what is skipped is named."""
         self.write("d/A.CLA", SAMPLE)
         os.mkdir(os.path.join(self.dir, "d", "X.CLA"))
         os.mkfifo(os.path.join(self.dir, "d", "F.CLA"))
         os.symlink("L.CLA", os.path.join(self.dir, "d", "L.CLA"))
         os.symlink(".", os.path.join(self.dir, "d", "SELF.CLA"))
         done = self.run_report("d")
-        lines = self.assertReport(done, 0, contains=[b"     File Name: d/A.CLA", b"Line one"])
+        lines = self.assertReport(done, 0, contains=[b"     File Name: d/A.CLA", b"Line one"],
+                                  stderr=b"quillet report: d/F.CLA: a FIFO, not a source file; "
+                                  b"skipped\nquillet report: d/L.CLA: a broken symbolic link; "
+                                  b"skipped\n")
         names = [line for line in lines if line.startswith(b"     File Name:")]
         self.assertEqual(names, [b"     File Name: d/A.CLA"])
 

@@ -1,5 +1,6 @@
 #include "platform/base/ordered_jobs.h"
 
+#include <new>
 #include <system_error>
 
 namespace quillet {
@@ -13,12 +14,13 @@ WorkerThreads::~WorkerThreads() {
 }
 
 std::size_t WorkerThreads::Start(std::size_t count, const std::function<void()>& work) {
-  threads_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     try {
       threads_.push_back(starter_(work));
     } catch (const std::system_error&) {
       break;  // the system has no more threads to give: those started do the work
+    } catch (const std::bad_alloc&) {
+      break;  // nor memory for another: the same
     }
   }
   return threads_.size();

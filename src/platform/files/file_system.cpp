@@ -82,7 +82,8 @@ bool DirectoryScan::First(std::string_view pattern, std::uint8_t attributes, Err
   if (!System().ListDirectory(directory, wanted, found_, error)) return false;
   const bool directories = (attributes & DirectoryEntry::kDirectoryAttribute) != 0;
   std::erase_if(found_, [directories](const DirectoryItem& item) {
-    return item.kind == FileKind::kOther || (item.kind == FileKind::kDirectory && !directories);
+    if (item.kind == FileKind::kDirectory) return !directories;
+    return item.kind != FileKind::kRegular;
   });
   directory_read_ = true;
   if (found_.empty()) {
@@ -103,6 +104,12 @@ bool DirectoryScan::Next(DirectoryEntry& entry) {
 
 namespace {
 
+std::string SkippedReason(FileKind kind) {
+  if (kind == FileKind::kFifo) return "a FIFO, not a source file";
+  if (kind == FileKind::kBrokenLink) return "a broken symbolic link";
+  return "not a regular file";
+}
+
 void WalkDirectory(const std::string& path, std::string_view mask, bool recursive,
                    SourceFiles& found) {
   std::vector<DirectoryItem> items;
@@ -114,12 +121,17 @@ void WalkDirectory(const std::string& path, std::string_view mask, bool recursiv
   }
   std::vector<std::string> files;
   std::vector<std::string> directories;
+  std::vector<DirectoryItem> skipped;
   for (DirectoryItem& item : items) {
     if (item.kind == FileKind::kDirectory) {
       // A link to a directory is not followed: no walk can come round to where it was.
       if (recursive && !item.link) directories.push_back(std::move(item.name));
-    } else if (item.kind == FileKind::kRegular && MatchesMask(item.name, mask)) {
-      files.push_back(std::move(item.name));
+    } else if (MatchesMask(item.name, mask)) {
+      if (item.kind == FileKind::kRegular) {
+        files.push_back(std::move(item.name));
+      } else {
+        skipped.push_back(std::move(item));
+      }
     }
   }
   items.clear();
@@ -127,6 +139,11 @@ void WalkDirectory(const std::string& path, std::string_view mask, bool recursiv
       !path.empty() && IsPathSeparator(path.back()) ? path : path + kPathSeparator;
   std::sort(files.begin(), files.end());
   for (const std::string& name : files) found.files.push_back(prefix + name);
+  std::sort(skipped.begin(), skipped.end(),
+            [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
+  for (const DirectoryItem& item : skipped) {
+    found.skipped.push_back({0, SkippedReason(item.kind), prefix + item.name});
+  }
   std::sort(directories.begin(), directories.end());
   for (const std::string& name : directories) {
     WalkDirectory(prefix + name, mask, recursive, found);

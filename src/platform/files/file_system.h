@@ -75,12 +75,16 @@ class DirectoryScan {
 struct SourceFiles {
   std::vector<std::string> files;
   std::vector<ErrorState> unreadable;  // each directory that could not be read (file = its path)
+  // Each name that matched but is no file to read: a FIFO, a device, a broken link (file = its
+  // path, message = what it is). No source, so no trouble.
+  std::vector<ErrorState> skipped;
 };
 
 // The regular files of directory `path` whose names match `mask` (a link counts as what it
-// points to), in byte order; with `recursive` then each subdirectory's, in byte order, the
-// same way. Hidden entries are left out and links to directories are not followed, so a walk
-// always ends. Names are `path` joined to the names found with the separator.
+// points to), in byte order, and the other names that match, skipped; with `recursive` then each
+// subdirectory's, in byte order, the same way. Hidden entries are left out and links to directories
+// are not followed, so a walk always ends. Names are `path` joined to the names found with the
+// separator.
 SourceFiles FindSourceFiles(std::string_view path, std::string_view mask, bool recursive);
 
 }  // namespace quillet

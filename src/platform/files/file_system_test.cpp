@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/os/in_memory_system.h"
 #include "platform/testing/test_files.h"
@@ -113,6 +119,32 @@ TEST(FindSourceFiles, FilesInByteOrderThenEachSubdirectory) {
             (std::vector<std::string>{"/app/notes.txt"}));
   EXPECT_EQ(FindSourceFiles("/nowhere", "*.cla", true).unreadable.at(0).code, 2);
 }
+
+#ifndef _WIN32
+// The dialog's listing keeps them out; a walk names each for what it is.
+TEST_F(DirectoryScanTest, AWalkSkipsWhatMatchesButIsNoFileNamingEach) {
+  ASSERT_EQ(mkfifo((root_ / "pipe.cla").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop.cla", root_ / "loop.cla");
+  std::filesystem::create_symlink(root_ / "nowhere", root_ / "Sub" / "gone.cla");
+  std::filesystem::create_symlink(root_ / "nowhere", root_ / "gone.txt");  // no match
+  EXPECT_EQ(Scan("*.cla", kNormalFiles), (std::vector<std::string>{"A.CLA", "b.cla", "link.cla"}));
+
+  const SourceFiles found = FindSourceFiles(root_.string(), "*.cla", true);
+  EXPECT_EQ(found.files.size(), 3u);
+  EXPECT_TRUE(found.unreadable.empty());
+  std::vector<std::pair<std::string, std::string>> skipped;
+  for (const ErrorState& s : found.skipped) {
+    skipped.emplace_back(std::filesystem::path(s.file).lexically_relative(root_).string(),
+                         s.message);
+  }
+  EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
+                         {"dangling.cla", "a broken symbolic link"},
+                         {"loop.cla", "a broken symbolic link"},
+                         {"pipe.cla", "a FIFO, not a source file"},
+                         {"Sub/gone.cla", "a broken symbolic link"},
+                     }));
+}
+#endif
 
 TEST(FileSystem, ChangeDirectoryFailureSetsErrnoAndMessage) {
   ErrorState error;

@@ -32,6 +32,11 @@ sigset_t TerminationSignals();
 // terminal back if a back end still holds it. Call it after the program's own clean-ups.
 [[noreturn]] void EndWithSignal(int signal);
 
+// Makes a write past the limit on a file's size (ulimit -f) fail with EFBIG, to be said as
+// any failed write is, rather than end the program without a word. An inherited disposition
+// other than the default is kept.
+void FailWritesPastTheFileSizeLimit();
+
 // Puts the terminal back now if a back end holds it, e.g. before a fatal message is printed.
 // The back end draws nothing more afterwards.
 void RestoreTerminal();

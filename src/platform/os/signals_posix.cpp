@@ -111,6 +111,13 @@ sigset_t TerminationSignals() {
   return set;
 }
 
+void FailWritesPastTheFileSizeLimit() {
+  struct sigaction previous {};
+  if (sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
 void RestoreTerminal() {
   RestoreGuardedTerminal();
 }

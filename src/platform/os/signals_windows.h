@@ -17,6 +17,9 @@ int TakeTerminationSignal();
 // An event (a HANDLE) set while a signal is noted, for waits that must wake on it.
 void* TerminationEvent();
 
+// Windows has no limit on a file's size to signal: nothing to do.
+inline void FailWritesPastTheFileSizeLimit() {}
+
 // Registers how to put the console back on every way out; null forgets it.
 void GuardConsole(void (*restore)());
 // Puts the console back now if a back end holds it.

@@ -29,7 +29,9 @@ namespace quillet {
 enum class FileKind : std::uint8_t {
   kRegular,
   kDirectory,
-  kOther,  // a FIFO, device or socket
+  kOther,       // a device or socket
+  kFifo,        // a FIFO
+  kBrokenLink,  // in a listing: a symbolic link that leads nowhere, or round in a loop
 };
 
 struct DirectoryItem {

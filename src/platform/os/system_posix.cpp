@@ -78,6 +78,7 @@ class PosixWritableFile final : public WritableFile {
 FileKind KindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::kRegular;
   if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
   return FileKind::kOther;
 }
 
@@ -258,11 +259,19 @@ class PosixSystem final : public SystemInterface {
       if (entry == "." || entry == "..") continue;
       if (wanted && !wanted(entry)) continue;  // only wanted names cost a look at the inode
       struct stat st;
-      if (fstatat(dir_fd, d->d_name, &st, 0) != 0) continue;  // dangling link, loop, vanished
-      DirectoryItem& item = items.emplace_back();             // the name copied once
+      struct stat own;
+      if (fstatat(dir_fd, d->d_name, &st, 0) != 0) {
+        // A link that leads nowhere is listed as such, so that a walk can name it; a name
+        // that vanished is left out.
+        if (fstatat(dir_fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(own.st_mode)) {
+          continue;
+        }
+        items.push_back({std::string(entry), FileKind::kBrokenLink, true});
+        continue;
+      }
+      DirectoryItem& item = items.emplace_back();  // the name copied once
       item.name.assign(entry);
       item.kind = KindOfMode(st.st_mode);
-      struct stat own;
       item.link =
           d->d_type == DT_LNK ||
           (d->d_type == DT_UNKNOWN && fstatat(dir_fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -15,10 +15,22 @@ ReplacingFileSink::~ReplacingFileSink() {
 }
 
 bool ReplacingFileSink::Open(ErrorState& error) {
-  const int fd = system::OpenReplacement(path_, target_, temporary_, error);
+  const int fd = system::OpenReplacement(path_, target_, temporary_, failure_, error);
   if (fd < 0) return false;
   file_ = MakeDescriptorSink(fd, path_);
   return file_->Open(error);
+}
+
+std::string ReplacingFileSink::OpenFailureLead(const std::string& shown) const {
+  switch (failure_) {
+    case system::OpenFailure::kWrite:
+      return "cannot write " + shown;
+    case system::OpenFailure::kTemporary:
+      return "cannot create a temporary file beside " + shown;
+    case system::OpenFailure::kCreate:
+      break;
+  }
+  return "cannot create " + shown;
 }
 
 bool ReplacingFileSink::Write(std::string_view bytes, ErrorState& error) {

@@ -7,12 +7,20 @@
 
 namespace quillet::replacing_file_system {
 
+// What could not be done when an output could not be opened.
+enum class OpenFailure {
+  kCreate,     // the file, or the temporary file of one not there yet, could not be created
+  kWrite,      // the file there may not be written, or not replaced as it is
+  kTemporary,  // the file may be written, but no temporary file can be made beside it
+};
+
 // Opens what replaces `path`: a temporary file beside `target` (the end of path's symbolic
-// links), guarded against termination signals, or `path` itself, emptied, when what is there
-// is not a regular file (`temporary` is then empty). The descriptor, or -1 with `error` set
-// (naming `path`).
+// links), guarded against the signals that end the program, or, with `temporary` empty, what
+// is there written directly: a copy of the process's own descriptor that `path` names
+// (/dev/stdout, /dev/fd/N), as it was opened, or a device or FIFO. The descriptor, or -1 with
+// `failure` and `error` set (naming `path`).
 int OpenReplacement(const std::string& path, std::string& target, std::string& temporary,
-                    ErrorState& error);
+                    OpenFailure& failure, ErrorState& error);
 // Moves `temporary` over `target` and stops guarding it; false with `error` set (naming
 // `path`) when it cannot.
 bool PutInPlace(const std::string& path, const std::string& temporary, const std::string& target,

@@ -48,8 +48,9 @@ bool IsSystemName(const std::string& path) {
 }  // namespace
 
 int OpenReplacement(const std::string& path, std::string& target, std::string& temporary,
-                    ErrorState& error) {
+                    OpenFailure& failure, ErrorState& error) {
   target = path;
+  failure = OpenFailure::kCreate;
   temporary.clear();
   // A report sent to a device by a name that looks like a file's is lost; NUL alone stays the
   // null device, the one such name a script writes on purpose.
@@ -66,6 +67,13 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
     return CreateOutputFile(path, error);
   }
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // A file its owner protected is refused, as the shell's '>' refuses it.
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    failure = OpenFailure::kWrite;
+    error.SetFromErrno(EACCES, path);
+    return -1;
+  }
   const std::string directory =
       separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
   const std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
@@ -81,6 +89,7 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      if (exists) failure = OpenFailure::kTemporary;
       SetFromWindowsError(error, code, path);
       return -1;
     }

@@ -182,7 +182,12 @@ PagedReport::PagedReport(ReportLayout layout) : layout_(std::move(layout)) {
 }
 
 PagedReport::~PagedReport() {
-  if (IsOpen()) Close();
+  // Reached while a throw (memory run out) ends the run, a failing write must not throw again:
+  // that would end the program before anything is cleaned up.
+  try {
+    if (IsOpen()) Close();
+  } catch (...) {
+  }
 }
 
 bool PagedReport::Open(OutputSink& output) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -122,6 +123,30 @@ TEST(PagedReport, SingleFieldLinesFollowThePageRules) {
   EXPECT_EQ(writer.LineNo(), 2);
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(sink.bytes, "H\r\n 1\r\n 2\r\n 3\r\nH\r\n 4\r\n 5\r\n 6\r\nH\r\n 7\r\n\r\n\r\n");
+}
+
+// A report left open by memory that ran out is dropped as the throw goes on: its last write
+// fails again without ending the program.
+TEST(PagedReport, AReportLeftOpenByAThrowIsDroppedQuietly) {
+  class NoMemorySink : public MemorySink {
+   public:
+    bool Write(std::string_view, ErrorState&) override { throw std::bad_alloc(); }
+  };
+  ReportLayout layout;
+  layout.width = 10;
+  layout.page_length = 4;
+  layout.sections = {{1, {ConstantField(1, 1, "line")}}};
+  NoMemorySink sink;
+  bool caught = false;
+  try {
+    PagedReport writer(layout);
+    ASSERT_TRUE(writer.Open(sink));
+    ASSERT_TRUE(writer.Print(1));  // held in the buffer
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    caught = true;
+  }
+  EXPECT_TRUE(caught);
 }
 
 TEST(PagedReport, PrintTextPutsTheGivenTextWhereTheFieldWouldAndKeepsThePageRules) {

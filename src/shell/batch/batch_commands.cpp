@@ -3,12 +3,14 @@
 #include <exception>
 #include <new>
 
+#include "platform/os/signals.h"
 #include "shell/batch/batch_options.h"
 #include "shell/batch/command_messages.h"
 
 namespace quillet {
 
 int RunBatchCommand(const BatchCommand& command, const std::vector<std::string>& args) {
+  FailWritesPastTheFileSizeLimit();
   try {
     return command.run(args);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "shell/batch/command_messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/base/path_names.h"
@@ -31,6 +32,21 @@ std::string ShownOutput(const std::string& output) {
   return output == "-" ? std::string("standard output") : QuotedName(output, true);
 }
 
+std::string SourceOpenError(const std::string& path, const std::string& message) {
+  // The system refuses a FIFO (it could block for ever) as an invalid argument.
+  if (message == ErrnoMessage(EINVAL) && System().KindOf(path) == FileKind::kFifo) {
+    return "a FIFO, not a source file; skipped";
+  }
+  return message;
+}
+
+void SaySkipped(std::string_view command, const SourceFiles& found) {
+  for (const ErrorState& skipped : found.skipped) {
+    SayFor(command,
+           QuotedName(UnmixedSeparators(skipped.file)) + ": " + skipped.message + "; skipped");
+  }
+}
+
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
                 bool recursive, std::vector<std::string>& files, long* unreadable) {
   if (!IsDirectory(path)) {
@@ -38,6 +54,7 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
     return true;
   }
   const SourceFiles found = FindSourceFiles(path, mask, recursive);
+  SaySkipped(command, found);
   for (const ErrorState& error : found.unreadable) {
     SayFor(command, QuotedName(error.file) + ": " + error.message);
   }

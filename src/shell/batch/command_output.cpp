@@ -1,5 +1,7 @@
 #include "shell/batch/command_output.h"
 
+#include <new>
+
 #include "platform/files/file_system.h"
 #include "platform/os/program_start.h"
 #include "shell/batch/command_messages.h"
@@ -16,6 +18,12 @@ CommandOutput::CommandOutput(std::string_view command, const std::string& output
     file_ = file.get();
     sink_ = std::move(file);
   }
+}
+
+std::string CommandOutput::OpenFailure(const ErrorState& error) const {
+  const std::string shown = ShownOutput(output_);
+  return (file_ != nullptr ? file_->OpenFailureLead(shown) : "cannot create " + shown) + ": " +
+         error.message;
 }
 
 int CommandOutput::Finish(int status, bool keep_old) {
@@ -38,20 +46,25 @@ bool OutputIsAnInput(std::string_view command, const std::string& output,
     if (input.empty()) continue;
     const bool same = output == "-" ? StandardOutputIsFile(input) : SameFile(input, output);
     if (same) {
-      SayFor(command, (output == "-" ? std::string("standard output") : QuotedName(output, true)) +
-                          " is also an input file; it would be emptied before it is read");
+      // Standard output was opened by the shell, emptied perhaps; FILE is not touched.
+      SayFor(command, output == "-" ? "standard output is also an input file; it would be "
+                                      "emptied before it is read"
+                                    : QuotedName(output, true) +
+                                          " is also an input file; it cannot be the output too");
       return true;
     }
   }
   return false;
 }
 
-int RunToOutput(CommandOutput& destination, OutputRun& run) {
+namespace {
+
+int OpenRunAndClose(CommandOutput& destination, OutputRun& run) {
   const std::string_view command = destination.Command();
   const std::string& output = destination.Name();
   ErrorState error;
   if (!run.Open(destination.Sink(), error)) {
-    SayFor(command, "cannot create " + ShownOutput(output) + ": " + error.message);
+    SayFor(command, destination.OpenFailure(error));
     return 2;
   }
   const int status = run.Run();
@@ -61,6 +74,18 @@ int RunToOutput(CommandOutput& destination, OutputRun& run) {
   }
   run.Done();
   return destination.Finish(status, run.ReadNothing());
+}
+
+}  // namespace
+
+int RunToOutput(CommandOutput& destination, OutputRun& run) {
+  try {
+    return OpenRunAndClose(destination, run);
+  } catch (const std::bad_alloc&) {
+    // What the run held is freed by now: there is room to say so.
+    SayFor(destination.Command(), "not enough memory to " + std::string(run.Work()));
+  }
+  return destination.Finish(2);
 }
 
 bool HeldOutput::Open(OutputSink& sink, ErrorState& error) {

@@ -22,6 +22,8 @@ class CommandOutput {
   std::string_view Command() const { return command_; }
   // As given: "-" or the file's name.
   const std::string& Name() const { return output_; }
+  // What to say when the output could not be opened with `error`.
+  std::string OpenFailure(const ErrorState& error) const;
   // Ends the run with `status`: a file is put in place for 0 and 1, unless `keep_old` (nothing
   // was read, which the command has said), and is otherwise left as it was. Returns the command's
   // status: 2 when the file could not be put in place, said on standard error.
@@ -53,11 +55,14 @@ class OutputRun {
   virtual void Done() {}
   // Whether nothing was read, which leaves the FILE that was there (the command has said why).
   virtual bool ReadNothing() const { return false; }
+  // What the run does, for "not enough memory to ...": "make the report", say.
+  virtual std::string_view Work() const { return "write the output"; }
 };
 
 // Opens `destination` for `run` (made after it, so that it ends first), runs it, closes the
 // output and puts a FILE in place, saying on standard error what could not be created or
-// written. Returns the run's status, or 2 when the output failed.
+// written. Returns the run's status, or 2 when the output failed or memory ran out (said as
+// "not enough memory to" the run's work; FILE is then left as it was).
 int RunToOutput(CommandOutput& destination, OutputRun& run);
 
 // An output written in pieces of some size: one write per row or per file would cost more

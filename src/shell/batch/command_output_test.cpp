@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "platform/testing/memory_sink.h"
@@ -95,6 +97,53 @@ TEST(RunToOutput, OpensRunsClosesAndPutsTheFileInPlaceOnlyWhenAllWentWell) {
     if (const std::size_t at = error.find("OUT"); at != std::string::npos)
       error.replace(at, 3, out);
     EXPECT_EQ(err, error.empty() ? "" : "quillet test: " + error + "\n");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Memory that runs out at any step leaves FILE as it was and no temporary file, and is said.
+TEST(RunToOutput, MemoryThatRunsOutLeavesTheFileAsItWas) {
+  enum class Step { kOpen, kRun, kClose };
+  class RunOutOfMemory : public ScriptedRun {
+   public:
+    explicit RunOutOfMemory(Step step) : step_(step) {}
+    bool Open(OutputSink& sink, ErrorState& error) override {
+      const bool opened = ScriptedRun::Open(sink, error);
+      if (step_ == Step::kOpen) throw std::bad_alloc();
+      return opened;
+    }
+    int Run() override {
+      ScriptedRun::Run();
+      if (step_ == Step::kRun) throw std::bad_alloc();
+      return 0;
+    }
+    bool Close(ErrorState& error) override {
+      if (step_ == Step::kClose) throw std::bad_alloc();
+      return ScriptedRun::Close(error);
+    }
+    std::string_view Work() const override { return "test the output"; }
+
+   private:
+    Step step_;
+  };
+  const std::filesystem::path dir = MakeScratchDirectory("quillet-command-output-");
+  const std::string out = (dir / "out.txt").string();
+  for (const Step step : {Step::kOpen, Step::kRun, Step::kClose}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    std::ofstream(out, std::ios::binary) << "old\n";
+    RunOutOfMemory run(step);
+    testing::internal::CaptureStderr();
+    int status = 0;
+    {
+      CommandOutput destination("test", out);
+      status = RunToOutput(destination, run);
+    }
+    std::fflush(stderr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quillet test: not enough memory to test the output\n");
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(ReadWholeFile(out), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   }
   std::filesystem::remove_all(dir);
 }

@@ -126,6 +126,7 @@ struct PathPair {
 bool DirectoryFiles(const DiffOptions& options, const std::string& directory,
                     std::vector<std::string>& files, std::vector<std::string>& relative) {
   const SourceFiles found = FindSourceFiles(directory, options.mask, options.recursive);
+  SaySkipped("diff", found);
   for (const ErrorState& error : found.unreadable) {
     Say(QuotedName(UnmixedSeparators(error.file)) + ": " + error.message);
   }
@@ -249,6 +250,7 @@ class DiffRun : public OutputRun {
     return totals_.Differs() ? kDifferent : kNoDifference;
   }
 
+  std::string_view Work() const override { return "compare the files"; }
   bool Close(ErrorState& error) override {
     // Nothing compared: no totals to give, only the trouble said.
     if (compared_ == 0 && trouble_) return true;
@@ -266,7 +268,7 @@ class DiffRun : public OutputRun {
     for (const FileBlocks* side : {&pair.old_file, &pair.new_file}) {
       if (!side->error.Failed()) continue;
       progress_line.Clear();
-      Say(QuotedName(side->path) + ": " + side->error.message);
+      Say(QuotedName(side->path) + ": " + SourceOpenError(side->path, side->error.message));
       readable = false;
     }
     if (!readable) {

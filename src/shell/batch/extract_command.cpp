@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -243,7 +244,7 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
           FileCut file;
           file.scanned = cutting->run.ReportFile(sources[i].path);
           if (file.scanned == ScanResult::kOpenFailed) {
-            file.open_error = cutting->run.OpenError().message;
+            file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
           }
           file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
           return file;
@@ -334,7 +335,14 @@ int RunExtractCommand(const std::vector<std::string>& args) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
-  ScanInto(tree, options, sources, status, unread);
+  try {
+    ScanInto(tree, options, sources, status, unread);
+  } catch (const std::bad_alloc&) {
+    tree.Abandon();
+    Say("not enough memory to extract the blocks; " + QuotedName(settings.directory, true) +
+        " is as it was");
+    return kTrouble;
+  }
   if (unread > 0) {
     tree.Abandon();
     if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);

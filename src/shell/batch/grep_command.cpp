@@ -344,12 +344,13 @@ class GrepRun : public OutputRun {
   }
 
   bool Close(ErrorState& error) override { return options_.quiet || output_.Close(error); }
+  std::string_view Work() const override { return "search the files"; }
 
  private:
   // Takes the search of one file; whether to go on.
   bool Searched(FileSearch& file) {
     if (!file.opened) {
-      Say(QuotedName(file.path) + ": " + file.open_error);
+      Say(QuotedName(file.path) + ": " + SourceOpenError(file.path, file.open_error));
       trouble_ = true;
       return true;
     }

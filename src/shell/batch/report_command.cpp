@@ -271,7 +271,8 @@ RunStatus RunFiles(Command command, EmbedReportRun& run, ReportState& state, int
       run.RunQueue(state.TaggedFiles, [&](long position, long count, ScanResult scanned) {
         if (scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
-          Say(command, QuotedName(state.Scan.SourceName) + ": " + run.OpenError().message);
+          Say(command, QuotedName(state.Scan.SourceName) + ": " +
+                           SourceOpenError(state.Scan.SourceName, run.OpenError().message));
           status = kSomeUnread;
         } else {
           ++read;
@@ -342,6 +343,7 @@ class ReportRun : public OutputRun {
 
   void Done() override { notes_.Say(); }
   bool ReadNothing() const override { return read_ == 0; }
+  std::string_view Work() const override { return "make the report"; }
 
  private:
   const ReportOptions& options_;
@@ -391,6 +393,7 @@ class ListRun : public OutputRun {
 
   bool Close(ErrorState& error) override { return output_.Close(error); }
   bool ReadNothing() const override { return read_ == 0; }
+  std::string_view Work() const override { return "list the blocks"; }
 
  private:
   const BatchOptions& options_;
