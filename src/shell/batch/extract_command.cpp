@@ -18,6 +18,7 @@
 #include "platform/base/tagged_files.h"
 #include "platform/files/text_file.h"
 #include "platform/os/signals.h"
+#include "platform/os/system.h"
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
 #include "shell/batch/batch_options.h"
@@ -224,6 +225,7 @@ struct CuttingRun {
 struct FileCut {
   ScanResult scanned = ScanResult::kFileDone;
   std::string open_error;
+  bool fifo = false;  // named as a source: said, and skipped
   SourceCut cut;
 };
 
@@ -245,6 +247,8 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
           file.scanned = cutting->run.ReportFile(sources[i].path);
           if (file.scanned == ScanResult::kOpenFailed) {
             file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
+            // A FIFO never had blocks in the tree: skipping it drops none.
+            file.fifo = System().KindOf(sources[i].path) == FileKind::kFifo;
           }
           file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
           return file;
@@ -254,7 +258,11 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
         if (file.scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
           Say(QuotedName(sources[i].path) + ": " + file.open_error);
-          ++unread;
+          if (file.fifo) {
+            status = kSomeUnread;
+          } else {
+            ++unread;
+          }
         }
         if (unread > 0) return true;  // every source unread is still named
         tree.Write(file.cut);
