@@ -6,13 +6,13 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libpcre2-dev)
 # The tests and benchmarks (grep and ripgrep beside quillet grep), vim for the quickfix test,
-# Universal Ctags for the check of function lengths,
-# the format check, the tmux and browser tests, and the package test
-# (cpack's dependency list needs dpkg-shlibdeps and file; lintian judges the package). The
-# Windows build: MinGW-w64, GoogleTest's sources built for it, and Wine to run its tests.
+# Universal Ctags for the check of function lengths, the format check, the tmux and browser
+# tests, groff for the manual page's test, and the package test (cpack's dependency list
+# needs dpkg-shlibdeps and file; lintian judges the package). The Windows build: MinGW-w64,
+# GoogleTest's sources built for it, and Wine to run its tests.
 if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux python3 chromium clang-format
-    dpkg-dev file lintian man-db grep ripgrep vim universal-ctags
+    dpkg-dev file lintian man-db groff-base grep ripgrep vim universal-ctags
     g++-mingw-w64-x86-64-posix googletest wine64 wine)
 fi
 # The grep benchmark (bench/grep_bench.sh) times grep and ripgrep beside quillet grep.
