@@ -635,6 +635,11 @@ class Viewer {
       } else if (not_ready.code == ENOENT) {
         // A port is opened, never created: the device or the file must be there.
         Message(first, "Its device or file does not exist:", MessageTail(not_ready.file));
+      } else if (PrintDevice.Clip().starts_with("COM")) {
+        // A serial port has no printer status to tell of: its device and the system's reason
+        // are what there is to correct.
+        Message(first, MessageTail(not_ready.file + ": " + not_ready.message),
+                "Be sure it is attached and try again.");
       } else {
         Message(first, "Be sure the Printer is online and attached to",
                 "the specified device and try again.");

@@ -618,6 +618,13 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
        1,
        {std::string(14, ' ') + "LPT2 is not ready.",
         "Be sure the Printer is online and attached to", "the specified device and try again."}},
+      // A serial port is named by its device, with the reason.
+      {"QUILLET_COM2",
+       printers_.string(),
+       5,
+       {std::string(14, ' ') + "COM2 is not ready.",
+        MessageTail(printers_.string() + ": Is a directory"),
+        "Be sure it is attached and try again."}},
       // LPT1 stands for the default printer, and there is no lp to take it.
       {"QUILLET_PRINTER",
        "",
