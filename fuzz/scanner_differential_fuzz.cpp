@@ -13,6 +13,7 @@
 //   bit 5     the run is stopped after (next byte) embed lines
 //   bit 6     the spinner's interval is (next byte) as a signed number
 //   bit 7     blocks whose names repeat in their file are reported too
+// Whichever bit 7 is, the blocks must stand where they stand with it the other way.
 // The generator takes a byte for each line and builds, from the bytes after it, a header, an
 // EMBED( or ENDEMBED line (with a comment after it or not), an OMIT( line or a line that may
 // hold its terminator (alone, or on a line that starts a block, ends one or is a header), a
@@ -131,6 +132,25 @@ std::string TwinEvents(const std::vector<std::string>& paths, bool repeats) {
     if (twin.ScanFile(host) == ScanResult::kOpenFailed) log.log += "unopened\n";
   }
   return log.log;
+}
+
+// Where the blocks stand, with or without the blocks of repeated names shown: the same
+// places, but for the word that marks one left out.
+std::string Places(const std::vector<std::string>& paths, bool repeats) {
+  const std::string located = Located(paths, repeats);
+  std::string places;
+  for (std::string_view rest = located; !rest.empty();) {
+    std::string_view line = rest.substr(0, rest.find('\n') + 1);
+    rest.remove_prefix(line.size());
+    if (line.starts_with("=")) continue;
+    const std::size_t refused = line.find(" refused ");
+    if (line.starts_with("block ") && refused != std::string_view::npos) {
+      places.append(line.substr(0, refused + 1)).append(line.substr(refused + 9));
+    } else {
+      places.append(line);
+    }
+  }
+  return places;
 }
 
 struct Outcome {
@@ -328,6 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (options & 8) paths.push_back((dir / "MISSING.CLA").string());
 
+  Check(Places(paths, false) == Places(paths, true),
+        "showing the blocks of repeated names moves another block");
   for (const std::uint8_t skip_empty : {std::uint8_t{0}, std::uint8_t{1}}) {
     const bool repeats = (options & 0x80) != 0;
     const Outcome fast = Run(paths, skip_empty, stop_after, interval, repeats, Scan::kLineByLine);

@@ -62,6 +62,39 @@ class RepeatedNamesTest(unittest.TestCase):
         self.assertEqual(done.stderr, b"")
         self.assertIn(b"Set(Labels)\r\n", done.stdout)
 
+    def test_a_repeated_block_ends_where_a_header_an_omit_or_a_block_starts(self):
+        # Every command takes the same lines for it, and showing it moves no other block.
+        source = (b"P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\n"
+                  b"Q PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  q one\r\n  OMIT('**')\r\n"
+                  b"  ENDEMBED\r\n  hidden one\r\n  **\r\n  out one\r\n"
+                  b"R PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  r one\r\n"
+                  b"  EMBED(~~~~B~~~~)\r\n  b one\r\n  ENDEMBED\r\n")
+        with tempfile.TemporaryDirectory() as scratch:
+            with open(os.path.join(scratch, "S.CLA"), "wb") as f:
+                f.write(source)
+            for repeats in ([], ["--repeats"]):
+                listed = run("list", "--format=json", *repeats, "S.CLA", cwd=scratch)
+                self.assertEqual(listed.returncode, 0, listed.stderr)
+                rows = [json.loads(line) for line in listed.stdout.splitlines()]
+                self.assertEqual([(r["line"], r["end_line"], r["lines"], r["name"]) for r in rows],
+                                 [(2, 3, 1, "A"), (5, 7, 2, "A"), (13, 15, 2, "A"),
+                                  (15, 17, 2, "B")], repeats)
+            found = run("grep", "one", "S.CLA", cwd=scratch)
+            self.assertEqual([line.split(b":")[1] for line in found.stdout.splitlines()],
+                             [b"6", b"14", b"16"], found.stdout)
+            done = run("extract", "--repeats", "-o", "T", "S.CLA", cwd=scratch)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            written = {}
+            for name in ("Q/A.clw", "R/A.clw", "R/B.clw"):
+                with open(os.path.join(scratch, "T", "S.CLA", name), "rb") as f:
+                    written[name] = f.read()
+            self.assertEqual(written, {"Q/A.clw": b"  q one\r\n", "R/A.clw": b"  r one\r\n",
+                                       "R/B.clw": b"  b one\r\n"})
+            report = run("report", "--repeats", "S.CLA", cwd=scratch).stdout
+        self.assertIn(b"\r\nb one\r\n", report)
+        self.assertNotIn(b"OMIT", report)
+        self.assertIn(b"Total number of embeds:   2", report)
+
     def test_list_as_text(self):
         done = run("list", "REPEATS.CLA", cwd=self.cwd)
         self.assertEqual(done.returncode, 0)

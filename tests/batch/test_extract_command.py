@@ -98,6 +98,15 @@ class ExtractTest(unittest.TestCase):
     def at(self, *names):
         return os.path.join(self.scratch, *names)
 
+    def extracted_app(self):
+        """A source of one block in app/, extracted to out/; their paths."""
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        with open(os.path.join(app, "A.CLA"), "wb") as f:
+            f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        return app, out
+
     def test_hostile_names_give_the_checked_in_tree(self):
         done = run("extract", "--repeats", "-o", self.at("out"), "HOSTILE.CLA", cwd=TESTDATA)
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -120,15 +129,15 @@ class ExtractTest(unittest.TestCase):
         with open(self.at("out", "index.json"), encoding="utf-8") as f:
             index = json.load(f)
         self.assertEqual(index["version"], 1)
-        self.assertEqual(index["options"], {"encoding": "cp437", "repeats": False})
+        self.assertEqual(index["options"], {"encoding": "cp437", "repeats": True})
         blocks = index["blocks"]
         self.assertGreater(len(blocks), 1000)
         self.assertEqual(sorted(b["path"] for b in blocks),
                          sorted(p for p in tree(self.at("out")) if p != "index.json"))
         lines = {}
         for block in blocks:
-            if block["file"] not in lines:
-                lines[block["file"]] = source_lines(block["file"])
+            if block["file"] not in lines:  # named from DIR
+                lines[block["file"]] = source_lines(os.path.join(self.at("out"), block["file"]))
             with open(self.at("out", *block["path"].split("/")), "rb") as f:
                 self.assertEqual(f.read(), block_bytes(lines[block["file"]], block), block)
         # The same in UTF-8: the code page's text, LF line ends.
@@ -234,6 +243,140 @@ class ExtractTest(unittest.TestCase):
         with open(self.at("listing")) as f:
             self.assertEqual(f.read().split(), [".", "..", "out"])
 
+    def test_the_git_round_trip_keeps_the_hand_code_of_repeated_names(self):
+        # Generated procedures share embed names: the second procedure's code is tracked too.
+        def source(two):
+            return (b"One PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  A = 1\r\n  ENDEMBED\r\n"
+                    b"Two PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  " + two + b"\r\n"
+                    b"  ENDEMBED\r\n")
+        app, out = self.at("app"), self.at("embeds")
+        os.mkdir(app)
+        git = ["git", "-C", out, "-c", "user.name=t", "-c", "user.email=t@t"]
+        for version, two in ((1, b"B = 1"), (2, b"B = 2")):
+            with open(os.path.join(app, "LEDGER.CLA"), "wb") as f:
+                f.write(source(two))
+            done = run("extract", *(["--force"] if version == 2 else []), "-r", "-o", out, app)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            if version == 1:
+                subprocess.run(["git", "init", "-q", out], check=True)
+            subprocess.run(git + ["add", "-A"], check=True)
+            status = subprocess.run(git + ["diff", "--cached", "--name-status"],
+                                    capture_output=True, check=True).stdout.decode()
+            subprocess.run(git + ["commit", "-qm", f"Ledger {version}"], check=True)
+            if version == 1:
+                self.assertIn("A\tLEDGER.CLA/Two/Init.clw", status.splitlines())
+        self.assertEqual(sorted(status.splitlines()),
+                         ["M\tLEDGER.CLA/Two/Init.clw", "M\tindex.json"])  # its digest
+        with open(os.path.join(out, "LEDGER.CLA", "Two", "Init.clw"), "rb") as f:
+            self.assertEqual(f.read(), b"  B = 2\r\n")
+
+    def test_a_source_that_cannot_be_read_leaves_the_earlier_tree(self):
+        # With --force, a tree without its blocks would show them as deleted after git add -A.
+        app, out = self.at("app"), self.at("out")
+        os.mkdir(app)
+        for name in ("A.CLA", "B.CLA"):
+            with open(os.path.join(app, name), "wb") as f:
+                f.write(b"P PROCEDURE\r\n  EMBED(~~~~Init~~~~)\r\n  x\r\n  ENDEMBED\r\n")
+        self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+        before = tree(out)
+        os.chmod(os.path.join(app, "B.CLA"), 0)
+        os.symlink("GONE.CLA", self.at("LINK.CLA"))
+        as_user = None
+        if os.geteuid() == 0:  # root reads anything: the run is made as nobody's
+            for root, dirs, files in os.walk(self.scratch):
+                for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                    os.lchown(name, 65534, 65534)
+            as_user = lambda: os.setuid(65534)  # noqa: E731
+        for paths, named in (([app], b"B.CLA: Permission denied"),
+                             ([app, self.at("LINK.CLA")], b"LINK.CLA: No such file")):
+            done = subprocess.run([BINARY, "extract", "--force", "-r", "-o", out, *paths],
+                                  capture_output=True, timeout=TIMEOUT, check=False,
+                                  preexec_fn=as_user)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn(named, done.stderr)
+            self.assertIn(b"is as it was", done.stderr)
+            self.assertEqual(tree(out), before)
+        self.assertEqual(sorted(os.listdir(self.scratch)), ["LINK.CLA", "app", "out"])
+
+    def test_an_edited_file_is_not_overwritten_without_a_word(self):
+        app, out = self.extracted_app()
+        edited = os.path.join(out, "A.CLA", "P", "Init.clw")
+        with open(edited, "wb") as f:
+            f.write(b"  y\r\n")
+        before = tree(out)
+        done = run("extract", "--force", "-r", "-o", out, app)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"Init.clw' was edited since the extraction wrote it", done.stderr)
+        self.assertIn(b"--discard-edits", done.stderr)
+        self.assertEqual(tree(out), before)
+        done = run("extract", "--force", "--discard-edits", "-r", "-o", out, app)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        with open(edited, "rb") as f:
+            self.assertEqual(f.read(), b"  x\r\n")
+
+    def test_the_run_after_a_kill_puts_back_what_the_killed_one_left(self):
+        # A debug build stops itself as kill -9 would at a named point of the --force run:
+        # while writing, while moving the user's entries, between the renames of the swap and
+        # while removing the earlier tree.
+        def sources(app, value):
+            os.makedirs(app, exist_ok=True)
+            for name in ("A.CLA", "B.CLA"):
+                with open(os.path.join(app, name), "wb") as f:
+                    f.write(b"P PROCEDURE\r\n" + b"".join(
+                        b"  EMBED(~~~~E%d~~~~)\r\n  x = %s\r\n  ENDEMBED\r\n" % (i, value)
+                        for i in range(3)))
+        for point in ("file:2", "move:1", "move:3", "swap:1", "clean:2", "clean:5"):
+            with self.subTest(point=point):
+                top = self.at(point.replace(":", "-"))
+                app, out, fresh = (os.path.join(top, n) for n in ("app", "out", "fresh"))
+                sources(app, b"1")
+                self.assertEqual(run("extract", "-r", "-o", out, app).returncode, 0)
+                subprocess.run(["git", "init", "-q", out], check=True)
+                for name, text in (("notes.txt", "mine"), ("A.CLA/P/review.txt", "looked at")):
+                    with open(os.path.join(out, *name.split("/")), "w") as f:
+                        f.write(text)
+                sources(app, b"2")
+                killed = subprocess.run([BINARY, "extract", "--force", "-r", "-o", out, app],
+                                        capture_output=True, timeout=TIMEOUT, check=False,
+                                        env=dict(os.environ, QUILLET_EXTRACT_KILL_AT=point))
+                if killed.returncode != -signal.SIGKILL:
+                    self.skipTest("a build without the stopping points")
+                done = run("extract", "--force", "-r", "-o", out, app)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"interrupted run", done.stderr)
+                self.assertEqual(run("extract", "-r", "-o", fresh, app).returncode, 0)
+                got = tree(out)
+                self.assertTrue(any(p.startswith(".git/") for p in got))
+                self.assertEqual({p: h for p, h in got.items() if not p.startswith(".git/")},
+                                 dict(tree(fresh), **{
+                                     "notes.txt": hashlib.sha256(b"mine").hexdigest(),
+                                     "A.CLA/P/review.txt":
+                                         hashlib.sha256(b"looked at").hexdigest()}))
+                self.assertEqual(sorted(os.listdir(top)), ["app", "fresh", "out"])
+                status = subprocess.run(["git", "-C", out, "status", "--short"],
+                                        capture_output=True, check=False)
+                self.assertEqual(status.returncode, 0, status.stderr)
+
+    def test_dir_keeps_its_permissions_and_an_unwritable_parent_is_refused_first(self):
+        app, out = self.extracted_app()
+        os.chmod(out, 0o700)
+        os.chmod(os.path.join(out, "A.CLA"), 0o750)
+        done = run("extract", "--force", "-r", "-o", out, app)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.stat(out).st_mode & 0o7777, 0o700)
+        self.assertEqual(os.stat(os.path.join(out, "A.CLA")).st_mode & 0o7777, 0o750)
+        if os.geteuid() == 0:
+            return  # root writes in any directory
+        locked = self.at("locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o500)
+        try:
+            done = run("extract", "-r", "-o", os.path.join(locked, "out"), app)
+        finally:
+            os.chmod(locked, 0o700)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"cannot write beside", done.stderr)
+
     def test_git_diff_of_two_extractions_shows_the_changed_blocks_alone(self):
         corpus = Corpus.get()
         for version in ("old", "new"):
@@ -255,10 +398,11 @@ class ExtractTest(unittest.TestCase):
             lines = {}
             found = {}
             for block in index:
-                source = os.path.join(corpus, block["file"])
+                source = os.path.normpath(os.path.join(self.at(version), block["file"]))
                 if source not in lines:
                     lines[source] = source_lines(source)
-                found[(block["file"].split("/", 1)[1], block["procedure"], block["name"])] = \
+                below = os.path.relpath(source, os.path.join(corpus, version)).replace(os.sep, "/")
+                found[(below, block["procedure"], block["name"])] = \
                     (block["path"], block_bytes(lines[source], block))
             return found
         old, new = blocks("old"), blocks("new")

@@ -18,8 +18,9 @@ struct BlockStart {
 };
 
 // The lines a block takes from its EMBED( line, `line`, on: up to its ENDEMBED (`end_line`;
-// 0 for none) or to the end of a file of `file_lines` lines. A block refused for its name
-// reaches as far, over the blocks that start inside it.
+// 0 for none) or to the end of a file of `file_lines` lines. For a block of a repeated name
+// `end_line` is the line that ends it: its ENDEMBED, or a header, an OMIT( or an EMBED( that
+// starts a block, none of them its own.
 constexpr long BlockLineCount(long line, long end_line, long file_lines) {
   return end_line != 0 ? end_line - line : file_lines - line + 1;
 }
@@ -35,7 +36,8 @@ class ScanEvents {
   virtual void ProcedureHeader(long /*line*/, std::string_view /*title*/) {}
   // Heard after the page or the gap that precedes a reported block, before its first line.
   virtual void BlockStarted(const BlockStart& /*block*/) {}
-  // An ENDEMBED line ends every block that is open, a refused one included.
+  // The block open ends at `line`: its ENDEMBED, or, for a block of a repeated name, the line
+  // that cuts it short (not one of its lines).
   virtual void BlockEnded(long /*line*/) {}
   // A consumer that wants each printed line of a block whole, as the source has it from the
   // column the report prints from, says so; the line-by-line scan on one thread and the block

@@ -149,6 +149,31 @@ TEST_F(EmbedDiffTest, RepeatedNamesFollowTheReportsRuleUnlessAsked) {
             (std::vector<std::string>{"unchanged Init @ ONE", "changed Init @ TWO"}));
 }
 
+// Identical blocks of one name in a renamed procedure pair in their order, each old block with
+// the new one that stands where it stood.
+TEST_F(EmbedDiffTest, IdenticalRepeatedBlocksOfARenamedProcedurePairInOrder) {
+  const std::vector<std::string> block = {"  EMBED(~~~~Init~~~~)", "  A = 1", "  ENDEMBED"};
+  std::vector<std::string> old_lines = {"Old                  PROCEDURE"};
+  std::vector<std::string> new_lines = {"New                  PROCEDURE", "  CODE"};
+  for (int i = 0; i < 2; ++i) {
+    old_lines.insert(old_lines.end(), block.begin(), block.end());
+    new_lines.insert(new_lines.end(), block.begin(), block.end());
+  }
+  DiffSettings repeats;
+  repeats.repeats = true;
+  const PairDiff pair =
+      DiffFilePair(Write("OLD.CLA", old_lines), Write("NEW.CLA", new_lines), repeats);
+  std::vector<std::string> moves;
+  for (const BlockChange& change : pair.changes) {
+    const EmbedBlock* from = pair.OldBlock(change);
+    const EmbedBlock* to = pair.NewBlock(change);
+    moves.push_back(std::string(StateName(change.state)) + " " +
+                    (from != nullptr ? std::to_string(from->line) : "-") + " -> " +
+                    (to != nullptr ? std::to_string(to->line) : "-"));
+  }
+  EXPECT_EQ(moves, (std::vector<std::string>{"moved 2 -> 3", "moved 5 -> 6"}));
+}
+
 TEST_F(EmbedDiffTest, ASideWithoutAFileAddsOrRemovesEverything) {
   const std::string path = Write("ONE.CLA", {
                                                 "One                  PROCEDURE",

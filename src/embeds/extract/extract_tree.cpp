@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "embeds/extract/content_hash.h"
 #include "embeds/extract/safe_names.h"
 #include "embeds/text/json_text.h"
 #include "embeds/text/utf8_text.h"
@@ -41,6 +44,98 @@ std::string Parent(std::string_view relative) {
 }
 
 constexpr WholeFileLimit kExtractRead{kLargestExtractedFile, "extract"};
+
+// Code page 437 into UTF-8 with every byte below 80h kept as it is (NUL, ESC, 7Fh too): only
+// the upper half's letters change, one for one, so a file can be turned back into the bytes.
+const ByteTable& ReversibleUtf8() {
+  static const ByteTable table = [] {
+    ByteTable kept(ControlBytes::kLayoutKept);
+    for (int byte = 0; byte < 0x80; ++byte) {
+      const char c = static_cast<char>(byte);
+      kept.Replace(c, std::string_view(&c, 1));
+    }
+    return kept;
+  }();
+  return table;
+}
+
+// A test build ends the process as kill -9 would at the `n`th pass of the point named
+// "POINT:n" in QUILLET_EXTRACT_KILL_AT, so that a test stops a run where it means to.
+void TestKillPoint([[maybe_unused]] std::string_view point) {
+#if defined(QUILLET_TEST_HOOKS) && !defined(_WIN32)
+  static const char* const wanted = std::getenv("QUILLET_EXTRACT_KILL_AT");
+  static long passes = 0;
+  if (wanted == nullptr) return;
+  const std::string_view at(wanted);
+  const std::size_t colon = at.find(':');
+  if (at.substr(0, colon) != point) return;
+  if (++passes == std::atol(std::string(at.substr(colon + 1)).c_str())) std::raise(SIGKILL);
+#endif
+}
+
+// `path` as a list of names from the root: the working directory's in front of a relative one,
+// "." and ".." taken by name. `root` gets its root ("/", "C:\\").
+std::vector<std::string> AbsoluteNames(const std::string& path, std::string& root) {
+  std::string whole = path;
+  if (RootLength(path) == 0 || !IsPathSeparator(path[RootLength(path) - 1])) {
+    ErrorState ignored;
+    const std::string here = System().CurrentDirectory(ignored);
+    whole = here +
+            (here.empty() || IsPathSeparator(here.back()) ? "" : std::string(1, kPathSeparator)) +
+            path;
+  }
+  root = whole.substr(0, RootLength(whole));
+  std::vector<std::string> names;
+  std::string name;
+  const auto take = [&] {
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    name.clear();
+  };
+  for (std::size_t at = root.size(); at < whole.size(); ++at) {
+    if (IsPathSeparator(whole[at])) {
+      take();
+    } else {
+      name += whole[at];
+    }
+  }
+  take();
+  return names;
+}
+
+// Removes the directories below `path` that are empty or hold only empty ones, and `path`
+// itself then; links are not followed.
+void RemoveEmptyDirectories(const std::string& path) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(path, items, error)) return;
+  for (const DirectoryItem& item : items) {
+    if (item.kind == FileKind::kDirectory && !item.link)
+      RemoveEmptyDirectories(Joined(path, item.name));
+  }
+  System().RemoveDirectory(path, error);
+}
+
+// Removes `path` and everything below it, links themselves and not what they lead to; false
+// when something stays.
+bool RemoveAll(const std::string& path) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(path, items, error)) return false;
+  bool all = true;
+  for (const DirectoryItem& item : items) {
+    const std::string below = Joined(path, item.name);
+    if (item.kind == FileKind::kDirectory && !item.link) {
+      all = RemoveAll(below) && all;
+    } else {
+      all = System().DeleteFile(below, error) && all;
+    }
+  }
+  return System().RemoveDirectory(path, error) && all;
+}
 
 // Where each line of `bytes` starts, as the text-file service counts lines: a line feed ends
 // one, 1Ah ends the file, and a last line without its line feed is a line.
@@ -138,7 +233,16 @@ std::size_t ReadJsonString(std::string_view text, std::size_t at, std::string& o
 }  // namespace
 
 bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths) {
+  std::map<std::string, std::string> entries;
+  const bool read = ReadIndexEntries(text, entries);
   paths.clear();
+  for (const auto& entry : entries) paths.insert(entry.first);
+  return read;
+}
+
+bool ReadIndexEntries(std::string_view text, std::map<std::string, std::string>& paths) {
+  paths.clear();
+  std::string* last_hash = nullptr;  // of the path read last: a block's digest follows its path
   bool blocks = false;
   std::string token, value;
   for (std::size_t at = 0; at < text.size();) {
@@ -151,12 +255,19 @@ bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths) {
     std::size_t next = text.find_first_not_of(" \t\r\n", at);
     if (next == std::string_view::npos || text[next] != ':') continue;  // a value, not a key
     if (token == "blocks") blocks = true;
-    if (token != "path") continue;
+    if (token != "path" && token != "sha256") continue;
     next = text.find_first_not_of(" \t\r\n", next + 1);
     if (next == std::string_view::npos || text[next] != '"') return false;
     at = ReadJsonString(text, next, value);
-    if (at == std::string_view::npos || !ValidRelative(value)) return false;
-    paths.insert(value);
+    if (at == std::string_view::npos) return false;
+    if (token == "sha256") {
+      if (last_hash != nullptr) *last_hash = value;
+      last_hash = nullptr;
+      continue;
+    }
+    if (!ValidRelative(value)) return false;
+    last_hash = &paths[value];
+    last_hash->clear();
   }
   return blocks && !text.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos &&
          text[text.find_first_not_of(" \t\r\n")] == '{';
@@ -286,6 +397,9 @@ bool ExtractTree::Begin() {
     error.Set(EINVAL, "name the directory to write by a name of its own, not " + Quoted(directory));
     return Fail(error);
   }
+  const std::string parent =
+      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
+  RecoverInterrupted(parent, base);
   const std::optional<FileKind> kind = System().KindOf(directory);
   if (!kind) {
     if (System().Exists(directory)) {
@@ -303,23 +417,36 @@ bool ExtractTree::Begin() {
   } else {
     std::vector<DirectoryItem> items;
     if (!System().ListEveryEntry(directory, items, error)) return Fail(error);
-    std::set<std::string> listed;
     if (items.empty()) {
       existing_ = Existing::kEmpty;
-    } else if (!ReadEarlierIndex(listed)) {
-      error.Set(EEXIST, Quoted(directory) +
-                            " is not empty and holds no index.json of an earlier extraction");
+    } else if (!ReadEarlierIndex(earlier_)) {
+      const bool present = std::any_of(items.begin(), items.end(), [](const DirectoryItem& item) {
+        return item.name == kIndexName;
+      });
+      error.Set(EEXIST, present ? Quoted(InDirectory(kIndexName)) +
+                                      " is not a valid index of an extraction (edited or cut "
+                                      "short?): put back the one the extraction wrote, or give a "
+                                      "new DIR"
+                                : Quoted(directory) +
+                                      " is not empty and holds no index.json of an earlier "
+                                      "extraction");
       return Fail(error);
     } else if (!settings_.force) {
       error.Set(EEXIST, Quoted(directory) + " holds an earlier extraction; --force replaces it");
       return Fail(error);
     } else {
       existing_ = Existing::kEarlier;
+      if (!FindEarlierFiles()) return false;
     }
   }
+  if (existing_ != Existing::kNone && System().IsMountPoint(directory)) {
+    // The swap renames DIR, which a mount point refuses only once the tree is written.
+    error.Set(EBUSY, Quoted(directory) +
+                         " is a mount point, which the swap of the new tree cannot rename; give a "
+                         "directory below it");
+    return Fail(error);
+  }
   if (settings_.dry_run) return true;
-  const std::string parent =
-      separator == std::string::npos ? "" : directory.substr(0, separator + 1);
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = parent + "." + base + ".new-" + std::to_string(n);
     if (System().MakeDirectory(name, error)) {
@@ -327,16 +454,213 @@ bool ExtractTree::Begin() {
       index_file_ = System().CreateNewFile(InNew(kIndexName), error);
       return index_file_ != nullptr || Fail(error);
     }
-    if (error.code != EEXIST) return Fail(error);
+    if (error.code != EEXIST) {
+      if (error.code == EACCES || error.code == EROFS || error.code == EPERM) {
+        error.file.clear();
+        error.message = "cannot write beside " + Quoted(directory) + " (" + error.message +
+                        "): the new tree is written in its parent and swapped in; give a DIR in "
+                        "a directory you can write";
+      }
+      return Fail(error);
+    }
   }
   return Fail(error);
 }
 
-bool ExtractTree::ReadEarlierIndex(std::set<std::string>& listed) {
+void ExtractTree::RecoverInterrupted(const std::string& parent, const std::string& base) {
+  std::vector<DirectoryItem> items;
+  ErrorState error;
+  if (!System().ListEveryEntry(parent.empty() ? "." : parent, items, error)) return;
+  const std::string prefix = "." + base + ".new-";
+  std::set<std::string> left;  // the new trees' names, with or without their earlier trees
+  for (const DirectoryItem& item : items) {
+    if (!item.name.starts_with(prefix) || item.link || item.kind != FileKind::kDirectory) continue;
+    std::string_view number = std::string_view(item.name).substr(prefix.size());
+    if (number.ends_with("-old")) number.remove_suffix(4);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos)
+      left.insert(prefix + std::string(number));
+  }
+  const std::string& directory = settings_.directory;
+  for (const std::string& name : left) {
+    const std::string new_tree = parent + name;
+    const std::string old_tree = new_tree + "-old";
+    if (settings_.dry_run) {
+      recovery_.push_back(Quoted(new_tree) +
+                          " was left by an interrupted run; a run without --dry-run puts it right");
+      continue;
+    }
+    std::map<std::string, std::string> listed;
+    std::string text;
+    const bool whole =
+        ReadWhole(Joined(new_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+        ReadIndexEntries(text, listed);
+    if (!System().Exists(directory)) {
+      // Killed between the two renames of the swap: the new tree is whole, so the swap ends.
+      const std::string& into = whole ? new_tree : old_tree;
+      if (System().Rename(into, directory, error)) {
+        recovery_.push_back(whole ? "finished the swap of " + Quoted(directory) +
+                                        " that an interrupted run began"
+                                  : "put the earlier extraction back in " + Quoted(directory));
+        SyncParent();
+      }
+    }
+    if (System().Exists(new_tree)) RecoverNewTree(new_tree);
+    if (System().Exists(old_tree)) RecoverOldTree(old_tree);
+  }
+}
+
+void ExtractTree::RecoverNewTree(const std::string& new_tree) {
+  std::map<std::string, std::string> entries;
+  std::string text;
+  ErrorState error;
+  std::vector<std::string> users;
+  // Only a whole new tree (its index written) was given the user's entries.
+  if (ReadWhole(Joined(new_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+      ReadIndexEntries(text, entries)) {
+    std::set<std::string> listed{std::string(kIndexName)};
+    for (const auto& entry : entries) listed.insert(entry.first);
+    if (!FindUserEntries(new_tree, listed, "", users, error)) users.clear();
+  }
+  std::size_t kept = 0;
+  for (const std::string& entry : users) {
+    const std::string target = InDirectory(entry);
+    std::string made;
+    const std::string above = Parent(entry);
+    for (std::string_view rest = above; !rest.empty();) {
+      const std::size_t slash = rest.find('/');
+      made += (made.empty() ? "" : "/") + std::string(rest.substr(0, slash));
+      if (!System().Exists(InDirectory(made))) System().MakeDirectory(InDirectory(made), error);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (System().Exists(target) || !System().Rename(Joined(new_tree, entry), target, error)) ++kept;
+  }
+  const std::string put_back = users.empty()
+                                   ? std::string()
+                                   : ": put " + std::to_string(users.size() - kept) +
+                                         " of your entries back in " + Quoted(settings_.directory);
+  if (kept > 0) {
+    recovery_.push_back("kept " + Quoted(new_tree) + ", left by an interrupted run" + put_back +
+                        "; " + std::to_string(kept) +
+                        " of yours in it have a namesake in the directory: move them yourself");
+    return;
+  }
+  RemoveAll(new_tree);
+  recovery_.push_back("removed " + Quoted(new_tree) + ", left by an interrupted run" + put_back);
+}
+
+void ExtractTree::RecoverOldTree(const std::string& old_tree) {
+  std::map<std::string, std::string> entries;
+  std::string text;
+  ErrorState error;
+  if (ReadWhole(Joined(old_tree, kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
+      ReadIndexEntries(text, entries)) {
+    std::set<std::string> listed;
+    for (const auto& entry : entries) {
+      if (IsBlockFileName(entry.first)) listed.insert(entry.first);
+    }
+    listed.insert(std::string(kIndexName));
+    RemoveOldTree(old_tree, listed);
+  } else {
+    RemoveOldTree(old_tree, {});
+  }
+  recovery_.push_back(System().Exists(old_tree)
+                          ? "kept " + Quoted(old_tree) +
+                                ", an earlier tree left by an interrupted run: it holds files "
+                                "that are not the extraction's"
+                          : "removed " + Quoted(old_tree) +
+                                ", an earlier tree left by an interrupted run");
+}
+
+// DIR and its directories keep the permissions the user gave them (0700 stays 0700).
+void ExtractTree::KeepModes() {
+  ErrorState ignored;
+  if (const auto mode = System().DirectoryMode(settings_.directory))
+    System().SetDirectoryMode(new_tree_, *mode, ignored);
+  for (const std::string& relative : made_) {
+    if (const auto mode = System().DirectoryMode(InDirectory(relative)))
+      System().SetDirectoryMode(InNew(relative), *mode, ignored);
+  }
+}
+
+void ExtractTree::SyncParent() {
+  const std::size_t separator = LastSeparator(settings_.directory);
+  const std::string parent =
+      separator == std::string::npos ? "." : settings_.directory.substr(0, separator + 1);
+  ErrorState ignored;
+  System().SyncDirectory(parent, ignored);
+}
+
+bool ExtractTree::ReadEarlierIndex(std::map<std::string, std::string>& listed) {
   std::string text;
   ErrorState error;
   return ReadWhole(InDirectory(kIndexName), kExtractRead, text, error) == WholeFile::kRead &&
-         ReadIndexPaths(text, listed);
+         ReadIndexEntries(text, listed);
+}
+
+bool ExtractTree::FindEarlierFiles() {
+  const bool hashed = std::any_of(earlier_.begin(), earlier_.end(),
+                                  [](const auto& entry) { return !entry.second.empty(); });
+  std::map<std::string, std::vector<DirectoryItem>> listings;  // by directory below DIR
+  std::vector<std::string> edited;
+  std::string bytes;
+  for (const auto& [path, hash] : earlier_) {
+    // A name the tree cannot give, a link, a directory or a file the index gives no digest of
+    // is not the tree's: it stays as the user's.
+    if (!IsBlockFileName(path) || (hashed && hash.empty())) continue;
+    const std::string parent = Parent(path);
+    auto listing = listings.find(parent);
+    if (listing == listings.end()) {
+      ErrorState ignored;
+      listing = listings.try_emplace(parent).first;
+      System().ListEveryEntry(InDirectory(parent), listing->second, ignored);
+    }
+    const std::string_view name = std::string_view(path).substr(parent.size() + 1);
+    const bool regular =
+        std::any_of(listing->second.begin(), listing->second.end(), [&](const DirectoryItem& item) {
+          return item.name == name && !item.link && item.kind == FileKind::kRegular;
+        });
+    if (!regular) continue;
+    if (hashed && !settings_.discard_edits) {
+      ErrorState error;
+      if (ReadWhole(InDirectory(path), kExtractRead, bytes, error) != WholeFile::kRead)
+        return Fail(error);
+      if (Sha256Hex(bytes) != hash) {
+        edited.push_back(path);
+        continue;
+      }
+    }
+    ours_.insert(path);
+  }
+  if (!edited.empty()) {
+    std::string named;
+    for (const std::string& path : edited)
+      named += (named.empty() ? "" : ", ") + Quoted(InDirectory(path));
+    ErrorState error;
+    error.Set(EEXIST, named + (edited.size() == 1 ? " was" : " were") +
+                          " edited since the extraction wrote " +
+                          (edited.size() == 1 ? "it" : "them") +
+                          ": keep the edits (copy or commit them) and run again, or give "
+                          "--discard-edits to replace them");
+    return Fail(error);
+  }
+  if (!hashed && !earlier_.empty()) {
+    warning_ = "the index.json of " + Quoted(settings_.directory) +
+               " had no digests of its files (an earlier version wrote it): they were trusted "
+               "as written, this once, and the new index.json has them";
+  }
+  return true;
+}
+
+bool IsBlockFileName(std::string_view path) {
+  std::size_t parts = 0;
+  for (std::size_t at = 0;; ++parts) {
+    const std::size_t slash = path.find('/', at);
+    const std::string_view part = path.substr(at, slash - at);
+    if (SafeName(part, NameText::kFileSystem) != part) return false;
+    if (slash == std::string_view::npos) return parts >= 2 && part.ends_with(".clw");
+    if (part.starts_with(".")) return false;  // the tree makes no hidden directory
+    at = slash + 1;
+  }
 }
 
 void ExtractTree::FileOpened(std::string_view source_name) {
@@ -393,6 +717,24 @@ void ExtractTree::Write(const SourceCut& cut) {
   if (cut.failed) Fail(cut.error);
 }
 
+std::string PathFromDirectory(const std::string& directory, const std::string& path) {
+  std::string directory_root, file_root;
+  const std::vector<std::string> from = AbsoluteNames(directory, directory_root);
+  const std::vector<std::string> to = AbsoluteNames(path, file_root);
+  std::string relative;
+  if (directory_root != file_root) {  // another drive: no way there but the whole path
+    relative = file_root;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    for (std::size_t i = 0; i < to.size(); ++i) relative += (i > 0 ? "/" : "") + to[i];
+    return relative;
+  }
+  std::size_t same = 0;
+  while (same < from.size() && same + 1 < to.size() && from[same] == to[same]) ++same;
+  for (std::size_t i = same; i < from.size(); ++i) relative += "../";
+  for (std::size_t i = same; i < to.size(); ++i) relative += to[i] + (i + 1 < to.size() ? "/" : "");
+  return relative;
+}
+
 SourceCutter::SourceCutter(const ExtractSettings& settings)
     : settings_(settings), list_([this](const BlockRow& row) {
         if (!settings_.blocks.Takes(row.procedure, row.name)) return;
@@ -432,12 +774,16 @@ SourceCut SourceCutter::Cut(const ExtractSource& source, std::string_view place)
   std::vector<BlockRow> rows;
   rows.reserve(rows_.size());
   for (const OwnedRow& owned : rows_) {
+    if (owned.row.state == BlockState::kRepeatedName) ++cut.repeats_left_out;
     BlockRow row = owned.row;
     row.file = owned.file;
     row.procedure = owned.procedure;
     row.name = owned.name;
     rows.push_back(row);
   }
+  // The index names the source from DIR, the same from wherever the run is started.
+  const std::string from_directory = PathFromDirectory(settings_.directory, source.path);
+  for (BlockRow& row : rows) row.file = from_directory;
   std::string bytes;
   if (!settings_.dry_run) {
     const WholeFile read = ReadWhole(source.path, kExtractRead, bytes, cut.error);
@@ -484,11 +830,12 @@ void SourceCutter::CutBlocks(const std::vector<BlockRow>& rows, std::string_view
         lf += block[at];
       }
       converted.clear();
-      AppendUtf8(converted, lf, ControlBytes::kLayoutKept);
+      ReversibleUtf8().Append(converted, lf);
       block = converted;
     }
-    cut.blocks.push_back(
-        {paths[i], std::string(block), JsonString(paths[i]) + "," + BlockRowJsonFields(row) + "}"});
+    cut.blocks.push_back({paths[i], std::string(block),
+                          JsonString(paths[i]) + "," + BlockRowJsonFields(row) + ",\"sha256\":\"" +
+                              Sha256Hex(block) + "\"}"});
   }
 }
 
@@ -508,14 +855,15 @@ bool ExtractTree::WriteNewFile(const std::string& relative, std::string_view byt
   if (!file) return Fail(error);
   paths_.push_back(relative);  // from here on it is ours to remove
   if (!file->Write(bytes.data(), bytes.size(), error) || !file->Close(error)) return Fail(error);
+  TestKillPoint("file");
   return true;
 }
 
-bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
-                                  std::vector<std::string>& entries) {
+bool ExtractTree::FindUserEntries(const std::string& root, const std::set<std::string>& listed,
+                                  const std::string& relative, std::vector<std::string>& entries,
+                                  ErrorState& error) {
   std::vector<DirectoryItem> items;
-  ErrorState error;
-  if (!System().ListEveryEntry(InDirectory(relative), items, error)) return Fail(error);
+  if (!System().ListEveryEntry(Joined(root, relative), items, error)) return false;
   std::sort(items.begin(), items.end(),
             [](const DirectoryItem& a, const DirectoryItem& b) { return a.name < b.name; });
   for (const DirectoryItem& item : items) {
@@ -523,7 +871,7 @@ bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std
     if (item.kind == FileKind::kDirectory && !item.link) {
       const auto inside = listed.lower_bound(path + "/");
       if (inside != listed.end() && inside->starts_with(path + "/")) {
-        if (!FindUserEntries(listed, path, entries)) return false;
+        if (!FindUserEntries(root, listed, path, entries, error)) return false;
         continue;
       }
     } else if (listed.contains(path)) {
@@ -534,34 +882,39 @@ bool ExtractTree::FindUserEntries(const std::set<std::string>& listed, const std
   return true;
 }
 
-bool ExtractTree::Commit() {
+// No earlier extraction: the new tree takes the place of nothing, or of an empty DIR.
+bool ExtractTree::CommitWithoutEarlier() {
   ErrorState error;
   const std::string& directory = settings_.directory;
-  if (existing_ == Existing::kNone) {
-    if (!System().Rename(new_tree_, directory, error)) return Fail(error);
-    new_tree_.clear();
-    return true;
-  }
   if (existing_ == Existing::kEmpty) {
+    KeepModes();
     if (!System().RemoveDirectory(directory, error)) return Fail(error);
-    if (!System().Rename(new_tree_, directory, error)) {
-      ErrorState ignored;
-      System().MakeDirectory(directory, ignored);
-      return Fail(error);
-    }
-    new_tree_.clear();
-    return true;
   }
+  if (!System().Rename(new_tree_, directory, error)) {
+    ErrorState ignored;
+    if (existing_ == Existing::kEmpty) System().MakeDirectory(directory, ignored);
+    return Fail(error);
+  }
+  new_tree_.clear();
+  SyncParent();
+  return true;
+}
 
-  std::set<std::string> listed;
-  if (!ReadEarlierIndex(listed)) {
+bool ExtractTree::Commit() {
+  if (existing_ != Existing::kEarlier) return CommitWithoutEarlier();
+  ErrorState error;
+  const std::string& directory = settings_.directory;
+  KeepModes();
+  std::map<std::string, std::string> again;
+  if (!ReadEarlierIndex(again) || again != earlier_) {
     error.Set(EEXIST, "the index.json of " + Quoted(directory) +
                           " changed while the extraction was written");
     return Fail(error);
   }
+  std::set<std::string> listed = ours_;
   listed.insert(std::string(kIndexName));
   std::vector<std::string> entries;
-  if (!FindUserEntries(listed, "", entries)) return false;
+  if (!FindUserEntries(directory, listed, "", entries, error)) return Fail(error);
   for (const std::string& entry : entries) {
     if (System().Exists(InNew(entry))) {
       error.Set(EEXIST, Quoted(InDirectory(entry)) +
@@ -590,11 +943,13 @@ bool ExtractTree::Commit() {
       move_back();
       return Fail(error);
     }
+    TestKillPoint("move");
   }
   if (!System().Rename(directory, old_tree, error)) {
     move_back();
     return Fail(error);
   }
+  TestKillPoint("swap");
   if (!System().Rename(new_tree_, directory, error)) {
     ErrorState ignored;
     System().Rename(old_tree, directory, ignored);
@@ -602,29 +957,38 @@ bool ExtractTree::Commit() {
     return Fail(error);
   }
   new_tree_.clear();
-  RemoveOldTree(old_tree, listed);
+  SyncParent();
+  if (!RemoveOldTree(old_tree, listed)) {
+    warning_ += std::string(warning_.empty() ? "" : "; ") + "kept " + Quoted(old_tree) +
+                ", the earlier tree: it still holds files (" + old_tree_error_ + ")";
+  }
   return true;
 }
 
-void ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed) {
+bool ExtractTree::RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed) {
   ErrorState error;
   std::set<std::string> directories;
   for (const std::string& path : listed) {
+    if (path == kIndexName) continue;
     System().DeleteFile(Joined(old_tree, path), error);
+    TestKillPoint("clean");
     for (std::string parent = Parent(path); !parent.empty(); parent = Parent(parent)) {
       directories.insert(parent);
     }
   }
+  // The index goes last: a run stopped before then finds what is left to remove in it.
+  System().DeleteFile(Joined(old_tree, kIndexName), error);
   std::vector<std::string> deepest_first(directories.begin(), directories.end());
   std::sort(deepest_first.begin(), deepest_first.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& directory : deepest_first) {
     System().RemoveDirectory(Joined(old_tree, directory), error);
   }
-  if (!System().RemoveDirectory(old_tree, error)) {
-    warning_ = "kept " + Quoted(old_tree) + ", the earlier tree: it still holds files (" +
-               error.message + ")";
-  }
+  RemoveEmptyDirectories(old_tree);  // those of an earlier run stopped after its index went
+  if (!System().Exists(old_tree)) return true;
+  System().RemoveDirectory(old_tree, error);
+  if (error.Failed()) old_tree_error_ = error.message;
+  return false;
 }
 
 bool ExtractTree::Finish() {
@@ -634,11 +998,16 @@ bool ExtractTree::Finish() {
   }
   if (settings_.dry_run) {
     paths_.emplace_back(kIndexName);
+    const std::set<std::string> kept(paths_.begin(), paths_.end());
+    for (const std::string& path : ours_) {
+      if (!kept.contains(path)) removed_.push_back(path);
+    }
     return true;
   }
   index_ += "\n]}\n";
   ErrorState error;
-  if (!WriteIndex(true) || !index_file_->Close(error) || !Commit()) {
+  if (!WriteIndex(true) || !index_file_->Close(error) || !System().SyncVolume(new_tree_, error) ||
+      !Commit()) {
     if (error.Failed()) Fail(error);
     Abandon();
     return false;

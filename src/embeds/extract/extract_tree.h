@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,13 +32,14 @@ struct ExtractSource {
 };
 
 struct ExtractSettings {
-  std::string directory;     // DIR
-  bool utf8 = false;         // UTF-8 with LF line ends; else the bytes as they stand
-  bool repeats = false;      // blocks whose name repeats are written too
-  bool force = false;        // an earlier extraction in DIR may be replaced
-  bool dry_run = false;      // nothing is written; Paths() tells what would be
-  std::string options_json;  // the "options" object of the index
-  BlockFilter blocks;        // --procedure and --name: the blocks written
+  std::string directory;       // DIR
+  bool utf8 = false;           // UTF-8 with LF line ends; else the bytes as they stand
+  bool repeats = false;        // blocks whose name repeats are written too
+  bool force = false;          // an earlier extraction in DIR may be replaced
+  bool discard_edits = false;  // its files edited since it wrote them may be replaced too
+  bool dry_run = false;        // nothing is written; Paths() tells what would be
+  std::string options_json;    // the "options" object of the index
+  BlockFilter blocks;          // --procedure and --name: the blocks written
 };
 
 // The rule that places a file's blocks, given its place and its rows in report order: for each
@@ -57,7 +60,8 @@ struct SourceCut {
   std::vector<Block> blocks;
   bool failed = false;  // the blocks stop short, for `error`
   ErrorState error;
-  ErrorState left_out;  // why no block of the file is written, the run going on
+  ErrorState left_out;        // why no block of the file is written, the run going on
+  long repeats_left_out = 0;  // blocks of a repeated name not written (--no-repeats)
 };
 
 // Hears the events of a file's scan and cuts the file's blocks from its bytes: one for each
@@ -119,8 +123,12 @@ class ExtractTree : public ScanEvents {
   ErrorState TakeLeftOut();
   // A note for the user that is no failure (an old tree that could not all be removed).
   const std::string& Warning() const { return warning_; }
+  // What Begin did about the trees that an interrupted run left beside DIR; empty for none.
+  const std::vector<std::string>& Recovered() const { return recovery_; }
   // The paths written (or, in a dry run, to be written) below DIR, in report order.
   const std::vector<std::string>& Paths() const { return paths_; }
+  // In a dry run over an earlier extraction, the files of it that the run would remove.
+  const std::vector<std::string>& Removed() const { return removed_; }
   bool Stopped() const { return stopped_; }
   const ExtractSettings& Settings() const { return settings_; }
   // The place below DIR of source `index`, "/" between names.
@@ -137,12 +145,28 @@ class ExtractTree : public ScanEvents {
  private:
   bool WriteNewFile(const std::string& relative, std::string_view bytes);
   bool MakeDirectories(const std::string& relative);
-  bool ReadEarlierIndex(std::set<std::string>& listed);
-  bool FindUserEntries(const std::set<std::string>& listed, const std::string& relative,
-                       std::vector<std::string>& entries);
+  bool ReadEarlierIndex(std::map<std::string, std::string>& listed);
+  // Which files of the earlier extraction are its own to replace or remove: false, with
+  // Error() set, when some were edited since (and edits are not to be discarded).
+  bool FindEarlierFiles();
+  // The entries below `root` (DIR or a new tree) that `listed` does not name: the user's.
+  bool FindUserEntries(const std::string& root, const std::set<std::string>& listed,
+                       const std::string& relative, std::vector<std::string>& entries,
+                       ErrorState& error);
+  // Puts right what a run killed beside DIR left (a new tree, an earlier one), said in
+  // recovery_.
+  void RecoverInterrupted(const std::string& parent, const std::string& base);
+  void RecoverNewTree(const std::string& new_tree);
+  void RecoverOldTree(const std::string& old_tree);
+  // A rename in DIR's parent is kept through a power cut.
+  void SyncParent();
+  void KeepModes();
   bool WriteIndex(bool all);
   bool Commit();
-  void RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
+  bool CommitWithoutEarlier();
+  // Removes the files `listed` from the earlier tree and then its directories; false when
+  // something is left (why in old_tree_error_).
+  bool RemoveOldTree(const std::string& old_tree, const std::set<std::string>& listed);
   std::string InNew(std::string_view relative) const;
   std::string InDirectory(std::string_view relative) const;
   bool Fail(const ErrorState& error);
@@ -164,15 +188,29 @@ class ExtractTree : public ScanEvents {
   std::string index_;                         // what waits to be written to it
   std::size_t indexed_ = 0;                   // blocks in the index
   std::vector<std::string> paths_;
+  std::vector<std::string> removed_;
+  std::map<std::string, std::string> earlier_;  // the earlier index: each path and its hash
+  std::set<std::string> ours_;  // files of the earlier tree that it wrote, unchanged since
   ErrorState error_;
   ErrorState left_out_;
   std::string warning_;
+  std::vector<std::string> recovery_;
+  std::string old_tree_error_;
   bool failed_ = false;
   bool stopped_ = false;
 };
 
-// The paths that an index of an extraction lists, read back from its text; false when it is
-// not one (or names a path that would leave its directory).
+// The paths that an index of an extraction lists, read back from its text, each with the
+// digest of the file written there (empty when the index has none); false when it is not one
+// (or names a path that would leave its directory).
+bool ReadIndexEntries(std::string_view text, std::map<std::string, std::string>& entries);
 bool ReadIndexPaths(std::string_view text, std::set<std::string>& paths);
+
+// The path that leads from the directory `directory` to `path`, "/" between names (".." up);
+// the whole path when they are on different drives.
+std::string PathFromDirectory(const std::string& directory, const std::string& path);
+
+// Whether `path`, below DIR, is one that the tree's naming rule can give a block's file.
+bool IsBlockFileName(std::string_view path);
 
 }  // namespace quillet

@@ -51,7 +51,7 @@ ScanResult PlainScanner::ScanFile(ScanHost& host) {
   }
   InEmbed = false;
   line_ = 0;
-  refused_open_ = false;
+  repeat_open_ = showing_ = false;
   events_->FileOpened(state_.SourceName);
   EmbedNames.clear();
   state_.ProcedureTitle.Clear();
@@ -62,19 +62,32 @@ ScanResult PlainScanner::ScanFile(ScanHost& host) {
     Turn();
     if (!ReadLine()) break;
     if (ClipLength(Whole(SourceLine())) == 0) {
-      if (InEmbed) PrintBlank();
+      if (InEmbed || showing_) PrintBlank();
       continue;
     }
     // The embed-start test takes the new line's length itself.
-    if (!InEmbed && SkipOmitted() == Skipped::kReadFailed) break;
+    if (!InEmbed) {
+      const Skipped skipped = SkipOmitted();
+      if (skipped == Skipped::kReadFailed) break;
+      if (skipped == Skipped::kStopped) return ScanResult::kStopped;
+      // The line after a comment, in a repeated block shown, is a blank line of it.
+      if (ClipLength(Whole(SourceLine())) == 0) {
+        if (showing_) PrintBlank();
+        continue;
+      }
+    }
     ScanPos = 1;
     const char c = SourceLine().At(1);
     if (!InEmbed) {
+      bool go_on = true;
       if (IsLetter(c) || c == '_') {
-        TestProcedureHeader();
+        if (!TestProcedureHeader()) go_on = PrintIfShowing();
       } else if (IsBlank(c)) {
-        if (!TestEmbedStart()) return ScanResult::kStopped;
+        go_on = TestEmbedStart();
+      } else {
+        go_on = PrintIfShowing();
       }
+      if (!go_on) return ScanResult::kStopped;
     } else if (!IsBlank(c)) {
       if (!PrintLine()) return ScanResult::kStopped;
     } else {
@@ -97,6 +110,7 @@ PlainScanner::Skipped PlainScanner::SkipOmitted() {
     ScanPos = 1;
     OmitMark.OmitText = NextWord();
     if (UpperAscii(OmitMark.OmitText.Clip()) == "!") {
+      if (!PrintIfShowing()) return Skipped::kStopped;
       if (!ReadLine()) return Skipped::kReadFailed;
       continue;
     }
@@ -105,6 +119,7 @@ PlainScanner::Skipped PlainScanner::SkipOmitted() {
     if (OmitMark.OmitText != "(") return Skipped::kOn;
     OmitMark.OmitText = NextWord();
     if (TokenKind != kStringToken) return Skipped::kOn;
+    if (repeat_open_) EndBlock();
     OmitMark.OmitLength = ClipLength(OmitMark.OmitText) - 1;
     const std::string terminator(
         OmitMark.OmitLength > 0
@@ -119,10 +134,11 @@ PlainScanner::Skipped PlainScanner::SkipOmitted() {
   }
 }
 
-void PlainScanner::TestProcedureHeader() {
+bool PlainScanner::TestProcedureHeader() {
   LabelWord = NextWord();
   KeyWord = UpperAscii(NextWord());
-  if (KeyWord != "PROCEDURE" && KeyWord != "FUNCTION") return;
+  if (KeyWord != "PROCEDURE" && KeyWord != "FUNCTION") return false;
+  if (repeat_open_) EndBlock();
   CloseProcedure();
   const std::string_view line = SourceLine().View();
   // 1-based positions; find works 0-based.
@@ -141,38 +157,47 @@ void PlainScanner::TestProcedureHeader() {
   title += parameters.substr(lead);
   state_.ProcedureTitle = title;
   events_->ProcedureHeader(line_, state_.ProcedureTitle.Clip());
+  return true;
 }
 
 bool PlainScanner::TestEmbedStart() {
   KeyWord = UpperAscii(NextWord());
   if (KeyWord != "EMBED") {
-    if (KeyWord == "ENDEMBED" && refused_open_) EndBlock();
-    return true;
+    if (KeyWord == "ENDEMBED" && repeat_open_) {
+      EndBlock();
+      return true;
+    }
+    return PrintIfShowing();
   }
-  PrintColumn = ScanPos - 5;
+  const long column = ScanPos - 5;
   KeyWord = NextWord();
-  if (KeyWord != "(") return true;
+  if (KeyWord != "(") return PrintIfShowing();
   const TextView line = Whole(SourceLine());
   const long length = ClipLength(line);
   for (int i = 0; i < 4; ++i) SkipPastText("~", line, ScanPos, length);
   SkipBlanks(line, ScanPos, length);
   const long p = FindText("~", line, ScanPos, length);
-  if (ScanPos >= p) return true;
+  if (ScanPos >= p) return PrintIfShowing();
   std::string name_chars;
   const long from = ScanPos == 0 ? 1 : ScanPos;
   for (long i = 0; i < p - ScanPos; ++i) name_chars += SourceLine().At(from + i);
   const FixedText<60> name(name_chars);
-  if (name.IsBlankText()) return true;
+  if (name.IsBlankText()) return PrintIfShowing();
+  if (repeat_open_) EndBlock();
+  PrintColumn = column;
   BlockStart block;
   block.line = line_;
   block.name = name.Clip();
   const auto [first, added] = EmbedNames.emplace(std::string(name.Clip()), line_);
   block.first_line = first->second;
-  if (!added && !ReportRepeats) {
-    block.reported = false;
-    refused_open_ = true;
-    events_->BlockStarted(block);
-    return true;
+  if (!added) {
+    repeat_open_ = true;
+    if (!ReportRepeats) {
+      block.reported = false;
+      events_->BlockStarted(block);
+      return true;
+    }
+    showing_ = true;
   }
   if (EmbedCount == 0) {
     host_->StartProcedurePage();
@@ -180,7 +205,7 @@ bool PlainScanner::TestEmbedStart() {
     host_->PrintBlankLine();
     host_->PrintBlankLine();
   }
-  InEmbed = true;
+  InEmbed = !showing_;
   ++EmbedCount;
   events_->BlockStarted(block);
   return PrintLine();
@@ -204,8 +229,12 @@ void PlainScanner::PrintBlank() {
   if (events_->WantsBlockLines()) events_->BlockLine({});
 }
 
+bool PlainScanner::PrintIfShowing() {
+  return !showing_ || PrintLine();
+}
+
 void PlainScanner::EndBlock() {
-  refused_open_ = false;
+  repeat_open_ = showing_ = false;
   events_->BlockEnded(line_);
 }
 

@@ -43,17 +43,20 @@ class PlainScanner {
   FixedText<70> StatusText;
 
  private:
-  enum class Skipped { kOn, kReadFailed };
+  enum class Skipped { kOn, kReadFailed, kStopped };
   // Reads the next line into SourceLine; false at the end or on an error.
   bool ReadLine();
   FixedText<200>& SourceLine() { return state_.SourceLine; }
   std::string NextWord();  // the next token of SourceLine
   void Turn();
   Skipped SkipOmitted();
-  void TestProcedureHeader();
+  // False for a line that is no header.
+  bool TestProcedureHeader();
   // False when the host asked to stop after the printed line.
   bool TestEmbedStart();
   bool PrintLine();
+  // A line of a repeated block shown is printed; false when the host asked to stop.
+  bool PrintIfShowing();
   void PrintBlank();
   void EndBlock();
   void CloseProcedure();
@@ -64,8 +67,11 @@ class PlainScanner {
   ScanHost* host_ = nullptr;
   ScanEvents no_events_;
   ScanEvents* events_ = &no_events_;
-  long line_ = 0;              // lines read
-  bool refused_open_ = false;  // a block refused for its name waits for its ENDEMBED
+  long line_ = 0;  // lines read
+  // A block whose name repeats is open, scanned as lines outside any block; its lines are
+  // printed (showing_) when repeats are reported. A header, an OMIT or a block ends it.
+  bool repeat_open_ = false;
+  bool showing_ = false;
 };
 
 }  // namespace quillet

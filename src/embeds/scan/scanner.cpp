@@ -235,7 +235,7 @@ bool EmbedScanner::BeginFile() {
   }
   InEmbed = false;
   line_number_ = 0;
-  refused_open_ = false;
+  repeat_open_ = showing_repeat_ = false;
   events_->FileOpened(state_.SourceName);
   EmbedNames.Clear();
   state_.ProcedureTitle.Clear();
@@ -362,7 +362,7 @@ template <class Printer>
     return true;
   }
   if (clip == 0) [[unlikely]] {
-    if (InEmbed) out.Blank();
+    if (InEmbed || showing_repeat_) out.Blank();
     return true;
   }
   const std::string_view stored = text.substr(0, clip);
@@ -372,7 +372,9 @@ template <class Printer>
 }
 
 // Comments and OMIT blocks are skipped, the line after them read at once and looked at anew;
-// then a label may start a procedure header, an indented EMBED( a block.
+// then a label may start a procedure header, an indented EMBED( a block. A repeated block open
+// changes none of this: its lines are printed only when repeats are, and it ends where a
+// header, an OMIT or a block starts, so showing it never changes what the rest of the file is.
 template <class Printer>
 [[gnu::always_inline]] inline bool EmbedScanner::ScanOutsideBlock(std::string_view text,
                                                                   std::string_view stored,
@@ -381,15 +383,17 @@ template <class Printer>
   if (stored[at] == '!') {  // a comment, a tenth of the lines: told without a call
     ScanPos = 1;
     loop.skip_read = true;
-    return true;
+    return !showing_repeat_ || out.Line(PrintedPart(stored));
   }
   const char first = TokenLead(stored, at);
   if (first == '!' || MayStartWith(first, 'O')) {
     TakeLine(text, stored.size(), loop, out);
     const OmitLine kind = OmitStart(stored, at);
     if (kind != OmitLine::kNone) {
-      loop.omitting = kind == OmitLine::kBlock;
       loop.skip_read = true;
+      if (kind == OmitLine::kComment) return !showing_repeat_ || out.Line(PrintedPart(stored));
+      EndRepeat();
+      loop.omitting = true;
       return true;
     }
   }
@@ -397,14 +401,14 @@ template <class Printer>
   if (IsLetter(c) || c == '_') {
     if (SecondTokenMayBeHeaderWord(stored)) {
       TakeLine(text, stored.size(), loop, out);
-      TakeProcedureHeader();
+      if (TakeProcedureHeader()) return true;
     }
   } else if (IsBlank(c) && MayStartWith(first, 'E') &&
-             (refused_open_ || TokenMayBe(stored, at, "EMBED"))) {
+             (repeat_open_ || TokenMayBe(stored, at, "EMBED"))) {
     TakeLine(text, stored.size(), loop, out);
     if (TestEmbedStart()) return out.Line(PrintedPart(stored));
   }
-  return true;
+  return !showing_repeat_ || out.Line(PrintedPart(stored));
 }
 
 // Every line is printed but an indented one whose first token is ENDEMBED, which ends the block.
@@ -619,11 +623,12 @@ bool EmbedScanner::HoldsOmitEnd() {
   return state_.SourceLine.View().find(omit_end_) != std::string_view::npos;
 }
 
-void EmbedScanner::TakeProcedureHeader() {
+bool EmbedScanner::TakeProcedureHeader() {
   LabelWord = Token();
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "PROCEDURE") && !IsKeyword(KeyWord.Clip(), 60, "FUNCTION"))
-    return;
+    return false;
+  EndRepeat();
   CloseProcedure();
   StoreLine();
   const std::string_view all = state_.SourceLine.View();
@@ -646,13 +651,20 @@ void EmbedScanner::TakeProcedureHeader() {
   }
   state_.ProcedureTitle = std::string_view(title, size);
   events_->ProcedureHeader(line_number_, state_.ProcedureTitle.Clip());
+  return true;
 }
 
 // Whether the line starts a new embed block; then the block has been opened.
 bool EmbedScanner::TestEmbedStart() {
-  if (!PastEmbedParenthesis()) return false;
-  const std::string_view name = EmbedName(Stored());
-  return !name.empty() && OpenBlock(name);
+  // A line that starts no block may stand inside a repeated block shown, printed from its
+  // column.
+  const long column = PrintColumn;
+  if (PastEmbedParenthesis()) {
+    const std::string_view name = EmbedName(Stored());
+    if (!name.empty()) return OpenBlock(name);
+  }
+  PrintColumn = column;
+  return false;
 }
 
 bool EmbedScanner::PastEmbedParenthesis() {
@@ -670,7 +682,7 @@ bool EmbedScanner::PastEmbedParenthesis() {
   KeyWord = Token();
   if (!IsKeyword(KeyWord.Clip(), 60, "EMBED")) {
     // Outside a block only a refused block's end matters.
-    if (refused_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlock();
+    if (repeat_open_ && IsKeyword(KeyWord.Clip(), 60, "ENDEMBED")) EndBlock();
     return false;
   }
   PrintColumn = ScanPos - 5;
@@ -703,17 +715,19 @@ std::string_view EmbedScanner::EmbedName(std::string_view chars) {
 }
 
 bool EmbedScanner::OpenBlock(std::string_view name) {
+  EndRepeat();
   BlockStart block;
   block.line = block.first_line = line_number_;
   block.name = name;
   if (!EmbedNames.Insert(block.name, line_number_)) {
     block.first_line = EmbedNames.LineOf(block.name);
+    repeat_open_ = true;
     if (!ReportRepeats) {
       block.reported = false;
-      refused_open_ = true;
       events_->BlockStarted(block);
       return false;
     }
+    showing_repeat_ = true;
   }
   if (EmbedCount == 0) {
     host_.StartProcedurePage();
@@ -721,15 +735,19 @@ bool EmbedScanner::OpenBlock(std::string_view name) {
     host_.PrintBlankLine();
     host_.PrintBlankLine();
   }
-  InEmbed = true;
+  InEmbed = !showing_repeat_;
   ++EmbedCount;
   events_->BlockStarted(block);
   return true;
 }
 
 void EmbedScanner::EndBlock() {
-  refused_open_ = false;
+  repeat_open_ = showing_repeat_ = false;
   events_->BlockEnded(line_number_);
+}
+
+void EmbedScanner::EndRepeat() {
+  if (repeat_open_) EndBlock();
 }
 
 void EmbedScanner::CloseProcedure() {

@@ -173,19 +173,22 @@ class EmbedScanner {
   // Whether the current line, inside an OMIT block, holds its terminator.
   bool HoldsOmitEnd();
   // Takes the line as a procedure header when its second token is the keyword: the last
-  // procedure is closed and the new title set.
-  void TakeProcedureHeader();
+  // procedure is closed and the new title set. False for any other line.
+  bool TakeProcedureHeader();
   bool TestEmbedStart();
   // Whether the line is EMBED( as the tokenizer reads it; ScanPos is then after the "(".
   bool PastEmbedParenthesis();
   // The name between the "~" fields of an EMBED( line, `chars` its stored characters; empty
   // when it has none.
   std::string_view EmbedName(std::string_view chars);
-  // Opens the block named `name`, unless the file has reported the name and repeats are not.
+  // Opens the block named `name`; true when its lines are printed (a repeated name's only when
+  // repeats are, and then without the scan entering a block).
   bool OpenBlock(std::string_view name);
   void CloseProcedure();
-  // The ENDEMBED of the block open, or of the block refused for its name.
+  // The ENDEMBED of the block open, or the end of a repeated block at the current line.
   void EndBlock();
+  // A repeated block open ends before the current line: a header, an OMIT or a block starts.
+  void EndRepeat();
   // The start and end of a file's scan, as both ways have them; BeginFile is false when the
   // file did not open (its error page printed).
   bool BeginFile();
@@ -224,7 +227,10 @@ class EmbedScanner {
   ScanEvents no_events_;
   ScanEvents* events_ = &no_events_;  // never null: what the scan does cannot hang on a listener
   long line_number_ = 0;
-  bool refused_open_ = false;                 // a block refused for its name waits for its ENDEMBED
+  // A block whose name repeats is open; it is scanned as lines outside any block, and its
+  // lines are printed (showing_repeat_) only when repeats are reported.
+  bool repeat_open_ = false;
+  bool showing_repeat_ = false;
   std::unique_ptr<SourceLineReader> reader_;  // for ScanFileDirect, made at its first use
   std::string_view omit_end_;  // the terminator of the OMIT block being skipped, in OmitMark
 };

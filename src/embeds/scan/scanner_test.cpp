@@ -418,13 +418,13 @@ TEST_F(ScannerTest, CommentsInABlockAndTheLinesAroundAnOmitTerminator) {
        {"page P", "line EMBED(~~~~V~~~~)", "total 1"}},
   };
   for (const auto& c : cases) ExpectEveryWay(c.source, c.events);
-  // An ENDEMBED on the terminator's line does not end the block refused for its name.
+  // The block refused for its name ends at the OMIT line; the ENDEMBEDs after it end nothing.
   events_ = &recorder_;
   ExpectEveryWay(block +
                      "  ENDEMBED\r\n  EMBED(~~~~A~~~~)\r\n  OMIT('**')\r\n  ENDEMBED ! **\r\n"
                      "  ENDEMBED\r\n",
                  {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)", "@end 3",
-                  "@block 4 A first 2 refused", "@end 7", "total 1", "@lines 7"});
+                  "@block 4 A first 2 refused", "@end 5", "total 1", "@lines 7"});
 }
 
 TEST_F(ScannerTest, AQuotedExclamationMarkIsAComment) {
@@ -564,6 +564,66 @@ TEST_F(ScannerTest, ARepeatedNameIsRefusedUnlessRepeatsAreReported) {
                         "total 1", "@header 4 Q", "page Q", "@block 5 A first 2",
                         "line EMBED(~~~~A~~~~)", "line q", "@end 7", "blank", "blank", "@block 8 B",
                         "line EMBED(~~~~B~~~~)", "@end 9", "total 2", "@lines 9"});
+}
+
+TEST_F(ScannerTest, ARepeatedBlockEndsWhereAHeaderAnOmitOrABlockStarts) {
+  // Its lines are scanned as lines outside any block whether it is shown or not: showing it
+  // never makes another block appear or vanish.
+  events_ = &recorder_;
+  const std::string first = "P PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  ENDEMBED\r\n";
+  const Events first_events = {"@header 1 P", "page P", "@block 2 A", "line EMBED(~~~~A~~~~)",
+                               "@end 3"};
+  const struct {
+    std::string rest;  // from line 4 on
+    Events left_out, shown;
+  } cases[] = {
+      // An OMIT inside it ends it; the lines after the terminator are looked at anew.
+      {"  EMBED(~~~~A~~~~)\r\n  x\r\n  OMIT('**')\r\n  ENDEMBED\r\n  **\r\n"
+       "  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n",
+       {"@block 4 A first 2 refused", "@end 6", "blank", "blank", "@block 9 B",
+        "line EMBED(~~~~B~~~~)", "line b", "@end 11", "total 2", "@lines 11"},
+       {"blank", "blank", "@block 4 A first 2", "line EMBED(~~~~A~~~~)", "line x", "@end 6",
+        "blank", "blank", "@block 9 B", "line EMBED(~~~~B~~~~)", "line b", "@end 11", "total 3",
+        "@lines 11"}},
+      // An OMIT that starts inside it hides a later block, shown or not.
+      {"  EMBED(~~~~A~~~~)\r\n  OMIT('**')\r\n  EMBED(~~~~H~~~~)\r\n  ENDEMBED\r\n"
+       "  **\r\n  ENDEMBED\r\n",
+       {"@block 4 A first 2 refused", "@end 5", "total 1", "@lines 9"},
+       {"blank", "blank", "@block 4 A first 2", "line EMBED(~~~~A~~~~)", "@end 5", "total 2",
+        "@lines 9"}},
+      // A block that starts inside it ends it, in another procedure too.
+      {"Q PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  q\r\n  EMBED(~~~~B~~~~)\r\n  b\r\n"
+       "  ENDEMBED\r\n",
+       {"total 1", "@header 4 Q", "@block 5 A first 2 refused", "@end 7", "page Q", "@block 7 B",
+        "line EMBED(~~~~B~~~~)", "line b", "@end 9", "total 1", "@lines 9"},
+       {"total 1", "@header 4 Q", "page Q", "@block 5 A first 2", "line EMBED(~~~~A~~~~)", "line q",
+        "@end 7", "blank", "blank", "@block 7 B", "line EMBED(~~~~B~~~~)", "line b", "@end 9",
+        "total 2", "@lines 9"}},
+      // So does a header; a comment, a blank line and an EMBED( that starts nothing are its lines.
+      {"  EMBED(~~~~A~~~~)\r\n  ! c\r\n\r\n      EMBED(x)\r\n*\r\nR PROCEDURE\r\n  r\r\n"
+       "  ENDEMBED\r\n",
+       {"@block 4 A first 2 refused", "@end 9", "total 1", "@header 9 R", "page R", "total 0",
+        "@lines 11"},
+       {"blank", "blank", "@block 4 A first 2", "line EMBED(~~~~A~~~~)", "line ! c", "blank",
+        "line     EMBED(x)", "line ", "@end 9", "total 2", "@header 9 R", "page R", "total 0",
+        "@lines 11"}},
+      // A repeated name inside it starts a block of its own: no line is in two blocks.
+      {"  EMBED(~~~~A~~~~)\r\n  a\r\n  EMBED(~~~~A~~~~)\r\n  a2\r\n  ENDEMBED\r\n",
+       {"@block 4 A first 2 refused", "@end 6", "@block 6 A first 2 refused", "@end 8", "total 1",
+        "@lines 8"},
+       {"blank", "blank", "@block 4 A first 2", "line EMBED(~~~~A~~~~)", "line a", "@end 6",
+        "blank", "blank", "@block 6 A first 2", "line EMBED(~~~~A~~~~)", "line a2", "@end 8",
+        "total 3", "@lines 8"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool shown : {false, true}) {
+      report_repeats_ = shown ? 1 : 0;
+      Events expected = first_events;
+      for (const std::string& e : shown ? c.shown : c.left_out) expected.push_back(e);
+      // Left out, the repeated block's lines print nothing: the gap is the next block's.
+      ExpectEveryWay(first + c.rest, expected);
+    }
+  }
 }
 
 TEST_F(ScannerTest, AFileThatCannotBeOpenedGivesItsErrorLine) {

@@ -96,6 +96,21 @@ class SystemInterface {
   // Gives the file or directory `from` the name `to`, which must not exist; both on one
   // volume. The name of a symbolic link is moved, not what it leads to.
   virtual bool Rename(std::string_view from, std::string_view to, ErrorState& error) = 0;
+  // The permission bits of the directory `path` (0700...); nullopt where a system has none.
+  virtual std::optional<unsigned> DirectoryMode(std::string_view /*path*/) { return std::nullopt; }
+  // Gives the directory `path` the permission bits `mode`; false with `error` set.
+  virtual bool SetDirectoryMode(std::string_view /*path*/, unsigned /*mode*/,
+                                ErrorState& /*error*/) {
+    return true;
+  }
+  // Whether the directory `path` is where a file system is mounted (its parent on another).
+  virtual bool IsMountPoint(std::string_view /*path*/) { return false; }
+  // Puts on the disk what was written on the volume of `path` (its files and directories), so
+  // that a power cut keeps it; false with `error` set. A system that cannot (or a memory one)
+  // keeps it as its own cache does.
+  virtual bool SyncVolume(std::string_view /*path*/, ErrorState& /*error*/) { return true; }
+  // Puts on the disk the entries of the directory `path`: a rename in it is kept.
+  virtual bool SyncDirectory(std::string_view /*path*/, ErrorState& /*error*/) { return true; }
   // The entries of `directory` that `wanted` accepts, "." and ".." and names that lead nowhere
   // left out, in no set order; false with `error` set when it cannot be read to its end.
   virtual bool ListDirectory(std::string_view directory, const NameFilter& wanted,

@@ -82,6 +82,20 @@ FileKind KindOfMode(mode_t mode) {
   return FileKind::kOther;
 }
 
+// Opens the directory `path` and calls `sync` on it; false with `error` set.
+template <class Sync>
+bool SyncOpened(std::string_view path, ErrorState& error, Sync sync) {
+  const std::string p(path);
+  const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || sync(fd) != 0) {
+    error.SetFromErrno(errno, p);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 class PosixSystem final : public SystemInterface {
  public:
   std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, ErrorState& error) override {
@@ -185,6 +199,43 @@ class PosixSystem final : public SystemInterface {
       return false;
     }
     return true;
+  }
+
+  std::optional<unsigned> DirectoryMode(std::string_view path) override {
+    struct stat st;
+    if (stat(std::string(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+  }
+
+  bool SetDirectoryMode(std::string_view path, unsigned mode, ErrorState& error) override {
+    const std::string p(path);
+    if (chmod(p.c_str(), static_cast<mode_t>(mode)) != 0) {
+      error.SetFromErrno(errno, p);
+      return false;
+    }
+    return true;
+  }
+
+  bool IsMountPoint(std::string_view path) override {
+    const std::string p(path);
+    struct stat here, above;
+    if (stat(p.c_str(), &here) != 0 || stat((p + "/..").c_str(), &above) != 0) return false;
+    return here.st_dev != above.st_dev || here.st_ino == above.st_ino;
+  }
+
+  bool SyncVolume(std::string_view path, ErrorState& error) override {
+    return SyncOpened(path, error, [](int fd) {
+#ifdef __linux__
+      return syncfs(fd);
+#else
+      sync();
+      return fd >= 0 ? 0 : -1;
+#endif
+    });
+  }
+
+  bool SyncDirectory(std::string_view path, ErrorState& error) override {
+    return SyncOpened(path, error, [](int fd) { return fsync(fd); });
   }
 
   bool ListDirectory(std::string_view directory, const NameFilter& wanted,

@@ -48,7 +48,7 @@ void SaySkipped(std::string_view command, const SourceFiles& found) {
 }
 
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
-                bool recursive, std::vector<std::string>& files) {
+                bool recursive, std::vector<std::string>& files, long* unreadable) {
   if (!IsDirectory(path)) {
     files.push_back(UnmixedSeparators(path));
     return true;
@@ -58,6 +58,7 @@ bool ExpandPath(std::string_view command, const std::string& path, const std::st
   for (const ErrorState& error : found.unreadable) {
     SayFor(command, QuotedName(error.file) + ": " + error.message);
   }
+  if (unreadable != nullptr) *unreadable += static_cast<long>(found.unreadable.size());
   if (found.files.empty() && found.unreadable.empty()) {
     SayFor(command, QuotedName(path) + ": no " + mask + " files in the directory" +
                         (recursive ? " or below it" : ""));

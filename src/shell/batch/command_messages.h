@@ -23,10 +23,10 @@ std::string SourceOpenError(const std::string& path, const std::string& message)
 // Says each name of a walk that matched and is skipped (a FIFO, a broken link), as no source.
 void SaySkipped(std::string_view command, const SourceFiles& found);
 // Adds the files a path stands for: itself, or the files of a directory that match `mask`.
-// Says each directory that could not be read, and a directory with no matching file; false
-// then. Says what is skipped, which changes nothing.
+// Says each directory that could not be read (counted in `unreadable` when given), and a
+// directory with no matching file; false then. Says what is skipped, which changes nothing.
 bool ExpandPath(std::string_view command, const std::string& path, const std::string& mask,
-                bool recursive, std::vector<std::string>& files);
+                bool recursive, std::vector<std::string>& files, long* unreadable = nullptr);
 
 // The files scanned at a time without -j: a thread per processor, no more than the writer can
 // keep up with.

@@ -1,5 +1,6 @@
 // `quillet extract`: every embed block as a file of its own, under a directory that reads like
 // the program.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "platform/base/tagged_files.h"
 #include "platform/files/text_file.h"
 #include "platform/os/signals.h"
+#include "platform/os/system.h"
 #include "platform/output/report_service.h"
 #include "shell/batch/batch_commands.h"
 #include "shell/batch/batch_options.h"
@@ -41,17 +43,19 @@ constexpr const char* kExtractUsage =
     "\n"
     "@OPTIONS@\n"
     "\n"
-    "Exit status: 0 every file was read; 1 a file or directory could not be read,\n"
-    "or a directory held no matching file (named on standard error); 2 a usage\n"
-    "error, a DIR refused or a tree that could not be written (DIR is then as it\n"
-    "was).\n";
+    "Exit status: 0 every file was read; 1 a directory held no matching file or a\n"
+    "file was too large (named on standard error); 2 a usage error, a source that\n"
+    "could not be read, a DIR refused or a tree that could not be written (DIR is\n"
+    "then as it was).\n";
 
 struct ExtractOptions : BatchOptions {
   bool force = false;
   bool dry_run = false;
+  bool no_repeats = false;
+  bool discard_edits = false;
 };
 
-enum OwnOption { kForce = kOwnOption, kDryRun };
+enum OwnOption { kForce = kOwnOption, kDryRun, kNoRepeats, kDiscardEdits };
 
 void Say(const std::string& text) {
   SayFor("extract", text);
@@ -73,16 +77,28 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 // The files of the operands, each with its place below DIR; false when the run is to end.
-bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status) {
-  std::set<std::string> seen;
+// `unread` counts the directories that could not be read. The operands are taken in the order
+// of their paths from DIR, so that the tree does not hang on the order they were typed in: of
+// two sources of one name, the first so gets the name, the next " (2)".
+bool CollectSources(const BatchOptions& options, std::vector<ExtractSource>& sources, int& status,
+                    long& unread) {
+  std::vector<std::pair<std::string, std::string>> operands;  // from DIR, as typed
   for (const std::string& path : options.operands) {
+    operands.emplace_back(PathFromDirectory(options.output, path), path);
+  }
+  std::stable_sort(operands.begin(), operands.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::set<std::string> seen;
+  for (const auto& [key, path] : operands) {
     std::vector<std::string> files;
-    if (!ExpandPath("extract", path, options.mask, options.recursive, files)) status = kSomeUnread;
+    if (!ExpandPath("extract", path, options.mask, options.recursive, files, &unread))
+      status = kSomeUnread;
     const bool directory = IsDirectory(path);
     const std::size_t prefix =
         !directory ? 0 : path.size() + (!path.empty() && IsPathSeparator(path.back()) ? 0 : 1);
     for (std::string& file : files) {
-      if (!seen.insert(file).second) continue;  // given twice: extracted once
+      // Given twice, or by two names: extracted once.
+      if (!seen.insert(PathFromDirectory(options.output, file)).second) continue;
       ExtractSource source;
       if (directory && file.size() > prefix) {
         source.place = SplitPath(std::string_view(file).substr(prefix));
@@ -122,9 +138,10 @@ const CommandDeclaration& ExtractDeclaration() {
     d.usage = kExtractUsage;
     d.summary =
         "  extract  every block as a file of its own under DIR, with DIR/index.json;\n"
-        "           its options: -o DIR [--force] [--dry-run] [--encoding=cp437|utf-8]\n"
-        "           [--repeats] [--procedure=GLOB] [--name=GLOB] [-r] [--mask=GLOB]\n"
-        "           [-j N]\n";
+        "           its options: -o DIR [--force] [--discard-edits] [--dry-run]\n"
+        "           [--encoding=cp437|utf-8]\n"
+        "           [--repeats] [--no-repeats] [--procedure=GLOB] [--name=GLOB]\n"
+        "           [-r] [--mask=GLOB] [-j N]\n";
     OptionDeclaration output = Shared(kOutputOption)
                                    .Value("DIR")
                                    .Help(
@@ -138,12 +155,21 @@ const CommandDeclaration& ExtractDeclaration() {
                  "replace an earlier extraction in DIR; files it did not\n"
                  "write stay",
                  &ExtractOptions::force),
+         OwnFlag(kDiscardEdits, "discard-edits",
+                 "with --force, replace the files edited since the\n"
+                 "extraction wrote them too",
+                 &ExtractOptions::discard_edits),
          OwnFlag(kDryRun, "dry-run", "write nothing; show the files that would be written",
                  &ExtractOptions::dry_run),
          Shared(kEncodingOption)
              .Help("cp437 (the default, also auto): the block's bytes as they\n"
                    "stand, line ends included; utf-8: UTF-8 with LF line ends"),
-         Shared(kRepeatsOption).Help("also extract blocks whose name the file has had before"),
+         // Every block is written: a repeated name's file is told apart by its " (2)".
+         Shared(kRepeatsOption).Help("accepted; every block is written without it too"),
+         OwnFlag(kNoRepeats, "no-repeats",
+                 "leave out the blocks whose name the file has had before,\n"
+                 "as the report does; how many is said on standard error",
+                 &ExtractOptions::no_repeats),
          Shared(kProcedureOption), Shared(kNameOption)});
     d.check = [](const BatchOptions& options) -> std::string {
       if (options.output == "-") return "no directory given: -o DIR says where to write";
@@ -160,8 +186,9 @@ ExtractSettings SettingsOf(const ExtractOptions& options) {
   ExtractSettings settings;
   settings.directory = options.output;
   settings.utf8 = options.encoding == TextEncoding::kUtf8;
-  settings.repeats = options.repeats;
+  settings.repeats = !options.no_repeats;
   settings.force = options.force;
+  settings.discard_edits = options.discard_edits;
   settings.dry_run = options.dry_run;
   settings.blocks = BlockFilter(options.procedures, options.names);
   // The filters are part of what the tree holds, so the index names them when given.
@@ -198,15 +225,19 @@ struct CuttingRun {
 struct FileCut {
   ScanResult scanned = ScanResult::kFileDone;
   std::string open_error;
+  bool fifo = false;  // named as a source: said, and skipped
   SourceCut cut;
 };
 
 // Scans and cuts the sources on the threads of -j and writes them into `tree` in their order,
-// naming each that cannot be opened or is left out; `status` becomes 1 then.
+// naming each that cannot be opened or is left out (`status` becomes 1 then). The sources
+// that could not be opened are counted in `unread`: the tree is then not to be swapped in,
+// and nothing more is written.
 void ScanInto(ExtractTree& tree, const ExtractOptions& options,
-              const std::vector<ExtractSource>& sources, int& status) {
+              const std::vector<ExtractSource>& sources, int& status, long& unread) {
   const int jobs = JobsWithinOpenFileLimit(options.jobs > 0 ? options.jobs : DefaultJobs());
   ProgressLine progress_line;
+  long repeats_left_out = 0;
   RunOrderedJobs<FileCut>(
       sources.size(), LimitsForJobs(jobs),
       [&] {
@@ -216,18 +247,26 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
           file.scanned = cutting->run.ReportFile(sources[i].path);
           if (file.scanned == ScanResult::kOpenFailed) {
             file.open_error = SourceOpenError(sources[i].path, cutting->run.OpenError().message);
+            // A FIFO never had blocks in the tree: skipping it drops none.
+            file.fifo = System().KindOf(sources[i].path) == FileKind::kFifo;
           }
           file.cut = cutting->cutter.Cut(sources[i], tree.Place(i));
           return file;
         };
       },
       [&](std::size_t i, FileCut&& file) {
-        tree.Write(file.cut);
         if (file.scanned == ScanResult::kOpenFailed) {
           progress_line.Clear();
           Say(QuotedName(sources[i].path) + ": " + file.open_error);
-          status = kSomeUnread;
+          if (file.fifo) {
+            status = kSomeUnread;
+          } else {
+            ++unread;
+          }
         }
+        if (unread > 0) return true;  // every source unread is still named
+        tree.Write(file.cut);
+        repeats_left_out += file.cut.repeats_left_out;
         if (const ErrorState left_out = tree.TakeLeftOut(); left_out.Failed()) {
           progress_line.Clear();
           Say(QuotedName(left_out.file) + ": " + left_out.message);
@@ -238,6 +277,20 @@ void ScanInto(ExtractTree& tree, const ExtractOptions& options,
         return true;
       });
   progress_line.Clear();
+  if (repeats_left_out > 0) {
+    Say(std::to_string(repeats_left_out) + (repeats_left_out == 1 ? " block was" : " blocks were") +
+        " left out for a name its file had before (--no-repeats)");
+  }
+}
+
+// A tree without the blocks of a source that could not be read would drop them from DIR: the
+// run ends with DIR as it was.
+int RefuseUnread(const ExtractSettings& settings, long unread) {
+  Say(std::string(unread == 1 ? "a source" : std::to_string(unread) + " sources") +
+      " could not be read, so " + QuotedName(settings.directory, true) + " is as it was; make " +
+      (unread == 1 ? "it readable, or leave it" : "them readable, or leave them") +
+      " out of the PATHs");
+  return kTrouble;
 }
 
 // Puts the tree in place and shows a dry run's files; the command's status.
@@ -257,6 +310,9 @@ int FinishTree(ExtractTree& tree, const ExtractSettings& settings, int status) {
     for (const std::string& path : tree.Paths()) {
       shown += ShownDirectoryPath(settings.directory, path) + "\n";
     }
+    for (const std::string& path : tree.Removed()) {
+      shown += "removes " + ShownDirectoryPath(settings.directory, path) + "\n";
+    }
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     if (std::fflush(stdout) != 0) return kTrouble;
   }
@@ -275,21 +331,30 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   const ExtractSettings settings = SettingsOf(options);
   int status = kAllRead;
   std::vector<ExtractSource> sources;
-  if (!CollectSources(options, sources, status)) return status;
+  long unread = 0;
+  if (!CollectSources(options, sources, status, unread)) return status;
+  if (unread > 0) return RefuseUnread(settings, unread);
 
   CatchTerminationSignals();
   ExtractTree tree(settings, sources, [] { return PendingTerminationSignal() != 0; });
-  if (!tree.Begin()) {
+  const bool begun = tree.Begin();
+  for (const std::string& note : tree.Recovered()) Say(note);
+  if (!begun) {
     Say(Described(tree.Error()) + "; nothing written");
     return kTrouble;
   }
   try {
-    ScanInto(tree, options, sources, status);
+    ScanInto(tree, options, sources, status, unread);
   } catch (const std::bad_alloc&) {
     tree.Abandon();
     Say("not enough memory to extract the blocks; " + QuotedName(settings.directory, true) +
         " is as it was");
     return kTrouble;
+  }
+  if (unread > 0) {
+    tree.Abandon();
+    if (const int signal = PendingTerminationSignal(); signal != 0) EndWithSignal(signal);
+    return RefuseUnread(settings, unread);
   }
   return FinishTree(tree, settings, status);
 }

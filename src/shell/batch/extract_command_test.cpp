@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "embeds/extract/content_hash.h"
 #include "embeds/extract/extract_tree.h"
 #include "embeds/run/embed_report.h"
 #include "embeds/writers/silent_writer.h"
@@ -84,16 +86,18 @@ TEST_F(ExtractCommandTest, WritesEachBlockAsItStandsWithAnIndex) {
   EXPECT_EQ(tree.at("app/BROWSE.CLA/Browse/Setup.clw"), "  DO Init\r\n\r\n  x = 1\n");
   EXPECT_EQ(tree.at("app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"), "  tail line\r\n");
   EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  1\r\n");
-  EXPECT_FALSE(tree.contains("app/BROWSE.CLA/Browse/Setup (2).clw"));  // left out, as reported
+  // A repeated name is written too, its twin name keeping it apart.
+  EXPECT_EQ(tree.at("app/BROWSE.CLA/Browse/Setup (2).clw"), "  second\r\n");
   const std::string& index = tree.at("index.json");
   EXPECT_TRUE(
       index.starts_with("{\"version\": 1, \"options\": {\"encoding\": \"cp437\", "
-                        "\"repeats\": false}, \"blocks\": [\n"))
+                        "\"repeats\": true}, \"blocks\": [\n"))
       << index;
-  EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"src/app/"
+  EXPECT_NE(index.find("{\"path\":\"app/BROWSE.CLA/Browse/Setup.clw\",\"file\":\"../src/app/"
                        "BROWSE.CLA\",\"line\":3,\"end_line\":7,\"procedure\":\"Browse\","
                        "\"procedure_line\":1,\"name\":\"Setup\",\"lines\":4,\"state\":\"reported\","
-                       "\"name_line\":3},\n"),
+                       "\"name_line\":3,\"sha256\":"
+                       "\"57ca6af0146b6560b76f50da162e4b0369b871de05a6656f8e804c66dc6bbfc3\"},\n"),
             std::string::npos)
       << index;
   EXPECT_NE(index.find("\"path\":\"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\""), std::string::npos);
@@ -131,6 +135,34 @@ TEST_F(ExtractCommandTest, RepeatsAndUtf8) {
             std::string::npos);
 }
 
+// --repeats changes nothing; --no-repeats leaves the repeated names out as the report does and
+// says how many.
+TEST_F(ExtractCommandTest, NoRepeatsLeavesRepeatedNamesOutAndCountsThem) {
+  const struct {
+    std::vector<std::string> options;
+    bool second_written;
+    std::string err;
+  } cases[] = {
+      {{}, true, ""},
+      {{"--repeats"}, true, ""},
+      {{"--no-repeats"},
+       false,
+       "quillet extract: 1 block was left out for a name its file had before (--no-repeats)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--force", "-o", "out", "src/app/BROWSE.CLA"}) args.push_back(arg);
+    const Outcome o = RunExtract(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.err);
+    const auto tree = Tree();
+    EXPECT_EQ(tree.contains("BROWSE.CLA/Browse/Setup (2).clw"), c.second_written);
+    EXPECT_NE(
+        tree.at("index.json").find(c.second_written ? "\"repeats\": true" : "\"repeats\": false"),
+        std::string::npos);
+  }
+}
+
 // --procedure and --name take blocks as they do for list and report, and the index says so.
 TEST_F(ExtractCommandTest, ProcedureAndNameWriteOnlyTheBlocksTaken) {
   const struct {
@@ -138,7 +170,7 @@ TEST_F(ExtractCommandTest, ProcedureAndNameWriteOnlyTheBlocksTaken) {
     std::vector<std::string> files;
   } cases[] = {
       {{"--procedure=print"}, {"app/BROWSE.CLA/Print(Id)/Last\u00fc.clw"}},
-      {{"--name=s*"}, {"app/BROWSE.CLA/Browse/Setup.clw"}},
+      {{"--name=s*"}, {"app/BROWSE.CLA/Browse/Setup (2).clw", "app/BROWSE.CLA/Browse/Setup.clw"}},
       {{"--procedure=p", "--procedure=browse", "--name=one"}, {"other.cla/P/One.clw"}},
       {{"--name=nothing"}, {}},
   };
@@ -190,7 +222,15 @@ TEST_F(ExtractCommandTest, ReplacesAnEarlierExtractionOnlyWithForceAndKeepsTheUs
   system_.AddFile("/out/BROWSE.CLA/Browse/notes.txt", "a note");
   system_.AddDirectory("/out/empty");
   system_.AddFile("/out/other.cla/P/One.clw", "edited by hand");  // a file of the extraction
-  const Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  const auto edited = Tree();
+  const Outcome refused = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "quillet extract: 'out/other.cla/P/One.clw' was edited since the extraction wrote it: "
+            "keep the edits (copy or commit them) and run again, or give --discard-edits to "
+            "replace them; nothing written\n");
+  EXPECT_EQ(Tree(), edited);
+  const Outcome o = RunExtract({"--force", "--discard-edits", "-o", "out", "src/other.cla"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const auto tree = Tree();
@@ -204,6 +244,136 @@ TEST_F(ExtractCommandTest, ReplacesAnEarlierExtractionOnlyWithForceAndKeepsTheUs
   ErrorState error;
   system_.ListDirectory("/", {}, top, error);
   EXPECT_EQ(top.size(), 2u);  // no old tree left beside
+}
+
+// --force removes only what the tree wrote: a hand-edited index cannot make it delete a file
+// of the user's, and an index written before digests were kept is trusted once.
+TEST_F(ExtractCommandTest, ForceRemovesOnlyTheFilesTheTreeWroteUnchanged) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  system_.AddFile("/out/.git/config", "[core]\n");
+  system_.AddFile("/out/notes/x.clw", "mine");
+  system_.AddFile("/out/index.json",
+                  "{\"version\": 1, \"blocks\": [\n{\"path\":\".git/config\",\"sha256\":\"" +
+                      Sha256Hex("[core]\n") + "\"},\n{\"path\":\"notes/x.clw\",\"sha256\":\"" +
+                      Sha256Hex("mine") + "\"},\n{\"path\":\"other.cla/P/One.clw\",\"sha256\":\"" +
+                      Sha256Hex("  1\r\n") + "\"}\n]}\n");
+  system_.AddFile("/src/other.cla", "P  PROCEDURE\r\n");  // no block any more
+  Outcome o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  auto tree = Tree();
+  EXPECT_EQ(tree.at(".git/config"), "[core]\n");  // no name the tree gives
+  EXPECT_EQ(tree.at("notes/x.clw"), "mine");      // nor this: a source's place is below a file
+  EXPECT_FALSE(tree.contains("other.cla/P/One.clw"));
+
+  // An index of an earlier version, without digests, and a file edited under it.
+  system_.AddFile("/src/other.cla",
+                  "P  PROCEDURE\r\n  EMBED(~~~~One~~~~)\r\n  2\r\n  ENDEMBED\r\n");
+  system_.AddFile("/out/other.cla/P/One.clw", "edited");
+  system_.AddFile("/out/index.json",
+                  "{\"version\": 1, \"blocks\": [\n{\"path\":\"other.cla/P/One.clw\"}\n]}\n");
+  o = RunExtract({"--force", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "quillet extract: the index.json of 'out' had no digests of its files (an earlier "
+            "version wrote it): they were trusted as written, this once, and the new index.json "
+            "has them\n");
+  tree = Tree();
+  EXPECT_EQ(tree.at("other.cla/P/One.clw"), "  2\r\n");
+  EXPECT_NE(tree.at("index.json").find("\"sha256\":\"" + Sha256Hex("  2\r\n") + "\"}"),
+            std::string::npos);
+  // From then on an edit is seen, in a dry run too.
+  system_.AddFile("/out/other.cla/P/One.clw", "edited again");
+  o = RunExtract({"--force", "--dry-run", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("'out/other.cla/P/One.clw' was edited"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+// A dry run over an earlier extraction shows what it would remove too; an index that is not
+// one is said to be so.
+TEST_F(ExtractCommandTest, ADryRunNamesWhatForceWouldRemoveAndAnInvalidIndexIsSaid) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/app/BROWSE.CLA", "src/other.cla"}).status, 0);
+  const auto before = Tree();
+  const Outcome o = RunExtract({"--force", "--dry-run", "-o", "out", "src/other.cla"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "out/other.cla/P/One.clw\nout/index.json\nremoves out/BROWSE.CLA/Browse/Setup "
+            "(2).clw\nremoves out/BROWSE.CLA/Browse/Setup.clw\nremoves "
+            "out/BROWSE.CLA/Print(Id)/Last\u00fc.clw\n");
+  EXPECT_EQ(Tree(), before);
+  system_.AddFile("/out/index.json", "{\"version\": 1, \"blocks\": [{\"path\":");
+  EXPECT_EQ(RunExtract({"--force", "-o", "out", "src/other.cla"}).err,
+            "quillet extract: 'out/index.json' is not a valid index of an extraction (edited or "
+            "cut short?): put back the one the extraction wrote, or give a new DIR; nothing "
+            "written\n");
+}
+
+// index.json names each source from DIR, so a run from another directory writes the same index.
+TEST_F(ExtractCommandTest, TheIndexIsTheSameFromEveryWorkingDirectory) {
+  ASSERT_EQ(RunExtract({"-o", "out", "src/other.cla"}).status, 0);
+  const auto from_root = Tree();
+  EXPECT_NE(from_root.at("index.json").find("\"file\":\"../src/other.cla\""), std::string::npos);
+  ErrorState error;
+  system_.ChangeDirectory("/src/app", error);
+  ASSERT_EQ(RunExtract({"--force", "-o", "../../out", "../other.cla"}).status, 0);
+  system_.ChangeDirectory("/", error);
+  EXPECT_EQ(Tree(), from_root);
+}
+
+// Two sources of one name from two PATHs are told apart by the order of their paths from DIR,
+// not by the order they were typed in; a source given by two names is extracted once.
+TEST_F(ExtractCommandTest, TheTreeDoesNotHangOnTheOrderOfThePaths) {
+  system_.AddFile("/src/b/X.CLA", "P  PROCEDURE\r\n  EMBED(~~~~B~~~~)\r\n  b\r\n  ENDEMBED\r\n");
+  system_.AddFile("/src/a/X.CLA", "P  PROCEDURE\r\n  EMBED(~~~~A~~~~)\r\n  a\r\n  ENDEMBED\r\n");
+  ASSERT_EQ(RunExtract({"-o", "out", "src/b/X.CLA", "src/a/X.CLA", "src/./a/X.CLA"}).status, 0);
+  const auto typed_one_way = Tree();
+  EXPECT_EQ(typed_one_way.at("X.CLA/P/A.clw"), "  a\r\n");
+  EXPECT_EQ(typed_one_way.at("X.CLA (2)/P/B.clw"), "  b\r\n");
+  ASSERT_EQ(RunExtract({"--force", "-o", "out", "src/a/X.CLA", "src/b/X.CLA"}).status, 0);
+  EXPECT_EQ(Tree(), typed_one_way);
+}
+
+// The UTF-8 files keep every byte below 80h as it stands, control bytes too, so that each can be
+// turned back into the source's bytes; the upper half becomes its letters.
+TEST_F(ExtractCommandTest, Utf8KeepsControlBytesAsTheyStand) {
+  system_.AddFile(
+      "/ctl.cla",
+      std::string("P  PROCEDURE\r\n  EMBED(~~~~C~~~~)\r\n  a\0b\x1b[1m\x7f\t\f\x81\xdb\r\n"
+                  "  ENDEMBED\r\n",
+                  62));
+  ASSERT_EQ(RunExtract({"--encoding=utf-8", "-o", "out", "ctl.cla"}).status, 0);
+  EXPECT_EQ(Tree().at("ctl.cla/P/C.clw"), std::string("  a\0b\x1b[1m\x7f\t\f\u00fc\u2588\n", 18));
+}
+
+TEST(PathFromDirectory, LeadsFromDirToTheSource) {
+  InMemorySystem system;
+  ScopedSystem scoped(system);
+  system.AddDirectory("/work/here");
+  ErrorState error;
+  system.ChangeDirectory("/work/here", error);
+  const struct {
+    const char *directory, *path, *expected;
+  } cases[] = {
+      {"out", "A.CLA", "../A.CLA"},
+      {"/work/here/out", "src/./x/../A.CLA", "../src/A.CLA"},
+      {"../tree/embeds", "/work/here/A.CLA", "../../here/A.CLA"},
+      {"/", "/A.CLA", "A.CLA"},
+      {"out/deep", "out/deep/A.CLA", "A.CLA"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathFromDirectory(c.directory, c.path), c.expected) << c.directory << " " << c.path;
+  }
+}
+
+TEST(BlockFileNames, AreTheNamesTheTreeGives) {
+  for (const char* name : {"A.CLA/P/Init.clw", "sub/A.CLA/(before the first procedure)/x.clw",
+                           "A.CLA/P/Init~de1f93.clw", "A.CLA/P/Init (2).clw"}) {
+    EXPECT_TRUE(IsBlockFileName(name)) << name;
+  }
+  for (const char* name : {".git/config", "index.json", "A.CLA/Init.txt", "A.CLA/P/CON.clw",
+                           ".git/hooks/x.clw", "A.CLA/P/a:b.clw", "A.CLA/P./x.clw", "x.clw"}) {
+    EXPECT_FALSE(IsBlockFileName(name)) << name;
+  }
 }
 
 TEST_F(ExtractCommandTest, AUserFileWhereTheNewTreeWritesIsRefused) {
@@ -268,12 +438,51 @@ TEST_F(ExtractCommandTest, ADryRunShowsThePathsAndWritesNothing) {
   EXPECT_EQ(o.out,  // in report order: a directory's files before those below it
             "out/other.cla/P/One.clw\n"
             "out/app/BROWSE.CLA/Browse/Setup.clw\n"
+            "out/app/BROWSE.CLA/Browse/Setup (2).clw\n"
             "out/app/BROWSE.CLA/Print(Id)/Last\u00fc.clw\n"
             "out/index.json\n");
   EXPECT_FALSE(system_.Exists("/out"));
   const Outcome missing = RunExtract({"--dry-run", "-o", "out", "src/none.cla", "src/other.cla"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);  // as the run would end
+  EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("src/none.cla"), std::string::npos);
+}
+
+// A tree swapped in without the blocks of a source it could not read would delete them: the run
+// names every such source and leaves DIR as it was.
+TEST_F(ExtractCommandTest, ASourceThatCannotBeReadLeavesTheEarlierTree) {
+  ASSERT_EQ(RunExtract({"-r", "-o", "out", "src"}).status, 0);
+  const auto before = Tree();
+  system_.AddFile("/src/sub/deep/D.CLA", "P  PROCEDURE\r\n");
+  system_.FailListing("/src/sub/deep", EACCES);
+  const struct {
+    std::vector<std::string> paths;
+    std::string err;
+  } cases[] = {
+      {{"src", "src/none.cla", "src/gone.cla"},
+       "quillet extract: src/gone.cla: No such file or directory\n"  // in the order of the paths
+       "quillet extract: src/none.cla: No such file or directory\n"
+       "quillet extract: 2 sources could not be read, so 'out' is as it was; make them readable, "
+       "or leave them out of the PATHs\n"},
+      {{"-r", "src"},
+       "quillet extract: src/sub/deep: Permission denied\n"
+       "quillet extract: a source could not be read, so 'out' is as it was; make it readable, or "
+       "leave it out of the PATHs\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"1", "3"}) {
+      std::vector<std::string> args = {"--force", "-j", jobs, "-o", "out"};
+      args.insert(args.end(), c.paths.begin(), c.paths.end());
+      const Outcome o = RunExtract(args);
+      EXPECT_EQ(o.status, 2) << jobs;
+      EXPECT_EQ(o.err, c.err) << jobs;
+      EXPECT_EQ(Tree(), before) << jobs;
+    }
+  }
+  std::vector<DirectoryItem> top;
+  ErrorState error;
+  system_.ListDirectory("/", {}, top, error);
+  EXPECT_EQ(top.size(), 2u);  // nothing left beside DIR
 }
 
 TEST_F(ExtractCommandTest, AFileTooLargeToReadWholeIsNamedAndTheRestExtracted) {

@@ -138,7 +138,23 @@ std::map<std::string, std::string> FilesBelow(const fs::path& directory) {
 }
 
 TEST_F(ParallelReportTest, EveryNumberOfJobsExtractsTheTreeOfOne) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"--repeats", "--encoding=utf-8"}};
+  // A source that cannot be opened leaves no tree, whichever job names it first.
+  for (const int jobs : {1, 3, 8}) {
+    std::vector<std::string> args = {"-j", std::to_string(jobs), "--"};
+    args.insert(args.end(), files_.begin(), files_.end());
+    const fs::path out = dir_ / ("refused-" + std::to_string(jobs));
+    const JobsOutcome o = RunCommand(RunExtractCommand, args, out.string());
+    EXPECT_EQ(o.status, 2) << jobs;
+    EXPECT_NE(o.err.find("missing.cla: No such file or directory\n"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(out)) << jobs;
+  }
+  std::vector<std::string> readable;
+  for (const std::string& file : files_) {
+    std::error_code error;
+    if (fs::is_regular_file(file, error) && file.find("locked.cla") == std::string::npos)
+      readable.push_back(file);
+  }
+  const std::vector<std::vector<std::string>> cases = {{}, {"--no-repeats", "--encoding=utf-8"}};
   for (std::size_t c = 0; c < cases.size(); ++c) {
     std::map<std::string, std::string> one;
     JobsOutcome first;
@@ -146,13 +162,13 @@ TEST_F(ParallelReportTest, EveryNumberOfJobsExtractsTheTreeOfOne) {
       const fs::path out = dir_ / ("tree" + std::to_string(c) + "-" + std::to_string(jobs));
       std::vector<std::string> args = cases[c];
       args.insert(args.end(), {"-j", std::to_string(jobs), "--"});
-      args.insert(args.end(), files_.begin(), files_.end());
+      args.insert(args.end(), readable.begin(), readable.end());
       const JobsOutcome o = RunCommand(RunExtractCommand, args, out.string());
       const std::map<std::string, std::string> tree = FilesBelow(out);
       if (jobs == 1) {
         first = o;
         one = tree;
-        EXPECT_EQ(o.status, 1);  // the files that cannot be opened
+        EXPECT_EQ(o.status, 0) << o.err;
         ASSERT_GT(one.size(), 20u) << o.err;
         ASSERT_TRUE(one.contains("index.json"));
         continue;
