@@ -329,8 +329,15 @@ bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
   const bool reached = actions_.open_default_printer(output, printer_error);
   if (named) {
     // The user learns where the report goes before it goes there.
-    parts_.Messages.MessageLines[0] =
+    std::string cannot =
         std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
+    // A port opens the device or file it stands for: that is what the user can correct.
+    constexpr std::size_t kShortestShown = 8;
+    if (!error.file.empty() && error.file != device &&
+        cannot.size() + 2 + kShortestShown <= kMessageWidth) {
+      cannot += ": " + ShownName(error.file, kMessageWidth - cannot.size() - 2);
+    }
+    parts_.Messages.MessageLines[0] = cannot;
     parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
     parts_.Messages.MessageLines[2] = reached ? kGoesToDefaultPrinter : kNorTheDefaultPrinter;
     Show();

@@ -436,6 +436,14 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
 }
 
+// The first line of a port's message when its device cannot be opened: the port and, by its end,
+// the device or file it stands for.
+std::string CannotOpenPort(std::string_view port, const std::string& device) {
+  const std::string head = "Cannot Open " + std::string(port) + ": ";
+  const std::size_t room = 45 - head.size();
+  return head + (device.size() <= room ? device : "\xAF" + device.substr(device.size() - room + 1));
+}
+
 TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
   Tag({Fixture("lines.cla")});
   const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());  // not there
@@ -447,13 +455,14 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinte
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{"Cannot Open COM4", "Error 2: No such file or directory",
-                                      "The default printer cannot be reached either.",
-                                      // lp not installed, or hidden behind a directory of PATH
-                                      "The print command lp was not found.",
-                                      "Error 2: No such file or directory",
-                                      "Install it, or set QUILLET_PRINTER."}));
+  EXPECT_EQ(
+      messages,
+      (std::vector<std::string>{
+          CannotOpenPort("COM4", (dir / "ttyS3").string()), "Error 2: No such file or directory",
+          "The default printer cannot be reached either.",
+          // lp not installed, or hidden behind a directory of PATH
+          "The print command lp was not found.", "Error 2: No such file or directory",
+          "Install it, or set QUILLET_PRINTER."}));
 }
 
 TEST_F(EmbedReportTest, ADefaultPrinterThatCannotBeReachedSaysWhy) {
@@ -500,12 +509,12 @@ TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrint
     std::function<void(HeadlessBackend&)> choose;
     std::vector<std::string> message;
   } cases[] = {
-      // A port whose device is missing, named as chosen.
+      // A port whose device is missing, named as chosen and by the device it stands for.
       {[](HeadlessBackend& b) {
          ClickRadio(b, 4, 36);  // COM4
          b.Key(key::Alt('o'));
        },
-       {"Cannot Open COM4", "Error 2: No such file or directory",
+       {CannotOpenPort("COM4", (dir / "ttyS3").string()), "Error 2: No such file or directory",
         "The Report Goes to the Default Printer."}},
   };
   for (const Case& c : cases) {
