@@ -6,6 +6,7 @@
 #include <set>
 
 #include "embeds/text/utf8_text.h"
+#include "platform/base/path_names.h"
 
 namespace quillet {
 namespace {
@@ -57,15 +58,7 @@ std::string UpperAscii(std::string_view text) {
 }
 
 bool DeviceName(std::string_view stem) {
-  const std::string upper = UpperAscii(stem);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
-      upper == "CONOUT$") {
-    return true;
-  }
-  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
-  const std::string_view number = std::string_view(upper).substr(3);
-  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" ||
-         number == "\u00B2" || number == "\u00B3";
+  return IsWindowsDeviceStem(UpperAscii(stem));
 }
 
 void MarkDeviceName(std::string& name) {

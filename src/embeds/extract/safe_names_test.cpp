@@ -32,6 +32,8 @@ TEST(SafeName, ReplacesWhatAnySystemRefuses) {
       {"PRN", "PRN_"},
       {"aux", "aux_"},
       {"COM1", "COM1_"},
+      {"com\xFD.txt", "com\u00B2_.txt"},  // code page 437's superscript 2: COM2 to Windows
+      {"CONOUT$", "CONOUT$_"},
       {"com9.x", "com9_.x"},
       {"LPT5", "LPT5_"},
       {"CON .txt", "CON_ .txt"},

@@ -56,9 +56,22 @@ constexpr std::size_t LastSeparator(std::string_view path) {
   return std::string_view::npos;
 }
 
+// Whether `stem`, a name without its extension in capitals, is one that Windows keeps for a
+// device: CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT with a digit or a superscript
+// 1, 2 or 3 (as UTF-8), which Windows takes for COM1 to COM3 and LPT1 to LPT3.
+inline bool IsWindowsDeviceStem(std::string_view stem) {
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (stem == device) return true;
+  }
+  if (!stem.starts_with("COM") && !stem.starts_with("LPT")) return false;
+  const std::string_view number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" ||
+         number == "\u00B2" || number == "\u00B3";
+}
+
 // The device that the last part of `path` names whatever its directory and extension, as
-// Windows reads "nul.txt" or "C:\out\COM1.log" (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any
-// case, trailing dots and blanks ignored); empty for a file's name.
+// Windows reads "nul.txt" or "C:\out\COM1.log" (IsWindowsDeviceStem, in any case, trailing
+// dots and blanks ignored); empty for a file's name.
 inline std::string WindowsDeviceName(std::string_view path) {
   const std::size_t separator = LastSeparator(path);
   std::string stem(path.substr(separator == std::string_view::npos ? 0 : separator + 1));
@@ -66,12 +79,7 @@ inline std::string WindowsDeviceName(std::string_view path) {
   stem = stem.substr(drive, stem.find_first_of(".:", drive) - drive);
   while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
   for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (stem == device) return stem;
-  }
-  const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-                        stem[3] >= '0' && stem[3] <= '9';
-  return numbered ? stem : std::string();
+  return IsWindowsDeviceStem(stem) ? stem : std::string();
 }
 
 // `path` with the system's separator alone: on Windows every "/" written as "\\"; unchanged

@@ -80,7 +80,9 @@ TEST_F(WindowsBatchCommands, DeviceNamesAreRefusedAsOutputFilesButNulAlone) {
   std::filesystem::create_directories(scratch);
   const std::vector<std::string> devices = {
       "nul.txt", "COM1", "aux", "AUX.log", "lpt1.prn", "con", (scratch / "prn.txt").string(),
-      "Com9.txt"};
+      "Com9.txt",
+      // Windows reads a superscript digit as the digit: COM2, COM3.txt, LPT1.
+      "COM\u00B2", "com\u00B3.txt", "LPT\u00B9", "conout$"};
   for (const std::string& name : devices) {
     const Outcome o = RunReport({"-o", name, "examples\\ORDERS.CLA"});
     EXPECT_EQ(o.status, 2) << name;
