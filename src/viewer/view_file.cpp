@@ -266,7 +266,7 @@ class Viewer {
     }
     if (ViewedFile.Size() > kLargeFileBytes) {
       Message("This is a large file and may take a while", "to load.  You may press the Esc key",
-              "while the file is loading to exit.");
+              "while it loads to view the part read.");
     }
     if (screen_.TextMode()) backdrop_.Open();
     EntryRows = static_cast<std::uint8_t>(screen_.WindowRows());
@@ -281,7 +281,8 @@ class Viewer {
   // file cannot be shown at all.
   bool Load() {
     FirstPagePending = 1;
-    ViewLines.Reserve(ViewedFile.Size());
+    const long long file_bytes = ViewedFile.Size();
+    ViewLines.Reserve(file_bytes);
     ViewedFile.SetToStart();
     while (ViewedFile.ReadNext()) {
       if (ViewedFile.Size() > kLongestLineBytes) {
@@ -305,7 +306,11 @@ class Viewer {
         screen_.Present();
       }
       while (screen_.KeyWaiting() && screen_.LastKey() != key::kEsc) TakeLoadingInput();
-      if (screen_.LastKey() == key::kEsc) break;
+      if (screen_.LastKey() == key::kEsc) {
+        // What was read is shown; the status line says that the rest is not.
+        cut_ = ViewedFile.Position() + ViewedFile.Size() - 1 < file_bytes;
+        break;
+      }
     }
     return true;
   }
@@ -635,6 +640,11 @@ class Viewer {
       } else if (not_ready.code == ENOENT) {
         // A port is opened, never created: the device or the file must be there.
         Message(first, "Its device or file does not exist:", MessageTail(not_ready.file));
+      } else if (PrintDevice.Clip().starts_with("COM")) {
+        // A serial port has no printer status to tell of: its device and the system's reason
+        // are what there is to correct.
+        Message(first, MessageTail(not_ready.file + ": " + not_ready.message),
+                "Be sure it is attached and try again.");
       } else {
         Message(first, "Be sure the Printer is online and attached to",
                 "the specified device and try again.");

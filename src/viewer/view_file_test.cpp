@@ -244,7 +244,7 @@ TEST_F(ViewFileTest, WarnsOfAFileLargerThan153600Bytes) {
     if (warned) {
       backend().Step([&] {
         EXPECT_NE(backend().Find("to load.  You may press the Esc key").first, 0);
-        EXPECT_NE(backend().Find("while the file is loading to exit.").first, 0);
+        EXPECT_NE(backend().Find("while it loads to view the part read.").first, 0);
       });
       backend().Key(key::kEnter);
     }
@@ -618,6 +618,13 @@ TEST_F(ViewFileTest, DeviceNotReadyShowsTheMessageAndPrintsNothing) {
        1,
        {std::string(14, ' ') + "LPT2 is not ready.",
         "Be sure the Printer is online and attached to", "the specified device and try again."}},
+      // A serial port is named by its device, with the reason.
+      {"QUILLET_COM2",
+       printers_.string(),
+       5,
+       {std::string(14, ' ') + "COM2 is not ready.",
+        MessageTail(printers_.string() + ": Is a directory"),
+        "Be sure it is attached and try again."}},
       // LPT1 stands for the default printer, and there is no lp to take it.
       {"QUILLET_PRINTER",
        "",
@@ -1069,11 +1076,11 @@ TEST_F(ViewerFindTest, EscWhileAFindWaitsForLoadingSearchesWhatIsLoaded) {
   const std::string path = WriteFile("stopped.txt", NumberedLines(300));
   TypeWhileLoading({'/', '0', '0', '3', key::kEnter, key::kEsc});  // Esc stops the loading
   backend().Step([&] {
-    EXPECT_EQ(Position(backend(), 23), "line 3/5");
+    EXPECT_EQ(Position(backend(), 23), "line 3/5 (file cut)");  // 5 of its 300 lines loaded
     EXPECT_EQ(ListRow(HighlightedRow()), "line 003");
   });
   backend().Key(key::kEnd);
-  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/5"); });
+  backend().Step([&] { EXPECT_EQ(Position(backend(), 23), "line 5/5 (file cut)"); });
   backend().Key(key::kEsc);
   View(path);
 }
@@ -1083,7 +1090,9 @@ TEST_F(ViewerFindTest, EscStopsTheLoadingWhateverIsTypedAfterIt) {
   struct Case {
     KeyCode after;
     const char* position;
-  } cases[] = {{key::kDown, "line 2/5"}, {'z', "line 1/5"}, {key::kTab, "line 1/5"}};
+  } cases[] = {{key::kDown, "line 2/5 (file cut)"},
+               {'z', "line 1/5 (file cut)"},
+               {key::kTab, "line 1/5 (file cut)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
     h_ = std::make_unique<ViewerScreen>(25);

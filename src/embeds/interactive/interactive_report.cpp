@@ -116,6 +116,7 @@ class ProgressDisplay : public ReportProgress {
   bool StoppedWhileWaiting() const { return stopped_while_waiting_; }
 
   void Open() {
+    ClearStatus();  // a note left by the run before
     window_.Open();
     window_.Display();
     // Shown at once: the first write may wait long for a slow printer.
@@ -124,6 +125,14 @@ class ProgressDisplay : public ReportProgress {
   void Close() {
     EndStall();
     window_.Close();
+    // The run is over: a name left under the windows would say it still reads that file.
+    ClearStatus();
+  }
+  // Left on the bottom row once the run has ended, until the next run: what became of it.
+  void LeaveNote(std::string_view note) {
+    status_text_.assign(note.substr(0, CellGrid::kColumns - kStatusColumn + 1));
+    WriteStatus();
+    screen_.Present();
   }
 
   void ShowStatus(std::string_view status_text) override {
@@ -223,6 +232,14 @@ class ProgressDisplay : public ReportProgress {
     if (status_row_ < CellGrid::kStandardRows) return;
     screen_.WriteText(status_row_, kStatusColumn, kStatusColour, status_text_);
   }
+  void ClearStatus() {
+    if (status_row_ >= CellGrid::kStandardRows && status_row_ <= screen_.DisplayLines()) {
+      screen_.WriteText(status_row_, kStatusColumn, kStatusColour,
+                        std::string(CellGrid::kColumns - kStatusColumn + 1, ' '));
+    }
+    status_text_.clear();
+    status_row_ = 0;
+  }
   // A resize moves the bottom row; the status goes with it.
   void KeepStatusOnTheBottomRow() {
     if (status_row_ != 0 && status_row_ != screen_.DisplayLines()) WriteStatus();
@@ -270,6 +287,8 @@ class ReportFrame {
   void ExitReport();
 
  private:
+  // What the bottom row says of a stopped run.
+  std::string StoppedNote() const;
   void Tell(std::string_view line1, const ErrorState& error);
   // Why the default printer cannot be reached.
   void TellPrinter(const ErrorState& error);
@@ -288,7 +307,8 @@ class ReportFrame {
   std::unique_ptr<OutputSink> output_;  // outlives the run, which writes to it until it closes
   EmbedReportRun run_;
   bool report_open_ = false;
-  bool stopped_ = false;  // Esc stopped the run
+  bool stopped_ = false;     // Esc stopped the run
+  std::string output_name_;  // as the user knows it: the port, the path
   std::string TempReportPath;
   int temp_cleanup_ = 0;  // the clean-up that removes the temporary file on a signal
 };
@@ -309,8 +329,15 @@ bool ReportFrame::OpenOutput(std::string_view device, OutputDevice& output) {
   const bool reached = actions_.open_default_printer(output, printer_error);
   if (named) {
     // The user learns where the report goes before it goes there.
-    parts_.Messages.MessageLines[0] =
+    std::string cannot =
         std::string(kCannotOpen) + ShownName(device, kMessageWidth - kCannotOpen.size());
+    // A port opens the device or file it stands for: that is what the user can correct.
+    constexpr std::size_t kShortestShown = 8;
+    if (!error.file.empty() && error.file != device &&
+        cannot.size() + 2 + kShortestShown <= kMessageWidth) {
+      cannot += ": " + ShownName(error.file, kMessageWidth - cannot.size() - 2);
+    }
+    parts_.Messages.MessageLines[0] = cannot;
     parts_.Messages.MessageLines[1] = "Error " + std::to_string(error.code) + ": " + error.message;
     parts_.Messages.MessageLines[2] = reached ? kGoesToDefaultPrinter : kNorTheDefaultPrinter;
     Show();
@@ -367,6 +394,7 @@ void ReportFrame::Run() {
   if (!output.IsOpen() && !OpenOutput(Clipped(resolved.ReportDevice), output)) return;
   output.SetStopCheck([this] { return progress_.EscWhileWaiting(); });
   progress_.SetDeviceName(output.Name());
+  output_name_ = output.Name();
   output_ = MakeDeviceSink(std::move(output));
   if (!run_.Open(*output_)) {
     Tell(kReportCannotBeOpened, run_.OutputError());
@@ -416,6 +444,15 @@ void ReportFrame::ExitReport() {
   // Nothing will ever show the part of a screen report that a stopped run wrote.
   if (stopped_ && !TempReportPath.empty()) DeleteTempReport();
   DropTempCleanup();
+  // No viewer follows a stopped run: without a word, the user could take it for done.
+  if (stopped_) progress_.LeaveNote(StoppedNote());
+}
+
+std::string ReportFrame::StoppedNote() const {
+  if (!TempReportPath.empty()) return std::string(kStoppedNotShown);
+  const std::size_t room =
+      CellGrid::kColumns - kStatusColumn + 1 - kStoppedBefore.size() - kStoppedAfter.size();
+  return std::string(kStoppedBefore) + ShownName(output_name_, room) + std::string(kStoppedAfter);
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ inline constexpr std::string_view kGoesToDefaultPrinter = "The Report Goes to th
 inline constexpr std::string_view kNorTheDefaultPrinter =
     "The default printer cannot be reached either.";
 inline constexpr std::string_view kInstallOrSetPrinter = "Install it, or set QUILLET_PRINTER.";
+// Left on the bottom row after a stopped run: "Stopped: the report to LPT2 is not finished."
+inline constexpr std::string_view kStoppedBefore = "Stopped: the report to ";
+inline constexpr std::string_view kStoppedAfter = " is not finished.";
+inline constexpr std::string_view kStoppedNotShown =
+    "Stopped: the report is not finished, and not shown.";
 
 // The shared parts EmbedReport reads and writes; the caller owns them.
 struct EmbedReportParts {
@@ -60,7 +65,9 @@ struct ReportActions {
 // what the run opened. A failure to open, write or close the output is shown in the message
 // window, and so is a destination that cannot be opened, before its report goes to the default
 // printer. A run stopped with Esc deletes its temporary report file (a named file keeps what
-// was written); while the run lasts, a signal that ends the program removes it too.
+// was written); while the run lasts, a signal that ends the program removes it too. The
+// bottom row names the file being read while the run lasts, and is cleared when it ends; a
+// stopped run leaves there that its report is not finished.
 void EmbedReport(Screen& screen, const EmbedReportParts& parts, const ReportActions& actions);
 
 }  // namespace quillet

@@ -41,6 +41,14 @@ std::string Fixture(const char* name) {
   return std::string(QUILLET_EMBEDS_DIR) + "/testdata/" + name;
 }
 
+// Row 25 as drawn, trailing blanks removed.
+std::string BottomRow(const Screen& screen) {
+  std::string row;
+  for (int c = 1; c <= CellGrid::kColumns; ++c)
+    row.push_back(static_cast<char>(screen.Grid().At(25, c).ch));
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
 // The program's shared parts that EmbedReport works on.
 struct Shared {
   EmbedReportParts Parts() {
@@ -140,10 +148,18 @@ TEST_F(EmbedReportTest, ProgressWindowAndStatusRowWhileRunning) {
     EXPECT_EQ(g.At(25, 10).attr, 0x07);
     EXPECT_EQ(g.At(25, 9).ch, ' ');
   });
+  std::string under_the_viewer = "unseen";
+  actions.view_file = [&, view = actions.view_file] {
+    under_the_viewer = BottomRow(h.screen);
+    view();
+  };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_TRUE(checked);
   EXPECT_EQ(viewed, 1);
   EXPECT_EQ(Shown("Generating Report"), 0);
+  // The run has ended: no file is being read, before the viewer and after it.
+  EXPECT_EQ(under_the_viewer, "");
+  EXPECT_EQ(BottomRow(h.screen), "");
 }
 
 // Records, at every present, the spinner as shown and as it stands.
@@ -199,29 +215,85 @@ TEST_F(EmbedReportTest, SpinnerTurnsAndIsCurrentAtEveryRedraw) {
   }
 }
 
-TEST_F(EmbedReportTest, StatusRowKeepsTheTailOfALongerEarlierName) {
+// The bottom row as drawn at each look for keys while the progress window is up: what the run
+// shows there, read before its end clears it.
+class BottomRowWatch : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  bool WaitEvent(InputEvent& event, int timeout_ms) override {
+    const CellGrid& g = screen.Grid();
+    std::string window_row;
+    for (int c = 31; c <= 50; ++c) window_row.push_back(static_cast<char>(g.At(20, c).ch));
+    if (window_row.find("Generating Report") != std::string::npos) {
+      during_run.clear();
+      for (int c = 1; c <= g.Columns(); ++c)
+        during_run.push_back(static_cast<char>(g.At(screen.DisplayLines(), c).ch));
+    }
+    return HeadlessBackend::WaitEvent(event, timeout_ms);
+  }
+  ManualClock clock;
+  Screen screen{*this, clock};
+  std::string during_run;  // the whole bottom row at the last look
+};
+
+// Enough embed lines for the run to look for keys while it reads the file, on a clock that
+// steps at every reading.
+void WriteLongSource(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
+  for (int i = 0; i < 2000; ++i) out << "  x = 1\r\n";
+}
+
+// The status as the run shows it: a name from column 10, the rest of the row left as it was.
+class StatusRowTest : public EmbedReportTest {
+ protected:
+  StatusRowTest() : stepping_(system_) {}
+  // The bottom row during the run, from column 10, as long as `expected`.
+  std::string Run(BottomRowWatch& watch, const std::string& expected, bool resized = false) {
+    watch.screen.SetEndHandler([](int status, int signal) { throw ProgramEnded{status, signal}; });
+    ChooseFile(watch, (dir / "r.txt").string());
+    // Taken at the run's first look for keys, after the status is shown.
+    if (resized) watch.Resize(50);
+    EmbedReport(watch.screen, globals.Parts(), actions);
+    return watch.during_run.substr(9, expected.size());
+  }
+
+ private:
+  SteppingSystem system_{kClockStep};
+  ScopedSystem stepping_;
+};
+
+TEST_F(StatusRowTest, KeepsTheTailOfALongerEarlierName) {
   const fs::path long_name = dir / "a_much_longer_file_name.cla";
   fs::copy_file(Fixture("lines.cla"), long_name);
   const fs::path short_name = dir / "s.cla";
-  fs::copy_file(Fixture("lines.cla"), short_name);
+  WriteLongSource(short_name);
   Tag({long_name.string(), short_name.string()});
-  ChooseFile(h.backend, (dir / "r.txt").string());
-  EmbedReport(h.screen, globals.Parts(), actions);
   std::string expected = "Processing " + long_name.string();
   expected.replace(0, 11 + short_name.string().size(), "Processing " + short_name.string());
-  EXPECT_EQ(GridText(25, 10, static_cast<int>(expected.size())), expected);
+  BottomRowWatch watch;
+  EXPECT_EQ(Run(watch, expected), expected);
 }
 
-TEST_F(EmbedReportTest, StatusIsOnTheBottomRowOfAFiftyLineDisplay) {
-  HeadlessScreen tall(50);
-  Tag({Fixture("lines.cla")});
-  ChooseFile(tall.backend, (dir / "r.txt").string());
-  EmbedReport(tall.screen, globals.Parts(), actions);
-  const std::string status = "Processing " + Fixture("lines.cla");
-  std::string shown;
-  for (int c = 10; c < 10 + static_cast<int>(status.size()); ++c)
-    shown.push_back(static_cast<char>(tall.screen.Grid().At(50, c).ch));
-  EXPECT_EQ(shown, status);
+TEST_F(StatusRowTest, IsOnTheBottomRowOfAFiftyLineDisplay) {
+  const fs::path source = dir / "long.cla";
+  WriteLongSource(source);
+  Tag({source.string()});
+  BottomRowWatch watch(50);
+  const std::string status = "Processing " + source.string();
+  EXPECT_EQ(Run(watch, status), status);
+  EXPECT_EQ(watch.screen.DisplayLines(), 50);
+}
+
+TEST_F(StatusRowTest, FollowsTheBottomRowWhenTheTerminalIsResized) {
+  const fs::path source = dir / "long.cla";
+  WriteLongSource(source);
+  Tag({source.string()});
+  BottomRowWatch watch;
+  const std::string status = "Processing " + source.string();
+  EXPECT_EQ(Run(watch, status, true), status);
+  ASSERT_TRUE(watch.ScriptDone());
+  ASSERT_EQ(watch.screen.DisplayLines(), 50);
 }
 
 TEST_F(EmbedReportTest, StatusIsLeftOutOnATwentyFourLineDisplay) {
@@ -237,23 +309,6 @@ TEST_F(EmbedReportTest, StatusIsLeftOutOnATwentyFourLineDisplay) {
       row.push_back(static_cast<char>(short_terminal.screen.Grid().At(r, c).ch));
     EXPECT_EQ(row.find("Processing"), std::string::npos) << "row " << r;
   }
-}
-
-TEST_F(EmbedReportTest, StatusRowFollowsTheBottomRowWhenTheTerminalIsResized) {
-  const fs::path source = dir / "long.cla";
-  {
-    std::ofstream out(source, std::ios::binary);
-    out << "Proc PROCEDURE\r\n  EMBED(~~~~Long~~~~)\r\n";
-    for (int i = 0; i < 2000; ++i) out << "  x = 1\r\n";
-  }
-  Tag({source.string()});
-  ChooseFile(h.backend, (dir / "r.txt").string());
-  h.backend.Resize(50);  // taken at the run's first look for keys, after the status is shown
-  EmbedReport(h.screen, globals.Parts(), actions);
-  ASSERT_TRUE(h.backend.ScriptDone());
-  ASSERT_EQ(h.screen.DisplayLines(), 50);
-  const std::string status = "Processing " + source.string();
-  EXPECT_EQ(GridText(50, 10, static_cast<int>(status.size())), status);
 }
 
 TEST_F(EmbedReportTest, PortReportGoesToItsMappedDeviceAndIsNotViewed) {
@@ -320,6 +375,11 @@ TEST_F(EmbedReportTest, EscStopsTheRunDeletingATemporaryFileAndKeepingANamedOne)
     for (int c = 30; c < 52; ++c)
       progress_row.push_back(static_cast<char>(screen.screen.Grid().At(20, c).ch));
     EXPECT_EQ(progress_row.find("Generating Report"), std::string::npos);  // closed
+    // No viewer says how it went: the bottom row does, in the file name's place.
+    EXPECT_EQ(BottomRow(screen.screen),
+              std::string(9, ' ') +
+                  (to_screen ? "Stopped: the report is not finished, and not shown."
+                             : "Stopped: the report to " + named.string() + " is not finished."));
     if (to_screen) continue;
     ASSERT_TRUE(fs::exists(named));
     const std::string bytes = ReadWholeFile(named);
@@ -376,6 +436,14 @@ TEST_F(EmbedReportTest, CancelMakesNoWindowAndNoFile) {
   EXPECT_EQ(h.backend.PresentCount(), 1);  // the dialog only
 }
 
+// The first line of a port's message when its device cannot be opened: the port and, by its end,
+// the device or file it stands for.
+std::string CannotOpenPort(std::string_view port, const std::string& device) {
+  const std::string head = "Cannot Open " + std::string(port) + ": ";
+  const std::size_t room = 45 - head.size();
+  return head + (device.size() <= room ? device : "\xAF" + device.substr(device.size() - room + 1));
+}
+
 TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinter) {
   Tag({Fixture("lines.cla")});
   const ScopedEnv com4("QUILLET_COM4", (dir / "ttyS3").string());  // not there
@@ -387,13 +455,14 @@ TEST_F(EmbedReportTest, OutputThatNothingCanReachNamesTheDestinationAndThePrinte
   };
   EmbedReport(h.screen, globals.Parts(), actions);
   EXPECT_EQ(viewed, 0);
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{"Cannot Open COM4", "Error 2: No such file or directory",
-                                      "The default printer cannot be reached either.",
-                                      // lp not installed, or hidden behind a directory of PATH
-                                      "The print command lp was not found.",
-                                      "Error 2: No such file or directory",
-                                      "Install it, or set QUILLET_PRINTER."}));
+  EXPECT_EQ(
+      messages,
+      (std::vector<std::string>{
+          CannotOpenPort("COM4", (dir / "ttyS3").string()), "Error 2: No such file or directory",
+          "The default printer cannot be reached either.",
+          // lp not installed, or hidden behind a directory of PATH
+          "The print command lp was not found.", "Error 2: No such file or directory",
+          "Install it, or set QUILLET_PRINTER."}));
 }
 
 TEST_F(EmbedReportTest, ADefaultPrinterThatCannotBeReachedSaysWhy) {
@@ -440,12 +509,12 @@ TEST_F(EmbedReportTest, DestinationThatCannotBeOpenedIsToldBeforeTheDefaultPrint
     std::function<void(HeadlessBackend&)> choose;
     std::vector<std::string> message;
   } cases[] = {
-      // A port whose device is missing, named as chosen.
+      // A port whose device is missing, named as chosen and by the device it stands for.
       {[](HeadlessBackend& b) {
          ClickRadio(b, 4, 36);  // COM4
          b.Key(key::Alt('o'));
        },
-       {"Cannot Open COM4", "Error 2: No such file or directory",
+       {CannotOpenPort("COM4", (dir / "ttyS3").string()), "Error 2: No such file or directory",
         "The Report Goes to the Default Printer."}},
   };
   for (const Case& c : cases) {
@@ -626,6 +695,8 @@ TEST_F(EmbedReportTest, APortThatTakesNothingIsToldWithTheWayToStop) {
   EXPECT_GE(first - shown.begin(), 14);
   EXPECT_EQ(messages, std::vector<std::string>{});
   EXPECT_EQ(viewed, 0);
+  EXPECT_EQ(BottomRow(screen),
+            std::string(9, ' ') + "Stopped: the report to LPT2 is not finished.");
 }
 
 TEST_F(EmbedReportTest, WriteFailureIsTold) {
