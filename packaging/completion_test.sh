@@ -29,7 +29,7 @@ check() {
   fi
 }
 
-check "quillet " "diff extract grep list old report src"
+check "quillet " "diff extract grep list old report src tags"
 check "quillet re" "report"
 check "quillet --" "--help --version"
 check "quillet report --" "-- --encoding= --format= --help --include-empty --jobs= --mask= --name= --output= --procedure= --recursive --repeats --version"
@@ -60,12 +60,14 @@ check "quillet grep open " "Orders.Cla old src"
 check "quillet list --na" "--name="
 check "quillet extract --" "-- --discard-edits --dry-run --encoding= --force --help --jobs= --mask= --name= --no-repeats --output= --procedure= --recursive --repeats --version"
 check "quillet extract -o " "old src"
+check "quillet tags --format " "ctags etags"
+check "quillet tags " "Orders.Cla old src"
 check "quillet src " ""
 check "quillet nosuchcommand -" ""
 
 # With the program given: the options each command's --help lists are the ones completed.
 if [[ -n $program ]]; then
-  for command in quillet report list grep diff extract; do
+  for command in quillet report list grep diff extract tags; do
     args=()
     [[ $command != quillet ]] && args=("$command")
     helped=$("$program" "${args[@]}" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z-]+' |

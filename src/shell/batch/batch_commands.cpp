@@ -28,6 +28,7 @@ std::span<const BatchCommand> BatchCommands() {
       {"grep", &GrepDeclaration, &RunGrepCommand},
       {"diff", &DiffDeclaration, &RunDiffCommand},
       {"extract", &ExtractDeclaration, &RunExtractCommand},
+      {"tags", &TagsDeclaration, &RunTagsCommand},
   };
   return kCommands;
 }

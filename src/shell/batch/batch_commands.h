@@ -1,5 +1,5 @@
-// The batch commands: the report, the block list, the search, the diff and the extraction,
-// written without windows.
+// The batch commands: the report, the block list, the search, the diff, the extraction and
+// the tags file, written without windows.
 //
 // batch/ owns the commands run from scripts; it may use shell/cli, the embeds' batch core
 // (clarion, text, writers, scan, run, diff, extract, search) and platform's base, os, files and
@@ -37,12 +37,17 @@ int RunGrepCommand(const std::vector<std::string>& args);
 // DIR then being as it was.
 int RunExtractCommand(const std::vector<std::string>& args);
 
+// `quillet tags [OPTIONS] [PATH...]`: a tags file of the procedures and blocks for editors.
+// Exit statuses as the report's.
+int RunTagsCommand(const std::vector<std::string>& args);
+
 // The commands' options (batch_options.h).
 const CommandDeclaration& ReportDeclaration();
 const CommandDeclaration& ListDeclaration();
 const CommandDeclaration& DiffDeclaration();
 const CommandDeclaration& GrepDeclaration();
 const CommandDeclaration& ExtractDeclaration();
+const CommandDeclaration& TagsDeclaration();
 
 // A batch command: the word that names it, its options and what runs it.
 struct BatchCommand {
