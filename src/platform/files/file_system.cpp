@@ -135,8 +135,11 @@ void WalkDirectory(const std::string& path, std::string_view mask, bool recursiv
     }
   }
   items.clear();
+  // The system's separator before each name, even after a directory given with "/" at its end:
+  // on Windows the path then shows "\" throughout, as it does without that "/".
   const std::string prefix =
-      !path.empty() && IsPathSeparator(path.back()) ? path : path + kPathSeparator;
+      (!path.empty() && IsPathSeparator(path.back()) ? path.substr(0, path.size() - 1) : path) +
+      kPathSeparator;
   std::sort(files.begin(), files.end());
   for (const std::string& name : files) found.files.push_back(prefix + name);
   std::sort(skipped.begin(), skipped.end(),

@@ -58,7 +58,7 @@ TEST_F(WindowsBatchCommands, ShownPathsUseTheSystemsSeparatorThroughout) {
   // A path given with "/" alone is shown as given, as on Linux: the same report.
   EXPECT_NE(RunReport({"examples/ORDERS.CLA"}).out.find("File Name: examples/ORDERS.CLA\r\n"),
             std::string::npos);
-  for (const char* directory : {"./examples", "src/../examples", "examples"}) {
+  for (const char* directory : {"./examples", "src/../examples", "examples", "examples/"}) {
     const Outcome list = RunList({directory});
     EXPECT_EQ(list.status, 0) << list.err;
     ASSERT_FALSE(list.out.empty());
