@@ -17,6 +17,8 @@ import tempfile
 import time
 import unittest
 
+from other_user import ReachableCopies
+
 BINARY = os.environ.get("QUILLET_BINARY", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -281,15 +283,18 @@ class ExtractTest(unittest.TestCase):
         before = tree(out)
         os.chmod(os.path.join(app, "B.CLA"), 0)
         os.symlink("GONE.CLA", self.at("LINK.CLA"))
-        as_user = None
+        as_user, binary = None, BINARY
         if os.geteuid() == 0:  # root reads anything: the run is made as nobody's
+            reachable = ReachableCopies()
+            self.addCleanup(reachable.remove)
+            binary = reachable.copy(BINARY)
             for root, dirs, files in os.walk(self.scratch):
                 for name in [root] + [os.path.join(root, n) for n in dirs + files]:
                     os.lchown(name, 65534, 65534)
             as_user = lambda: os.setuid(65534)  # noqa: E731
         for paths, named in (([app], b"B.CLA: Permission denied"),
                              ([app, self.at("LINK.CLA")], b"LINK.CLA: No such file")):
-            done = subprocess.run([BINARY, "extract", "--force", "-r", "-o", out, *paths],
+            done = subprocess.run([binary, "extract", "--force", "-r", "-o", out, *paths],
                                   capture_output=True, timeout=TIMEOUT, check=False,
                                   preexec_fn=as_user)
             self.assertEqual(done.returncode, 2, done.stderr)

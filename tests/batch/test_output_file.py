@@ -15,6 +15,8 @@ import tempfile
 import time
 import unittest
 
+from other_user import ReachableCopies
+
 BINARY = os.environ.get("QUILLET_BINARY", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -348,7 +350,10 @@ class ProtectedFileTest(unittest.TestCase):
         return path
 
     def test_a_file_that_may_not_be_written_or_replaced_is_refused(self):
-        orders = os.path.join(EXAMPLES, "ORDERS.CLA")
+        reachable = ReachableCopies()
+        self.addCleanup(reachable.remove)
+        binary = reachable.copy(BINARY)
+        orders = reachable.copy(os.path.join(EXAMPLES, "ORDERS.CLA"))
         cases = [
             ("read-only file", "keep.txt", 0o444, None, None,
              "cannot write 'keep.txt': Permission denied"),
@@ -368,7 +373,9 @@ class ProtectedFileTest(unittest.TestCase):
                     os.chmod(os.path.dirname(path), directory_mode)
                 before = os.stat(path)
                 for command in (["report", "-o", name], ["grep", "--output=" + name, "Cus"]):
-                    done = run([*command, orders], cwd=self.dir, preexec_fn=self.as_user)
+                    done = subprocess.run([binary, *command, orders], capture_output=True,
+                                          timeout=TIMEOUT, check=False, cwd=self.dir,
+                                          preexec_fn=self.as_user)
                     self.assertEqual(done.returncode, 2, done.stderr)
                     self.assertEqual(done.stderr.decode(),
                                      "quillet %s: %s\n" % (command[0], message))
