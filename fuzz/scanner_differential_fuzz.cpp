@@ -81,18 +81,6 @@ class EventLog : public ScanEvents {
   bool lines_;
 };
 
-// Takes the report's calls and prints nothing.
-class Unprinted : public ScanHost {
- public:
-  void ShowStatus(std::string_view) override {}
-  void SpinnerTurned() override {}
-  void StartProcedurePage() override {}
-  void PrintLineDetail(std::string_view) override {}
-  void PrintBlankLine() override {}
-  void PrintEmbedTotal(long) override {}
-  bool EmbedLinePrinted() override { return false; }
-};
-
 // The events of `paths`, and their blocks' lines whole, as the locator tells them and as the
 // plain twin does.
 std::string Located(const std::vector<std::string>& paths, bool repeats) {
@@ -126,7 +114,7 @@ std::string TwinEvents(const std::vector<std::string>& paths, bool repeats) {
   twin.ReportRepeats = repeats;
   EventLog log(true);
   twin.SetEvents(&log);
-  Unprinted host;
+  UnprintedScanHost host;
   for (const std::string& path : paths) {
     scan->SourceName = path;
     if (twin.ScanFile(host) == ScanResult::kOpenFailed) log.log += "unopened\n";

@@ -356,8 +356,7 @@ ExtractTree::ExtractTree(ExtractSettings settings, std::vector<ExtractSource> so
     : settings_(std::move(settings)),
       sources_(std::move(sources)),
       places_(PlaceSources(sources_)),
-      stop_(std::move(stop)),
-      cutter_(settings_) {
+      stop_(std::move(stop)) {
   std::string& directory = settings_.directory;
   while (directory.size() > 1 && IsPathSeparator(directory.back()) && !IsRootPath(directory)) {
     directory.pop_back();
@@ -661,37 +660,6 @@ bool IsBlockFileName(std::string_view path) {
     if (part.starts_with(".")) return false;  // the tree makes no hidden directory
     at = slash + 1;
   }
-}
-
-void ExtractTree::FileOpened(std::string_view source_name) {
-  source_ = nullptr;
-  while (next_source_ < sources_.size()) {
-    const std::size_t i = next_source_++;
-    if (sources_[i].path == source_name) {
-      source_ = &sources_[i];
-      source_index_ = i;
-      break;
-    }
-  }
-  cutter_.FileOpened(source_name);
-}
-
-void ExtractTree::ProcedureHeader(long line, std::string_view title) {
-  cutter_.ProcedureHeader(line, title);
-}
-
-void ExtractTree::BlockStarted(const BlockStart& block) {
-  cutter_.BlockStarted(block);
-}
-
-void ExtractTree::BlockEnded(long line) {
-  cutter_.BlockEnded(line);
-}
-
-void ExtractTree::FileEnded(long lines) {
-  cutter_.FileEnded(lines);
-  if (source_ == nullptr || failed_ || stopped_) return;
-  Write(cutter_.Cut(*source_, places_[source_index_]));
 }
 
 void ExtractTree::Write(const SourceCut& cut) {

@@ -95,15 +95,14 @@ class SourceCutter : public ScanEvents {
   bool ended_ = false;
 };
 
-// Hears the run's events (add it to the run), writes each file's blocks when the file has been
-// read, and swaps the tree in at Finish. A run on threads cuts each file with a SourceCutter of
-// its own and writes the cuts here in the files' order instead.
-class ExtractTree : public ScanEvents {
+// The tree being made: each source's blocks, cut by a SourceCutter, are written here in the
+// sources' order, and the tree is swapped in at Finish.
+class ExtractTree {
  public:
   // `stop` is asked before each file is written: true gives up (a signal came).
   ExtractTree(ExtractSettings settings, std::vector<ExtractSource> sources,
               std::function<bool()> stop = {});
-  ~ExtractTree() override;
+  ~ExtractTree();
   ExtractTree(const ExtractTree&) = delete;
   ExtractTree& operator=(const ExtractTree&) = delete;
 
@@ -118,7 +117,7 @@ class ExtractTree : public ScanEvents {
   void Abandon();
 
   const ErrorState& Error() const { return error_; }
-  // The file whose events ended last, when it got no files because it was too large to read
+  // The source written last, when it got no files because it was too large to read
   // whole or memory ran short: its path and why. Given once; no failure when there is none.
   ErrorState TakeLeftOut();
   // A note for the user that is no failure (an old tree that could not all be removed).
@@ -135,12 +134,6 @@ class ExtractTree : public ScanEvents {
   std::string_view Place(std::size_t index) const { return places_[index]; }
   // Writes the blocks of a source, cut from it, unless the tree failed or stops.
   void Write(const SourceCut& cut);
-
-  void FileOpened(std::string_view source_name) override;
-  void ProcedureHeader(long line, std::string_view title) override;
-  void BlockStarted(const BlockStart& block) override;
-  void BlockEnded(long line) override;
-  void FileEnded(long lines) override;
 
  private:
   bool WriteNewFile(const std::string& relative, std::string_view bytes);
@@ -175,10 +168,6 @@ class ExtractTree : public ScanEvents {
   std::vector<ExtractSource> sources_;
   std::vector<std::string> places_;
   std::function<bool()> stop_;
-  SourceCutter cutter_;
-  std::size_t next_source_ = 0;
-  const ExtractSource* source_ = nullptr;
-  std::size_t source_index_ = 0;
 
   enum class Existing { kNone, kEmpty, kEarlier };
   Existing existing_ = Existing::kNone;

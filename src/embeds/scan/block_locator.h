@@ -45,21 +45,9 @@ class BlockLocator {
  private:
   // Locate, by the bytes `held` or by reading the file.
   bool LocateIn(std::string_view path, std::string_view bytes, ScanEvents& events, bool held);
-  // Hears the report's calls of the scan and prints none.
-  class Unprinted : public ScanHost {
-   public:
-    void ShowStatus(std::string_view) override {}
-    void SpinnerTurned() override {}
-    void StartProcedurePage() override {}
-    void PrintLineDetail(std::string_view) override {}
-    void PrintBlankLine() override {}
-    void PrintEmbedTotal(long) override {}
-    bool EmbedLinePrinted() override { return false; }
-  };
-
   std::unique_ptr<ScanState> scan_;  // 200-byte lines and a file: kept off the stack
   SpinnerState spinner_;
-  Unprinted host_;
+  UnprintedScanHost host_;
   EmbedScanner scanner_;
 };
 

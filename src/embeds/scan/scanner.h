@@ -50,6 +50,18 @@ class ScanHost {
   }
 };
 
+// Hears the report's calls of a scan and prints none: for a scan that only locates the blocks.
+class UnprintedScanHost : public ScanHost {
+ public:
+  void ShowStatus(std::string_view) override {}
+  void SpinnerTurned() override {}
+  void StartProcedurePage() override {}
+  void PrintLineDetail(std::string_view) override {}
+  void PrintBlankLine() override {}
+  void PrintEmbedTotal(long) override {}
+  bool EmbedLinePrinted() override { return false; }
+};
+
 enum class ScanResult {
   kFileDone,    // read to its end
   kOpenFailed,  // its error page was printed

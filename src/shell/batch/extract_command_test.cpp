@@ -509,10 +509,6 @@ TEST_F(ExtractCommandTest, AStopBeforeTheSwapLeavesTheEarlierTree) {
     ReportState state;
     std::vector<ExtractSource> sources = {{"src/app/BROWSE.CLA", {"app", "BROWSE.CLA"}},
                                           {"src/other.cla", {"other.cla"}}};
-    for (const ExtractSource& source : sources) {
-      state.TaggedFiles.buffer = source.path;
-      state.TaggedFiles.Append();
-    }
     ExtractSettings settings;
     settings.directory = "out";
     settings.force = true;
@@ -523,10 +519,15 @@ TEST_F(ExtractCommandTest, AStopBeforeTheSwapLeavesTheEarlierTree) {
     SilentReportWriter writer;
     NoOutput nothing;
     ReportProgress progress;
+    SourceCutter cutter(tree.Settings());
     EmbedReportRun run(state.Parts(), progress, writer);
-    run.AddEvents(tree);
+    run.LocateOnly();
+    run.AddEvents(cutter);
     run.Open(nothing);
-    run.RunQueue(state.TaggedFiles);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      run.ReportFile(sources[i].path);
+      tree.Write(cutter.Cut(sources[i], tree.Place(i)));
+    }
     run.Close();
     EXPECT_FALSE(tree.Finish());
     EXPECT_TRUE(tree.Stopped());
